@@ -1,6 +1,7 @@
 #include "support/RunProgram.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
@@ -53,13 +54,13 @@ void WriteBinaryFile(const std::filesystem::path& path, const std::string& conte
         throw std::runtime_error("cannot write " + path.string());
 }
 
-RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                     const std::filesystem::path& workDir, const std::function<void()>& beforeExec)
+RunResult RunInChild(const std::function<void()>& body)
 {
     int outPipe[2];
     int errPipe[2];
     if (pipe(outPipe) != 0 || pipe(errPipe) != 0)
         throw std::runtime_error("pipe failed");
+    std::fflush(nullptr);
 
     pid_t pid = fork();
     if (pid < 0)
@@ -73,17 +74,9 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
         close(outPipe[1]);
         close(errPipe[0]);
         close(errPipe[1]);
-        if (chdir(workDir.c_str()) != 0)
-            _exit(126);
-        if (beforeExec)
-            beforeExec();
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(program.c_str()));
-        for (const std::string& arg : args)
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
+        body();
+        std::fflush(nullptr);
+        _exit(0);
     }
 
     close(outPipe[1]);
@@ -122,6 +115,24 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
         result.signal = WTERMSIG(status);
     }
     return result;
+}
+
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                     const std::filesystem::path& workDir, const std::function<void()>& beforeExec)
+{
+    return RunInChild([&] {
+        if (chdir(workDir.c_str()) != 0)
+            _exit(126);
+        if (beforeExec)
+            beforeExec();
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(program.c_str()));
+        for (const std::string& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    });
 }
 
 } // namespace testing_support

@@ -41,6 +41,11 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
                      const std::filesystem::path& workDir,
                      const std::function<void()>& beforeExec = {});
 
+// Runs body in a forked copy of this process, with no standard input, and
+// collects what it writes. The child ends with status 0 when body returns, so
+// exit codes and signals of code that ends the process are seen as they are.
+RunResult RunInChild(const std::function<void()>& body);
+
 // Reads a whole file as bytes; an empty string when it cannot be opened.
 std::string ReadBinaryFile(const std::filesystem::path& path);
 void WriteBinaryFile(const std::filesystem::path& path, const std::string& contents);
