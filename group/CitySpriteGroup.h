@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+
+#include "group/SpriteGroup.h"
+
+class Sprite;
+
+// A group of seven plain sprite entries drawn through the virtual Draw.
+// Programs outside framesmith fill the entries and choose currentSprite.
+class CitySpriteGroup : public SpriteGroup {
+public:
+    static constexpr int kSpriteCount = 7;
+
+    explicit CitySpriteGroup(int32_t groupType);
+    ~CitySpriteGroup() override;
+
+    void Draw(int32_t x, int32_t y, int32_t facing, double scale, int16_t level, uint16_t colour,
+              uint16_t flags) override;
+
+    int32_t GetValue1() const { return value1; }
+    int32_t GetValue2() const { return value2; }
+
+    int32_t value1;
+    int32_t value2;
+    Sprite* sprites[kSpriteCount];
+    int32_t currentSprite;
+};

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstdint>
+
+#include "group/SpriteGroup.h"
+#include "script/Point.h"
+
+class Sprite;
+class Anim;
+
+// A unit (kind 1) or a city (kind 4, Idle only): five actions, each a sprite
+// with its animation, plus per-facing fire points, offsets and shield points.
+class UnitSpriteGroup : public SpriteGroup {
+public:
+    enum Action : int32_t {
+        ACTION_MOVE = 0,
+        ACTION_ATTACK = 1,
+        ACTION_IDLE = 2,
+        ACTION_VICTORY = 3,
+        ACTION_WORK = 4,
+    };
+    static constexpr int kActionCount = 5;
+    static constexpr int kFacings = 5;
+    static constexpr int kMaxFirePointSets = 8;
+    static constexpr int kUnitKind = 1;
+    static constexpr int kCityKind = 4;
+
+    explicit UnitSpriteGroup(int32_t groupType);
+    ~UnitSpriteGroup() override;
+
+    void DestroySprites() override;
+    void DestroyExtraAnims() override;
+
+    // kind 1 reads a unit script, 4 a city script. 1 success, 0 failure.
+    int Import(uint16_t spriteNumber, int32_t kind);
+    void Save(const char* path);
+    // 1 when the file was read, 0 when it was refused.
+    int LoadBasic(const char* path);
+    int LoadFull(const char* path);
+    void Export(const char* path);
+
+    Sprite* GetSprite(int32_t action) const;
+    void SetSprite(int32_t action, Sprite* sprite);
+    Anim* GetAnim(int32_t action) const;
+    void SetAnim(int32_t action, Anim* anim);
+    uint16_t GetNumFrames(int32_t action) const;
+    POINT GetHotPoint(int32_t action, int32_t facing) const;
+
+    uint16_t GetFirePointCount() const { return firePointCount; }
+    void SetFirePointCount(uint16_t count) { firePointCount = count; }
+    uint16_t GetWorkFirePointCount() const { return workFirePointCount; }
+    void SetWorkFirePointCount(uint16_t count) { workFirePointCount = count; }
+    // The five points of one set; nullptr for a set beyond the table.
+    POINT* GetFirePoints(uint16_t set);
+    POINT* GetWorkFirePoints(uint16_t set);
+    POINT* GetMoveOffsets() { return moveOffsets; }
+    // nullptr for an action outside 0 to 4.
+    POINT* GetShieldPoints(int32_t action);
+    int32_t GetIsDeath() const { return isDeath; }
+    void SetIsDeath(int32_t value) { isDeath = value; }
+    int32_t GetAttackIsDirectional() const { return attackIsDirectional; }
+    void SetAttackIsDirectional(int32_t value) { attackIsDirectional = value; }
+
+    using SpriteGroup::Draw;
+    void Draw(int32_t action, uint16_t frame, int32_t x, int32_t y, int32_t facing, double scale, int16_t level,
+              uint16_t colour, uint16_t flags, int32_t forceMove, int32_t directional);
+    // 1 when (px, py) falls on a drawn pixel of the frame, else 0.
+    int HitTest(int32_t px, int32_t py, int32_t action, uint16_t frame, int32_t x, int32_t y, int32_t facing,
+                double scale, int16_t level, uint16_t colour, uint16_t flags, int32_t forceMove);
+
+    int32_t GetValue1() const { return value1; }
+    int32_t GetValue2() const { return value2; }
+
+    int32_t value1;
+    int32_t value2;
+    Sprite* sprites[kActionCount];
+    Anim* anims[kActionCount];
+    uint16_t firePointCount;
+    POINT firePoints[kMaxFirePointSets][kFacings];
+    uint16_t workFirePointCount;
+    POINT workFirePoints[kMaxFirePointSets][kFacings];
+    POINT moveOffsets[kFacings];
+    POINT shieldPoints[kActionCount][kFacings];
+    int32_t isDeath;
+    int32_t attackIsDirectional;
+};
