@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "script/KeywordTable.h"
+#include "script/Point.h"
+
+// The description-script scanner. Reads one script (and at most one level of
+// `import`) one character at a time and hands out keyword, number, word,
+// quoted-string and brace tokens. Token types are keyword ids (see kw::).
+//
+// The line counters are process-wide, so only one Token may be active at a
+// time. Errors are printed as "ERR: <file> line <n>:<message>"; lines count
+// from 0 and every CR and every LF counts.
+class Token {
+public:
+    static constexpr std::size_t kNameSize = 260;       // file names and bare words
+    static constexpr std::size_t kStringSize = 16384;   // quoted strings
+    static constexpr std::size_t kImportPathSize = 256;
+    static constexpr std::size_t kErrorPrefixSize = 271;
+    static constexpr std::size_t kSavedFileNameSize = 264;
+
+    // Opens the script (ending the process if it cannot be opened) and reads
+    // the first token.
+    explicit Token(const char* fileName);
+    // The same, with an extra keyword table the caller keeps alive; its ids
+    // start at kFirstExtraKeyword.
+    Token(const char* fileName, int32_t extraCount, const KeywordEntry* extraTable);
+    virtual ~Token();
+
+    Token(const Token&) = delete;
+    Token& operator=(const Token&) = delete;
+
+    // Scans the next token, makes it current and returns its type.
+    int32_t Next();
+    int32_t Type() const { return type; }
+
+    // Next(), then 1 if the new token is `keyword`, else 0. Prints nothing.
+    int Match(int32_t keyword);
+    // `keyword` followed by a number; 1 and *out set, or 0 after a message.
+    int ExpectKeywordInt(int32_t keyword, int32_t* out);
+    int ExpectKeywordDouble(int32_t keyword, double* out);
+    int ExpectOpenBrace();
+    int ExpectCloseBrace();
+    // Checks the current token without reading another.
+    int IsCloseBrace();
+
+    // Copies the current word or quoted string into `destination`, which holds
+    // `destinationSize` bytes; longer text is cut to fit. Other tokens give "".
+    void GetString(char* destination, std::size_t destinationSize);
+    // The current number truncated toward zero (saturated to the int32_t range).
+    void GetInt(int32_t* out);
+    void GetDouble(double* out);
+    // Up to two numbers; missing ones stay -1. A non-number ends the point and is consumed.
+    POINT GetPoint();
+
+    // "<file> line <n>:" for the file being read now.
+    const char* ErrorPrefix();
+
+private:
+    void Open(const char* fileName, int32_t extraCount, const KeywordEntry* extraTable);
+    unsigned char ReadChar();
+    int32_t ScanToken();
+    int32_t ScanQuotedString();
+    int32_t ScanWord();
+    int32_t ClassifyWord();
+    void BeginImport();
+    void EndImport();
+    const char* AnyKeywordName(int32_t id) const;
+
+    FILE* stream = nullptr;
+    char fileName[kNameSize] = {};
+    char word[kNameSize] = {};
+    int32_t wordLength = 0;
+    int32_t stringLength = 0;
+    int32_t type = kw::TOKEN_UNKNOWN;
+    double number = 0.0;
+    char string[kStringSize] = {};
+    unsigned char lookahead = ' ';
+    char errorPrefix[kErrorPrefixSize] = {};
+    int32_t extraCount = 0;
+    const KeywordEntry* extraTable = nullptr;
+    FILE* importStream = nullptr;
+    char savedFileName[kSavedFileNameSize] = {};
+    FILE* savedStream = nullptr;
+};
