@@ -2,7 +2,7 @@
 
 int32_t fullIdleOnBasicLoad = 0;
 
-SpriteGroup::SpriteGroup(int32_t groupType) : groupType(groupType), holdCount(0), useCount(0) {}
+SpriteGroup::SpriteGroup(int32_t groupType) : groupType(groupType), holdCount(0), useCount(0), loadKind(0) {}
 
 SpriteGroup::~SpriteGroup() = default;
 
