@@ -18,7 +18,6 @@ class Token {
 public:
     static constexpr std::size_t kNameSize = 260;       // file names and bare words
     static constexpr std::size_t kStringSize = 16384;   // quoted strings
-    static constexpr std::size_t kImportPathSize = 256;
     static constexpr std::size_t kErrorPrefixSize = 271;
     static constexpr std::size_t kSavedFileNameSize = 264;
 
@@ -77,7 +76,7 @@ private:
     int32_t stringLength = 0;
     int32_t type = kw::TOKEN_UNKNOWN;
     double number = 0.0;
-    char string[kStringSize] = {};
+    char string[kStringSize + 1] = {};  // one spare byte keeps it NUL-terminated
     unsigned char lookahead = ' ';
     char errorPrefix[kErrorPrefixSize] = {};
     int32_t extraCount = 0;
