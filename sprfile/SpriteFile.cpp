@@ -1,0 +1,133 @@
+#include "sprfile/SpriteFile.h"
+
+#include <cstring>
+
+#include "common/CheckedFile.h"
+#include "common/Diagnostics.h"
+
+SpriteFile::SpriteFile(const char* filePath) : stream(nullptr), path{}, writeFailed(false), fileSize(0)
+{
+    // Longer paths are cut to the buffer; callers build short names.
+    std::strncpy(path, filePath, sizeof(path) - 1);
+    path[sizeof(path) - 1] = '\0';
+}
+
+int SpriteFile::OpenForWrite(uint32_t fileKind)
+{
+    stream = FileOpenOrExit(path, "wb");
+    writeFailed = false;
+    WriteU32(kSpriteFileMagic);
+    WriteU32(kSpriteFileVersion);
+    WriteU32(fileKind);
+    return SPRITEFILE_OK;
+}
+
+namespace {
+
+uint32_t LittleEndianU32(const unsigned char* bytes)
+{
+    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+}
+
+} // namespace
+
+int SpriteFile::OpenForRead(uint32_t* fileKind)
+{
+    stream = FileOpenOrExit(path, "rb");
+    fileSize = 0;
+    if (std::fseek(stream, 0, SEEK_END) == 0) {
+        long end = std::ftell(stream);
+        fileSize = end < 0 ? 0 : end;
+    }
+    std::fseek(stream, 0, SEEK_SET);
+
+    unsigned char word[4];
+    if (ReadBytes(word, 4) != SPRITEFILE_OK || LittleEndianU32(word) != kSpriteFileMagic) {
+        LogError("SpriteFile", "BAD FILE.  Looking for valid SPR.");
+        return SPRITEFILE_BAD_MAGIC;
+    }
+    // A short read leaves the version at 0, which is reported as found 0.0.
+    std::memset(word, 0, sizeof(word));
+    if (ReadBytes(word, 4) != SPRITEFILE_OK || LittleEndianU32(word) != kSpriteFileVersion) {
+        uint32_t found = LittleEndianU32(word);
+        LogError("SpriteFile", "BAD VERSION.  Looking for %d.%d, found %d.%d.", 1, 3, int(found >> 16),
+                 int(found & 0xFFFF));
+        return SPRITEFILE_BAD_VERSION;
+    }
+    if (ReadBytes(word, 4) != SPRITEFILE_OK) {
+        LogError("SpriteFile", "'%s' ends inside its header.", path);
+        return SPRITEFILE_SHORT_READ;
+    }
+    *fileKind = LittleEndianU32(word);
+    return SPRITEFILE_OK;
+}
+
+int SpriteFile::CloseWrite()
+{
+    if (stream == nullptr)
+        return SPRITEFILE_OK;
+    // Buffered bytes meet a full disk only here.
+    if (std::fflush(stream) != 0 || std::ferror(stream))
+        writeFailed = true;
+    if (FileClose(stream) != 0)
+        writeFailed = true;
+    stream = nullptr;
+    return writeFailed ? SPRITEFILE_SHORT_WRITE : SPRITEFILE_OK;
+}
+
+int SpriteFile::CloseRead()
+{
+    if (stream != nullptr)
+        FileClose(stream);
+    stream = nullptr;
+    return SPRITEFILE_OK;
+}
+
+int SpriteFile::WriteBytes(const void* source, std::size_t count)
+{
+    if (count == 0)
+        return SPRITEFILE_OK;
+    if (FileWrite(source, 1, count, stream) != count) {
+        writeFailed = true;
+        return SPRITEFILE_SHORT_WRITE;
+    }
+    return SPRITEFILE_OK;
+}
+
+int SpriteFile::WriteU16(uint32_t value)
+{
+    unsigned char bytes[2] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8)};
+    return WriteBytes(bytes, sizeof(bytes));
+}
+
+int SpriteFile::WriteU32(uint32_t value)
+{
+    unsigned char bytes[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
+                              static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
+    return WriteBytes(bytes, sizeof(bytes));
+}
+
+int SpriteFile::ReadBytes(void* destination, std::size_t count)
+{
+    if (count == 0)
+        return SPRITEFILE_OK;
+    return FileRead(destination, 1, count, stream) == count ? SPRITEFILE_OK : SPRITEFILE_SHORT_READ;
+}
+
+int32_t SpriteFile::Tell()
+{
+    return static_cast<int32_t>(std::ftell(stream));
+}
+
+int SpriteFile::Seek(int32_t position)
+{
+    return std::fseek(stream, position, SEEK_SET);
+}
+
+int64_t SpriteFile::Remaining()
+{
+    long position = std::ftell(stream);
+    if (position < 0 || position > fileSize)
+        return 0;
+    return fileSize - position;
+}
