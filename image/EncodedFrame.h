@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "common/Memory.h"
+
+// An encoded frame is a run of 16-bit words, made with new uint16_t[] (release
+// with delete[]), so MemSize gives its byte length:
+//   word 0                 height
+//   words 1 .. height      row offsets, counted in words from the start of the
+//                          run data, EMPTY_ROW for a row with nothing to draw
+//   words height + 1 ...   run data, row after row from the top
+// Each run starts with a header word: bits 0-7 count (for RUN_ALPHA the alpha),
+// bits 8-11 kind, bits 12-15 ROW_END on the last run of a row. RUN_OPAQUE is
+// followed by count colour words, RUN_ALPHA by one; colour words are never 0.
+using EncodedFrame = uint16_t;
+
+inline constexpr uint16_t EMPTY_ROW = 0xFFFF;
+
+// Run kinds, as found in bits 8-11 of a header.
+inline constexpr uint16_t RUN_TRANSPARENT = 0xA;
+inline constexpr uint16_t RUN_OPAQUE = 0xC;
+inline constexpr uint16_t RUN_SHADOW = 0xE;
+inline constexpr uint16_t RUN_ALPHA = 0xF;
+// Bits 12-15 of the last header of a row.
+inline constexpr uint16_t ROW_END = 0xF;
+
+inline constexpr int kMaxRunLength = 255;
+// Highest row offset: 0xFFFF means an empty row.
+inline constexpr uint32_t kMaxRowOffset = 0xFFFE;
+
+inline constexpr uint16_t MakeRunHeader(uint16_t kind, unsigned count, bool rowEnd)
+{
+    return static_cast<uint16_t>((rowEnd ? ROW_END << 12 : 0) | kind << 8 | (count & 0xFF));
+}
+inline constexpr unsigned RunKind(uint16_t header) { return header >> 8 & 0xF; }
+inline constexpr unsigned RunCount(uint16_t header) { return header & 0xFF; }
+inline constexpr bool IsRowEnd(uint16_t header) { return (header >> 12) == ROW_END; }
+
+inline uint16_t EncodedFrameHeight(const EncodedFrame* frame) { return frame[0]; }
+inline const uint16_t* EncodedFrameRowOffsets(const EncodedFrame* frame) { return frame + 1; }
+inline const uint16_t* EncodedFrameRunData(const EncodedFrame* frame) { return frame + 1 + frame[0]; }
+inline std::size_t EncodedFrameByteLength(const EncodedFrame* frame) { return MemSize(frame); }
+
+// Brings the 5:6:5 colour words of a frame just read from a file into the current
+// pixel format (0 becomes 1). Apply once per loaded frame. The frame must be a
+// block of the program's allocator: the walk never leaves its MemSize bytes, so a
+// damaged frame cannot make it write past the block.
+void FixFrameColors(EncodedFrame* frame);

@@ -1,0 +1,123 @@
+#include "image/TiffFrameLoader.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include <tiffio.h>
+
+namespace {
+
+// Larger sides cannot be told through the 16-bit sizes.
+constexpr uint32_t kMaxSide = 0xFFFF;
+
+TIFF* OpenQuietly(const char* path)
+{
+    TIFFSetWarningHandler(nullptr);
+    return TIFFOpen(path, "r");
+}
+
+std::size_t PixelCount(uint32_t width, uint32_t height)
+{
+    // Sides are at most 65535, so this cannot overflow; keep one pixel for empty images.
+    return std::max<std::size_t>(std::size_t{width} * height, 1);
+}
+
+// libtiff's RGBA conversion, turned top row first. nullptr when it fails.
+uint32_t* ReadThroughRGBA(TIFF* tiff, uint32_t width, uint32_t height)
+{
+    auto* image = static_cast<uint32_t*>(std::malloc(PixelCount(width, height) * sizeof(uint32_t)));
+    if (image == nullptr)
+        return nullptr;
+    if (TIFFReadRGBAImage(tiff, width, height, image, 0) == 0) {
+        std::free(image);
+        return nullptr;
+    }
+    for (uint32_t top = 0, bottom = height; top + 1 < bottom; ++top, --bottom)
+        std::swap_ranges(image + std::size_t{top} * width, image + std::size_t{top + 1} * width,
+                         image + std::size_t{bottom - 1} * width);
+    return image;
+}
+
+// Copies the decoded strips as they are stored. nullptr when a strip cannot be read.
+uint32_t* CopyStrips(TIFF* tiff, uint32_t width, uint32_t height, uint32_t rowsPerStrip)
+{
+    const tmsize_t scanline = TIFFScanlineSize(tiff);
+    if (scanline != static_cast<tmsize_t>(width) * 4)
+        return nullptr;
+    if (rowsPerStrip == 0 || rowsPerStrip > height)
+        rowsPerStrip = height;
+    // Zeroed, so a strip that decodes short leaves no stale bytes behind.
+    auto* image = static_cast<uint32_t*>(std::calloc(PixelCount(width, height), sizeof(uint32_t)));
+    if (image == nullptr)
+        return nullptr;
+    auto* bytes = reinterpret_cast<unsigned char*>(image);
+    for (uint32_t row = 0; row < height; row += rowsPerStrip) {
+        const uint32_t rows = std::min(rowsPerStrip, height - row);
+        const tstrip_t strip = TIFFComputeStrip(tiff, row, 0);
+        if (TIFFReadEncodedStrip(tiff, strip, bytes + std::size_t{row} * scanline, rows * scanline) == -1) {
+            std::free(image);
+            return nullptr;
+        }
+    }
+    return image;
+}
+
+} // namespace
+
+uint32_t* LoadTiffFrame(const char* path, uint16_t& width, uint16_t& height)
+{
+    TIFF* tiff = OpenQuietly(path);
+    if (tiff == nullptr)
+        return nullptr;
+    width = 0xFFFF;
+    height = 0xFFFF;
+
+    uint32_t imageWidth = 0;
+    uint32_t imageLength = 0;
+    uint32_t rowsPerStrip = 0;
+    uint16_t samplesPerPixel = 1;
+    uint16_t bitsPerSample = 1;
+    uint16_t planarConfig = PLANARCONFIG_CONTIG;
+    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &imageWidth);
+    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &imageLength);
+    if (TIFFGetField(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip) == 0)
+        rowsPerStrip = 0;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samplesPerPixel);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bitsPerSample);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planarConfig);
+
+    uint32_t* image = nullptr;
+    if (imageWidth <= kMaxSide && imageLength <= kMaxSide) {
+        const bool storedAsFrame = samplesPerPixel == 4 && bitsPerSample == 8 &&
+                                   planarConfig == PLANARCONFIG_CONTIG && !TIFFIsTiled(tiff);
+        image = storedAsFrame ? CopyStrips(tiff, imageWidth, imageLength, rowsPerStrip)
+                              : ReadThroughRGBA(tiff, imageWidth, imageLength);
+    }
+    TIFFClose(tiff);
+    if (image != nullptr) {
+        width = static_cast<uint16_t>(imageWidth);
+        height = static_cast<uint16_t>(imageLength);
+    }
+    return image;
+}
+
+uint32_t* LoadTiffFrameRGBA(const char* path, uint16_t& width, uint16_t& height)
+{
+    TIFF* tiff = OpenQuietly(path);
+    if (tiff == nullptr) {
+        width = 0;
+        height = 0;
+        return nullptr;
+    }
+    uint32_t imageWidth = 0;
+    uint32_t imageLength = 0;
+    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &imageWidth);
+    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &imageLength);
+    uint32_t* image = nullptr;
+    if (imageWidth <= kMaxSide && imageLength <= kMaxSide)
+        image = ReadThroughRGBA(tiff, imageWidth, imageLength);
+    TIFFClose(tiff);
+    width = static_cast<uint16_t>(imageWidth);
+    height = static_cast<uint16_t>(imageLength);
+    return image;
+}
