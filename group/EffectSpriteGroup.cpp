@@ -1,16 +1,169 @@
 #include "group/EffectSpriteGroup.h"
 
-EffectSpriteGroup::EffectSpriteGroup(int32_t groupType) : SpriteGroup(groupType), value1(0), value2(0), sprites{}, anims{} {}
-EffectSpriteGroup::~EffectSpriteGroup() = default;
-int EffectSpriteGroup::Import(uint16_t) { return 0; }
-void EffectSpriteGroup::Save(const char*) {}
-int EffectSpriteGroup::LoadFull(const char*) { return 0; }
-void EffectSpriteGroup::Export(const char*) {}
-Sprite* EffectSpriteGroup::GetSprite(int32_t) const { return nullptr; }
-void EffectSpriteGroup::SetSprite(int32_t, Sprite*) {}
-Anim* EffectSpriteGroup::GetAnim(int32_t) const { return nullptr; }
-void EffectSpriteGroup::SetAnim(int32_t, Anim*) {}
-uint16_t EffectSpriteGroup::GetNumFrames(int32_t) const { return 0; }
-POINT EffectSpriteGroup::GetHotPoint() const { return POINT{0, 0}; }
-void EffectSpriteGroup::Draw(int32_t, uint16_t, int32_t, int32_t, int32_t, int32_t, int32_t, double, int16_t, uint16_t,
-                             uint16_t) {}
+#include <cstdio>
+
+#include "group/Anim.h"
+#include "group/FrameNames.h"
+#include "group/ScriptHeader.h"
+#include "script/KeywordTable.h"
+#include "script/Token.h"
+#include "sprfile/SpriteFileIO.h"
+#include "sprite/Sprite.h"
+
+EffectSpriteGroup::EffectSpriteGroup(int32_t groupType)
+    : SpriteGroup(groupType), value1(0), value2(0), sprites{}, anims{} {}
+
+EffectSpriteGroup::~EffectSpriteGroup() {
+    for (int i = 0; i < kSpriteCount; ++i) {
+        delete sprites[i];
+        delete anims[i];
+    }
+}
+
+int EffectSpriteGroup::Import(uint16_t spriteNumber) {
+    std::unique_ptr<FrameNameList[]> imageNames = NewNameLists(1);
+    std::unique_ptr<FrameNameList[]> shadowNames = NewNameLists(1);
+    char directory[kFrameNameSize];
+    char scriptName[kFrameNameSize];
+    FormatName(directory, "./%d/", spriteNumber);
+    FormatName(scriptName, "gx%.2d.txt", spriteNumber);
+    printf("Processing '%s'\n", scriptName);
+
+    Token token(scriptName);
+    uint16_t effectFrames = 0;
+    if (!token.Match(kw::EFFECT_SPRITE) || !token.ExpectOpenBrace()) {
+        return 0;
+    }
+
+    int32_t present = 0;
+    if (!token.ExpectKeywordInt(kw::EFFECT_SPRITE_PLAY, &present)) {
+        return 0;
+    }
+    if (present != 0) {
+        Sprite* sprite = new Sprite();
+        sprite->Parse(token);
+        printf(" [Effect");
+        effectFrames = sprite->GetNumFrames();
+        int names = NamesToFill(effectFrames);
+        for (int i = 0; i < names; ++i) {
+            int frameNumber = sprite->GetFirstFrame() + i;
+            FormatName(shadowNames[0][i], "%sgx%.2des.%d.tif", directory, spriteNumber, frameNumber);
+            FormatName(imageNames[0][i], "%sgx%.2dea.%d.tif", directory, spriteNumber, frameNumber);
+        }
+        if (!sprite->Import(effectFrames, imageNames[0], shadowNames[0])) {
+            delete sprite;
+            return 0;
+        }
+        delete sprites[kEffect];
+        sprites[kEffect] = sprite;
+        printf("]\n");
+
+        Anim* anim = new Anim();
+        anim->Parse(token);
+        delete anims[kEffect];
+        anims[kEffect] = anim;
+    }
+
+    if (!token.ExpectKeywordInt(kw::EFFECT_SPRITE_FLASH, &present)) {
+        return 0;
+    }
+    if (present != 0) {
+        Sprite* sprite = new Sprite();
+        sprite->Parse(token);
+        printf(" [Flash");
+        if (effectFrames != 0 && sprite->GetNumFrames() != effectFrames) {
+            printf("\n Must have same number of special frames as effect frames ");
+            delete sprite;
+            return 0;
+        }
+        // Flash frames have no shadows: every shadow name is empty.
+        shadowNames = NewNameLists(1);
+        int names = NamesToFill(sprite->GetNumFrames());
+        for (int i = 0; i < names; ++i) {
+            FormatName(imageNames[0][i], "%sgx%.2dfa.%d.tif", directory, spriteNumber, sprite->GetFirstFrame() + i);
+        }
+        if (!sprite->Import(sprite->GetNumFrames(), imageNames[0], shadowNames[0])) {
+            delete sprite;
+            return 0;
+        }
+        delete sprites[kFlash];
+        sprites[kFlash] = sprite;
+        printf("]\n");
+
+        Anim* anim = new Anim();
+        anim->Parse(token);
+        delete anims[kFlash];
+        anims[kFlash] = anim;
+    }
+    return 1;
+}
+
+bool EffectSpriteGroup::Save(const char* path) { return SaveGroup(path, this); }
+
+bool EffectSpriteGroup::LoadFull(const char* path) { return LoadGroup(path, this); }
+
+void EffectSpriteGroup::Export(const char* path) {
+    FILE* stream = OpenExportScript(path);
+    if (stream == nullptr) {
+        return;
+    }
+    fprintf(stream, "%s\n", KeywordName(kw::EFFECT_SPRITE));
+    fprintf(stream, "{\n");
+    const int32_t keywords[kSpriteCount] = {kw::EFFECT_SPRITE_PLAY, kw::EFFECT_SPRITE_FLASH};
+    for (int i = 0; i < kSpriteCount; ++i) {
+        fprintf(stream, "\t%s", KeywordName(keywords[i]));
+        if (sprites[i] != nullptr) {
+            fprintf(stream, "\t1\n");
+            sprites[i]->Export(stream);
+            // A group filled by hand may lack the animation; an empty one keeps the script readable.
+            Anim empty;
+            (anims[i] != nullptr ? anims[i] : &empty)->Export(stream);
+        } else {
+            fprintf(stream, "\t0\n\n");
+        }
+    }
+    fprintf(stream, "}\n");
+    fclose(stream);
+}
+
+Sprite* EffectSpriteGroup::GetSprite(int32_t index) const {
+    return index >= 0 && index < kSpriteCount ? sprites[index] : nullptr;
+}
+
+void EffectSpriteGroup::SetSprite(int32_t index, Sprite* sprite) {
+    if (index >= 0 && index < kSpriteCount) {
+        sprites[index] = sprite;
+    }
+}
+
+Anim* EffectSpriteGroup::GetAnim(int32_t index) const {
+    return index >= 0 && index < kSpriteCount ? anims[index] : nullptr;
+}
+
+void EffectSpriteGroup::SetAnim(int32_t index, Anim* anim) {
+    if (index >= 0 && index < kSpriteCount) {
+        anims[index] = anim;
+    }
+}
+
+uint16_t EffectSpriteGroup::GetNumFrames(int32_t index) const {
+    const Sprite* sprite = GetSprite(index);
+    return sprite != nullptr ? sprite->GetNumFrames() : 0;
+}
+
+POINT EffectSpriteGroup::GetHotPoint() const {
+    return sprites[kEffect] != nullptr ? sprites[kEffect]->GetHotPoint() : POINT{0, 0};
+}
+
+void EffectSpriteGroup::Draw(int32_t index, uint16_t frame, int32_t x, int32_t y, int32_t, int32_t,
+                             int32_t direction, double scale, int16_t level, uint16_t color, uint16_t flags) {
+    Sprite* sprite = GetSprite(index);
+    if (sprite == nullptr) {
+        return;
+    }
+    // Stored as given: the sprite's draw shows nothing for a frame it does not have.
+    sprite->SetCurrentFrame(frame);
+    if (index == kEffect) {
+        sprite->Draw(x, y, direction, scale, level, color, flags);
+    }
+}

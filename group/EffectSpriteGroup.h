@@ -20,9 +20,10 @@ public:
     ~EffectSpriteGroup() override;
 
     int Import(uint16_t spriteNumber);
-    void Save(const char* path);
-    // 1 when the file was read, 0 when it was refused.
-    int LoadFull(const char* path);
+    // false when the file could not be written completely.
+    bool Save(const char* path);
+    // true when the file was read; false when it was refused (the group is unchanged).
+    bool LoadFull(const char* path);
     void Export(const char* path);
 
     Sprite* GetSprite(int32_t index) const;

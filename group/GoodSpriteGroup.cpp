@@ -1,17 +1,133 @@
 #include "group/GoodSpriteGroup.h"
 
+#include <cstdio>
+
+#include "group/Anim.h"
+#include "group/FrameNames.h"
+#include "group/ScriptHeader.h"
+#include "script/KeywordTable.h"
+#include "script/Token.h"
+#include "sprfile/SpriteFileIO.h"
+#include "sprite/Sprite.h"
+
 GoodSpriteGroup::GoodSpriteGroup(int32_t groupType)
     : SpriteGroup(groupType), value1(0), value2(0), sprites{}, anims{}, value3(0) {}
-GoodSpriteGroup::~GoodSpriteGroup() = default;
-int GoodSpriteGroup::Import(uint16_t) { return 0; }
-void GoodSpriteGroup::Save(const char*) {}
-int GoodSpriteGroup::LoadBasic(const char*) { return 0; }
-int GoodSpriteGroup::LoadFull(const char*) { return 0; }
-void GoodSpriteGroup::Export(const char*) {}
-Sprite* GoodSpriteGroup::GetSprite(int32_t) const { return nullptr; }
-void GoodSpriteGroup::SetSprite(int32_t, Sprite*) {}
-Anim* GoodSpriteGroup::GetAnim(int32_t) const { return nullptr; }
-void GoodSpriteGroup::SetAnim(int32_t, Anim*) {}
-POINT GoodSpriteGroup::GetHotPoint(int32_t) const { return POINT{0, 0}; }
-uint16_t GoodSpriteGroup::GetNumFrames(int32_t) const { return 0; }
-void GoodSpriteGroup::Draw(int32_t, uint16_t, int32_t, int32_t, int32_t, double, int16_t, uint16_t, uint16_t) {}
+
+GoodSpriteGroup::~GoodSpriteGroup() {
+    for (int i = 0; i < kActionCount; ++i) {
+        delete sprites[i];
+        delete anims[i];
+    }
+}
+
+int GoodSpriteGroup::Import(uint16_t spriteNumber) {
+    char directory[kFrameNameSize];
+    char scriptName[kFrameNameSize];
+    FormatName(directory, "./%d/", spriteNumber);
+    FormatName(scriptName, "gg%.2d.txt", spriteNumber);
+
+    Token token(scriptName);
+    if (!token.Match(kw::GOOD_SPRITE)) {
+        return -1;
+    }
+    printf("Good Processing '%s'\n", scriptName);
+
+    std::unique_ptr<FrameNameList[]> imageNames = NewNameLists(1);
+    std::unique_ptr<FrameNameList[]> shadowNames = NewNameLists(1);
+
+    int32_t hasIdle = 0;
+    if (!token.ExpectOpenBrace() || !token.ExpectKeywordInt(kw::GOOD_SPRITE_IDLE, &hasIdle)) {
+        return 0;
+    }
+    if (hasIdle != 0) {
+        Sprite* sprite = new Sprite();
+        sprite->Parse(token);
+        printf(" [Idle");
+        int names = NamesToFill(sprite->GetNumFrames());
+        for (int i = 0; i < names; ++i) {
+            int frameNumber = sprite->GetFirstFrame() + i;
+            FormatName(shadowNames[0][i], "%sgg%.2ds.%d.tif", directory, spriteNumber, frameNumber);
+            FormatName(imageNames[0][i], "%sgg%.2da.%d.tif", directory, spriteNumber, frameNumber);
+        }
+        if (!sprite->Import(sprite->GetNumFrames(), imageNames[0], shadowNames[0])) {
+            delete sprite;
+            return 0;
+        }
+        delete sprites[0];
+        sprites[0] = sprite;
+        printf("]\n");
+
+        Anim* anim = new Anim();
+        anim->Parse(token);
+        delete anims[0];
+        anims[0] = anim;
+    }
+    return 1;
+}
+
+bool GoodSpriteGroup::Save(const char* path) { return SaveGroup(path, this); }
+
+bool GoodSpriteGroup::LoadBasic(const char* path) { return LoadGroup(path, this, LoadDepth::Basic); }
+
+bool GoodSpriteGroup::LoadFull(const char* path) { return LoadGroup(path, this, LoadDepth::Full); }
+
+void GoodSpriteGroup::Export(const char* path) {
+    FILE* stream = OpenExportScript(path);
+    if (stream == nullptr) {
+        return;
+    }
+    fprintf(stream, "%s\n", KeywordName(kw::GOOD_SPRITE));
+    fprintf(stream, "{\n");
+    fprintf(stream, "\t%s", KeywordName(kw::GOOD_SPRITE_IDLE));
+    if (sprites[0] != nullptr) {
+        fprintf(stream, "\t1\n");
+        sprites[0]->Export(stream);
+        // A group filled by hand may lack the animation; an empty one keeps the script readable.
+        Anim empty;
+        (anims[0] != nullptr ? anims[0] : &empty)->Export(stream);
+    } else {
+        fprintf(stream, "\t0\n\n");
+    }
+    fprintf(stream, "}\n");
+    fclose(stream);
+}
+
+Sprite* GoodSpriteGroup::GetSprite(int32_t action) const {
+    return action >= 0 && action < kActionCount ? sprites[action] : nullptr;
+}
+
+void GoodSpriteGroup::SetSprite(int32_t action, Sprite* sprite) {
+    if (action >= 0 && action < kActionCount) {
+        sprites[action] = sprite;
+    }
+}
+
+Anim* GoodSpriteGroup::GetAnim(int32_t action) const {
+    return action >= 0 && action < kActionCount ? anims[action] : nullptr;
+}
+
+void GoodSpriteGroup::SetAnim(int32_t action, Anim* anim) {
+    if (action >= 0 && action < kActionCount) {
+        anims[action] = anim;
+    }
+}
+
+POINT GoodSpriteGroup::GetHotPoint(int32_t action) const {
+    const Sprite* sprite = GetSprite(action);
+    return sprite != nullptr ? sprite->GetHotPoint() : POINT{0, 0};
+}
+
+uint16_t GoodSpriteGroup::GetNumFrames(int32_t action) const {
+    const Sprite* sprite = GetSprite(action);
+    return sprite != nullptr ? sprite->GetNumFrames() : 0;
+}
+
+void GoodSpriteGroup::Draw(int32_t action, uint16_t frame, int32_t x, int32_t y, int32_t direction, double scale,
+                           int16_t level, uint16_t color, uint16_t flags) {
+    Sprite* sprite = GetSprite(action);
+    if (sprite == nullptr) {
+        return;
+    }
+    sprite->SetCurrentFrame(frame < sprite->GetNumFrames() ? frame : 0);
+    sprite->Draw(x, y, direction, scale, level, color, flags);
+}

@@ -18,10 +18,11 @@ public:
 
     // 1 success, 0 failure, -1 when the script is not a good script.
     int Import(uint16_t spriteNumber);
-    void Save(const char* path);
-    // 1 when the file was read, 0 when it was refused.
-    int LoadBasic(const char* path);
-    int LoadFull(const char* path);
+    // false when the file could not be written completely.
+    bool Save(const char* path);
+    // true when the file was read; false when it was refused (the group is unchanged).
+    bool LoadBasic(const char* path);
+    bool LoadFull(const char* path);
     void Export(const char* path);
 
     Sprite* GetSprite(int32_t action) const;

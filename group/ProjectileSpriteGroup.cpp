@@ -5,8 +5,8 @@ ProjectileSpriteGroup::ProjectileSpriteGroup(int32_t groupType)
       moveOffsets{}, value3(0), value4(0) {}
 ProjectileSpriteGroup::~ProjectileSpriteGroup() = default;
 int ProjectileSpriteGroup::Import(uint16_t) { return 0; }
-void ProjectileSpriteGroup::Save(const char*) {}
-int ProjectileSpriteGroup::LoadFull(const char*) { return 0; }
+bool ProjectileSpriteGroup::Save(const char*) { return false; }
+bool ProjectileSpriteGroup::LoadFull(const char*) { return false; }
 FacedSpriteWshadow* ProjectileSpriteGroup::GetSprite(int32_t) const { return nullptr; }
 void ProjectileSpriteGroup::SetSprite(int32_t, FacedSpriteWshadow*) {}
 Anim* ProjectileSpriteGroup::GetAnim(int32_t) const { return nullptr; }

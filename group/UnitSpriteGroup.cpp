@@ -7,9 +7,9 @@ UnitSpriteGroup::~UnitSpriteGroup() = default;
 void UnitSpriteGroup::DestroySprites() {}
 void UnitSpriteGroup::DestroyExtraAnims() {}
 int UnitSpriteGroup::Import(uint16_t, int32_t) { return 0; }
-void UnitSpriteGroup::Save(const char*) {}
-int UnitSpriteGroup::LoadBasic(const char*) { return 0; }
-int UnitSpriteGroup::LoadFull(const char*) { return 0; }
+bool UnitSpriteGroup::Save(const char*) { return false; }
+bool UnitSpriteGroup::LoadBasic(const char*) { return false; }
+bool UnitSpriteGroup::LoadFull(const char*) { return false; }
 void UnitSpriteGroup::Export(const char*) {}
 Sprite* UnitSpriteGroup::GetSprite(int32_t) const { return nullptr; }
 void UnitSpriteGroup::SetSprite(int32_t, Sprite*) {}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <memory>
+
+#include "sprite/Sprite.h"
+
+// Formats one file name into a name buffer of kFrameNameSize characters; a
+// longer name is cut to fit.
+void FormatName(char* name, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Name lists for one import: `lists` lists of kMaxSpriteFrames names each,
+// all empty strings.
+std::unique_ptr<FrameNameList[]> NewNameLists(int lists);
+
+// How many names of a list a sprite with `numFrames` frames can have filled;
+// the sprite's import refuses counts above the list size.
+int NamesToFill(uint16_t numFrames);
