@@ -1,0 +1,106 @@
+#include "sprite/FacedSprite.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "image/FrameEncoder.h"
+#include "script/KeywordTable.h"
+#include "script/Token.h"
+#include "sprite/FrameImages.h"
+#include "sprite/SpriteBlock.h"
+
+int32_t FacingFromDelta(int32_t dx, int32_t dy)
+{
+    if (dx < 0)
+        return dy < 0 ? 7 : (dy == 0 ? 6 : 5);
+    if (dx == 0)
+        return dy < 0 ? 0 : 4;
+    return dy < 0 ? 1 : (dy == 0 ? 2 : 3);
+}
+
+FacedSprite::FacedSprite()
+    : facingFrames{}, facingHalfFrames{}, hotPoints{}
+{
+    spriteType = 1;
+}
+
+FacedSprite::~FacedSprite()
+{
+    ReleaseFacingArrays();
+}
+
+void FacedSprite::ReleaseFacingArrays()
+{
+    for (int facing = 0; facing < kStoredFacings; ++facing) {
+        ReleaseFrameArray(facingFrames[facing]);
+        ReleaseFrameArray(facingHalfFrames[facing]);
+        facingFrames[facing] = nullptr;
+        facingHalfFrames[facing] = nullptr;
+    }
+}
+
+void FacedSprite::AllocFrameArrays()
+{
+    ReleaseFacingArrays();
+    for (int facing = 0; facing < kStoredFacings; ++facing) {
+        facingFrames[facing] = NewFrameArray(numFrames);
+        facingHalfFrames[facing] = NewFrameArray(numFrames);
+    }
+}
+
+int FacedSprite::Import(uint16_t count, const FrameNameList* imageNames, const FrameNameList* shadowNames)
+{
+    if (!CheckFrameCount("FacedSprite", count))
+        return 0;
+
+    ReleaseFacingArrays();
+    numFrames = count;
+    FrameSize size{width, height, false};
+    for (int facing = 0; facing < kStoredFacings; ++facing) {
+        facingFrames[facing] = NewFrameArray(count);
+        facingHalfFrames[facing] = NewFrameArray(count);
+        for (uint16_t i = 0; i < count; ++i) {
+            const char* imageName = imageNames[facing][i];
+            LoadedFrame loaded;
+            const FrameLoadResult result =
+                LoadFrameImages("FacedSprite", imageName, shadowNames[facing][i], size, loaded);
+            if (result == FrameLoadResult::Refused)
+                return 0;
+            if (result == FrameLoadResult::Missing) {
+                std::printf("Could not locate %s.  Aborting.\n\n", imageName);
+                std::fflush(stdout);
+                std::exit(255);
+            }
+            width = size.width;
+            height = size.height;
+            // The half-size pair first: EncodeFrame merges the shadow into the full-size image.
+            facingHalfFrames[facing][i] = EncodeFrame(loaded.halfImage, loaded.halfShadow, width >> 1, height >> 1);
+            facingFrames[facing][i] = EncodeFrame(loaded.image, loaded.shadow, width, height);
+            std::printf(".");
+            std::fflush(stdout);
+        }
+    }
+    return 1;
+}
+
+int FacedSprite::Parse(Token& token)
+{
+    if (!ParseSpriteSizeFields(token, *this))
+        return 0;
+    return ParseHotPointsAndClose(token, hotPoints);
+}
+
+void FacedSprite::Export(FILE* stream) const
+{
+    ExportSpriteSizeFields(stream, *this);
+    std::fprintf(stream, "\t\t%s\n", KeywordName(kw::SPRITE_HOT_POINTS));
+    for (int facing = 0; facing < kStoredFacings; ++facing)
+        std::fprintf(stream, "\t\t\t%d %d\n", hotPoints[facing].x, hotPoints[facing].y);
+    std::fprintf(stream, "\t}\n\n");
+}
+
+void FacedSprite::SetHotPoints(const POINT points[kStoredFacings])
+{
+    for (int facing = 0; facing < kStoredFacings; ++facing)
+        hotPoints[facing] = points[facing];
+}

@@ -1,0 +1,113 @@
+#include "sprite/FacedSpriteWshadow.h"
+
+#include <cstdio>
+
+#include "image/FrameEncoder.h"
+#include "script/Token.h"
+#include "sprite/FrameImages.h"
+#include "sprite/SpriteBlock.h"
+
+FacedSpriteWshadow::FacedSpriteWshadow()
+    : facingFrames{}, facingHalfFrames{}, facingShadows{}, facingHalfShadows{}, hasShadows(1), hotPoints{}
+{
+    spriteType = 2;
+}
+
+FacedSpriteWshadow::~FacedSpriteWshadow()
+{
+    ReleaseFacingArrays();
+}
+
+void FacedSpriteWshadow::ReleaseFacingArrays()
+{
+    for (int facing = 0; facing < kStoredFacings; ++facing) {
+        ReleaseFrameArray(facingFrames[facing]);
+        ReleaseFrameArray(facingHalfFrames[facing]);
+        ReleaseFrameArray(facingShadows[facing]);
+        ReleaseFrameArray(facingHalfShadows[facing]);
+        facingFrames[facing] = nullptr;
+        facingHalfFrames[facing] = nullptr;
+        facingShadows[facing] = nullptr;
+        facingHalfShadows[facing] = nullptr;
+    }
+}
+
+void FacedSpriteWshadow::AllocFrameArrays()
+{
+    ReleaseFacingArrays();
+    for (int facing = 0; facing < kStoredFacings; ++facing) {
+        facingFrames[facing] = NewFrameArray(numFrames);
+        facingHalfFrames[facing] = NewFrameArray(numFrames);
+        facingShadows[facing] = NewFrameArray(numFrames);
+        facingHalfShadows[facing] = NewFrameArray(numFrames);
+    }
+}
+
+int FacedSpriteWshadow::Import(uint16_t count, const FrameNameList* imageNames, const FrameNameList* shadowNames)
+{
+    return ImportFrames(count, imageNames, shadowNames);
+}
+
+int FacedSpriteWshadow::ImportWithoutShadows(uint16_t count, const FrameNameList* imageNames)
+{
+    const int result = ImportFrames(count, imageNames, nullptr);
+    // No shadow arrays were made, so nothing may go looking for them.
+    hasShadows = 0;
+    return result;
+}
+
+int FacedSpriteWshadow::ImportFrames(uint16_t count, const FrameNameList* imageNames,
+                                     const FrameNameList* shadowNames)
+{
+    if (!CheckFrameCount("FacedSpriteWshadow", count))
+        return 0;
+
+    ReleaseFacingArrays();
+    numFrames = count;
+    FrameSize size{width, height, false};
+    for (int facing = 0; facing < kStoredFacings; ++facing) {
+        facingFrames[facing] = NewFrameArray(count);
+        facingHalfFrames[facing] = NewFrameArray(count);
+        if (shadowNames != nullptr) {
+            facingShadows[facing] = NewFrameArray(count);
+            facingHalfShadows[facing] = NewFrameArray(count);
+        }
+        for (uint16_t i = 0; i < count; ++i) {
+            LoadedFrame loaded;
+            const char* shadowName = shadowNames != nullptr ? shadowNames[facing][i] : nullptr;
+            const FrameLoadResult result =
+                LoadFrameImages("FacedSpriteWshadow", imageNames[facing][i], shadowName, size, loaded);
+            if (result == FrameLoadResult::Refused)
+                return 0;
+            width = size.width;
+            height = size.height;
+            if (result == FrameLoadResult::Loaded) {
+                const uint16_t halfWidth = width >> 1;
+                const uint16_t halfHeight = height >> 1;
+                facingFrames[facing][i] = EncodeFrameWhiteTransparent(loaded.image, width, height);
+                facingHalfFrames[facing][i] = EncodeFrameWhiteTransparent(loaded.halfImage, halfWidth, halfHeight);
+                if (loaded.shadow != nullptr) {
+                    facingShadows[facing][i] = EncodeFrameWhiteTransparent(loaded.shadow, width, height);
+                    facingHalfShadows[facing][i] =
+                        EncodeFrameWhiteTransparent(loaded.halfShadow, halfWidth, halfHeight);
+                }
+            }
+            std::printf(".");
+            std::fflush(stdout);
+        }
+    }
+    return 1;
+}
+
+int FacedSpriteWshadow::Parse(Token& token)
+{
+    if (!ParseSpriteSizeFields(token, *this))
+        return 0;
+    return ParseHotPointsAndClose(token, hotPoints);
+}
+
+void FacedSpriteWshadow::SetHotPoints(const POINT points[kStoredFacings])
+{
+    for (int facing = 0; facing < kStoredFacings; ++facing)
+        hotPoints[facing] = points[facing];
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+
+// Loading the image and shadow files of one sprite frame, shared by the three
+// sprite classes, with the checks that keep every frame of a sprite at one size.
+
+// The frame size of a sprite being imported: the first image that loads fixes
+// it, and every later image and shadow must match.
+struct FrameSize {
+    uint16_t width;
+    uint16_t height;
+    bool known;
+};
+
+// One frame's images (malloc blocks); any of them may be null.
+struct LoadedFrame {
+    uint32_t* image = nullptr;
+    uint32_t* shadow = nullptr;
+    uint32_t* halfImage = nullptr;   // averaged
+    uint32_t* halfShadow = nullptr;  // point sampled, so key and background colours stay exact
+
+    LoadedFrame() = default;
+    LoadedFrame(const LoadedFrame&) = delete;
+    LoadedFrame& operator=(const LoadedFrame&) = delete;
+    ~LoadedFrame() { Release(); }
+    void Release();
+};
+
+enum class FrameLoadResult {
+    Loaded,   // image (and halfImage) present, shadow pair present when the file loaded
+    Missing,  // the image file could not be loaded; nothing held, size unchanged
+    Refused,  // a size mismatch, reported under label; nothing held
+};
+
+// Loads imageName and, when shadowName is not null, shadowName, and makes the
+// half-size images. A shadow that does not load is no error.
+FrameLoadResult LoadFrameImages(const char* label, const char* imageName, const char* shadowName, FrameSize& size,
+                                LoadedFrame& out);
+
+// 0 after a message under label when count is above kMaxSpriteFrames.
+int CheckFrameCount(const char* label, uint16_t count);

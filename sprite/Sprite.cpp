@@ -1,0 +1,155 @@
+#include "sprite/Sprite.h"
+
+#include <cstdio>
+
+#include "common/Memory.h"
+#include "image/FrameEncoder.h"
+#include "script/KeywordTable.h"
+#include "script/Token.h"
+#include "sprfile/SpriteFileIO.h"
+#include "sprite/FrameImages.h"
+#include "sprite/SpriteBlock.h"
+
+EncodedFrame** NewFrameArray(uint16_t count)
+{
+    EncodedFrame** array = new EncodedFrame*[count];
+    for (uint16_t i = 0; i < count; ++i)
+        array[i] = nullptr;
+    return array;
+}
+
+std::size_t FrameArrayLength(EncodedFrame* const* array)
+{
+    return array == nullptr ? 0 : MemSize(array) / sizeof(EncodedFrame*);
+}
+
+void ReleaseFrameArray(EncodedFrame** array)
+{
+    const std::size_t length = FrameArrayLength(array);
+    for (std::size_t i = 0; i < length; ++i)
+        delete[] array[i];
+    delete[] array;
+}
+
+Sprite::Sprite()
+    : spriteType(0),
+      width(0),
+      height(0),
+      hotPoint{0, 0},
+      numFrames(0),
+      frames(nullptr),
+      halfFrames(nullptr),
+      firstFrame(0),
+      currentFrame(0),
+      drawTarget{}
+{
+}
+
+Sprite::~Sprite()
+{
+    ReleaseFrameArrays();
+}
+
+void Sprite::ReleaseFrameArrays()
+{
+    ReleaseFrameArray(frames);
+    ReleaseFrameArray(halfFrames);
+    frames = nullptr;
+    halfFrames = nullptr;
+}
+
+void Sprite::AllocFrameArrays()
+{
+    ReleaseFrameArrays();
+    frames = NewFrameArray(numFrames);
+    halfFrames = NewFrameArray(numFrames);
+}
+
+int Sprite::Import(uint16_t count, const FrameNameList& imageNames, const FrameNameList& shadowNames)
+{
+    if (!CheckFrameCount("Sprite", count))
+        return 0;
+
+    ReleaseFrameArrays();
+    numFrames = count;
+    frames = NewFrameArray(count);
+    halfFrames = NewFrameArray(count);
+
+    FrameSize size{width, height, false};
+    for (uint16_t i = 0; i < count; ++i) {
+        LoadedFrame loaded;
+        const FrameLoadResult result = LoadFrameImages("Sprite", imageNames[i], shadowNames[i], size, loaded);
+        if (result == FrameLoadResult::Refused)
+            return 0;
+        width = size.width;
+        height = size.height;
+        if (result == FrameLoadResult::Loaded) {
+            // The half-size pair first: EncodeFrame merges the shadow into the full-size image.
+            halfFrames[i] = EncodeFrame(loaded.halfImage, loaded.halfShadow, width >> 1, height >> 1);
+            frames[i] = EncodeFrame(loaded.image, loaded.shadow, width, height);
+        } else {
+            std::printf("Could not find %s.\n", imageNames[i]);
+        }
+        std::printf(".");
+        std::fflush(stdout);
+    }
+    return 1;
+}
+
+int Sprite::Parse(Token& token)
+{
+    if (!ParseSpriteSizeFields(token, *this))
+        return 0;
+    if (!token.Match(kw::SPRITE_HOT_POINT))
+        return 0;
+    int32_t x = 0;
+    int32_t y = 0;
+    if (!ReadScriptNumber(token, x) || !ReadScriptNumber(token, y))
+        return 0;
+    hotPoint = POINT{x, y};
+    return token.ExpectCloseBrace();
+}
+
+void Sprite::Export(FILE* stream) const
+{
+    ExportSpriteSizeFields(stream, *this);
+    std::fprintf(stream, "\t\t%s\t%d %d\n", KeywordName(kw::SPRITE_HOT_POINT), hotPoint.x, hotPoint.y);
+    std::fprintf(stream, "\t}\n\n");
+}
+
+bool Sprite::Save(const char* path)
+{
+    return SaveSingleSprite(path, this);
+}
+
+EncodedFrame* Sprite::GetFrame(uint16_t index) const
+{
+    if (index >= numFrames || index >= FrameArrayLength(frames))
+        return nullptr;
+    return frames[index];
+}
+
+EncodedFrame* Sprite::GetHalfFrame(uint16_t index) const
+{
+    if (index >= numFrames || index >= FrameArrayLength(halfFrames))
+        return nullptr;
+    return halfFrames[index];
+}
+
+void Sprite::SetFrame(uint16_t index, EncodedFrame* frame)
+{
+    if (frame == nullptr || index >= numFrames || index >= FrameArrayLength(frames))
+        return;
+    if (frames[index] != frame)
+        delete[] frames[index];
+    frames[index] = frame;
+}
+
+void Sprite::SetHalfFrame(uint16_t index, EncodedFrame* frame)
+{
+    if (frame == nullptr || index >= numFrames || index >= FrameArrayLength(halfFrames))
+        return;
+    if (halfFrames[index] != frame)
+        delete[] halfFrames[index];
+    halfFrames[index] = frame;
+}
