@@ -1,18 +1,176 @@
 #include "group/ProjectileSpriteGroup.h"
 
+#include <cstdio>
+
+#include "common/Diagnostics.h"
+#include "group/Anim.h"
+#include "group/FrameNames.h"
+#include "script/KeywordTable.h"
+#include "script/Token.h"
+#include "sprfile/SpriteFileIO.h"
+#include "sprite/FacedSpriteWshadow.h"
+
 ProjectileSpriteGroup::ProjectileSpriteGroup(int32_t groupType)
-    : SpriteGroup(groupType), value1(0), value2(0), sprites{}, anims{}, firePointCount(0), firePoints{},
-      moveOffsets{}, value3(0), value4(0) {}
-ProjectileSpriteGroup::~ProjectileSpriteGroup() = default;
-int ProjectileSpriteGroup::Import(uint16_t) { return 0; }
-bool ProjectileSpriteGroup::Save(const char*) { return false; }
-bool ProjectileSpriteGroup::LoadFull(const char*) { return false; }
-FacedSpriteWshadow* ProjectileSpriteGroup::GetSprite(int32_t) const { return nullptr; }
-void ProjectileSpriteGroup::SetSprite(int32_t, FacedSpriteWshadow*) {}
-Anim* ProjectileSpriteGroup::GetAnim(int32_t) const { return nullptr; }
-void ProjectileSpriteGroup::SetAnim(int32_t, Anim*) {}
-uint16_t ProjectileSpriteGroup::GetNumFrames(int32_t) const { return 0; }
-POINT ProjectileSpriteGroup::GetHotPoint(int32_t, int32_t) const { return POINT{0, 0}; }
-POINT* ProjectileSpriteGroup::GetFirePoints(int32_t) { return nullptr; }
-void ProjectileSpriteGroup::Draw(int32_t, uint16_t, int32_t, int32_t, int32_t, int32_t, int32_t, double, int16_t,
-                                 uint16_t, uint16_t, int32_t, int32_t) {}
+    : SpriteGroup(groupType),
+      value1(0),
+      value2(0),
+      sprites{},
+      anims{},
+      firePointCount(0),
+      firePoints{},
+      moveOffsets{},
+      value3(0),
+      value4(0) {}
+
+ProjectileSpriteGroup::~ProjectileSpriteGroup() {
+    for (int i = 0; i < kActionCount; ++i) {
+        delete sprites[i];
+        delete anims[i];
+    }
+}
+
+int ProjectileSpriteGroup::Import(uint16_t spriteNumber) {
+    char directory[kFrameNameSize];
+    char scriptName[kFrameNameSize];
+    FormatName(directory, "./%d/", spriteNumber);
+    FormatName(scriptName, "gp%.2d.txt", spriteNumber);
+    std::unique_ptr<FrameNameList[]> imageNames = NewNameLists(kFacings);
+    std::unique_ptr<FrameNameList[]> shadowNames = NewNameLists(kFacings);
+    printf("Processing '%s'\n", scriptName);
+
+    Token token(scriptName);
+    if (!token.Match(kw::PROJECTILE_SPRITE) || !token.ExpectOpenBrace()) {
+        return 0;
+    }
+
+    int32_t present = 0;
+    if (!token.ExpectKeywordInt(kw::PROJECTILE_SPRITE_MOVE, &present)) {
+        return 0;
+    }
+    if (present != 0) {
+        FacedSpriteWshadow* sprite = new FacedSpriteWshadow();
+        sprite->Parse(token);
+        printf(" [Move");
+        int names = NamesToFill(sprite->GetNumFrames());
+        for (int f = 0; f < kFacings; ++f) {
+            for (int i = 0; i < names; ++i) {
+                int frameNumber = sprite->GetFirstFrame() + i;
+                FormatName(shadowNames[f][i], "%sgp%.2dms%d.%d.tif", directory, spriteNumber, f + 1, frameNumber);
+                FormatName(imageNames[f][i], "%sgp%.2dma%d.%d.tif", directory, spriteNumber, f + 1, frameNumber);
+            }
+        }
+        if (!sprite->Import(sprite->GetNumFrames(), imageNames.get(), shadowNames.get())) {
+            delete sprite;
+            return 0;
+        }
+        delete sprites[0];
+        sprites[0] = sprite;
+        printf("]\n");
+
+        Anim* anim = new Anim();
+        anim->Parse(token);
+        delete anims[0];
+        anims[0] = anim;
+    }
+
+    int32_t count = 0;
+    if (!token.ExpectKeywordInt(kw::PROJECTILE_SPRITE_FIREPOINTS, &count)) {
+        return 0;
+    }
+    // More sets than the table holds would overrun it, and a negative count
+    // would be stored as 65535 sets.
+    if (count < 0 || count > kMaxFirePointSets) {
+        LogError(token.ErrorPrefix(), "%s %d is out of range: from 0 to %d sets are allowed.",
+                 KeywordName(kw::PROJECTILE_SPRITE_FIREPOINTS), count, kMaxFirePointSets);
+        return 0;
+    }
+    if (count != 0) {
+        firePointCount = count;
+        for (int32_t set = 0; set < count; ++set) {
+            if (!token.ExpectOpenBrace()) {
+                return 0;
+            }
+            for (POINT& point : firePoints[set]) {
+                point = token.GetPoint();
+            }
+            if (!token.ExpectCloseBrace()) {
+                return 0;
+            }
+        }
+    }
+
+    if (!token.ExpectKeywordInt(kw::PROJECTILE_SPRITE_MOVEOFFSETS, &present)) {
+        return 0;
+    }
+    if (present != 0) {
+        if (!token.ExpectOpenBrace()) {
+            return 0;
+        }
+        for (POINT& offset : moveOffsets) {
+            offset = token.GetPoint();
+        }
+        if (!token.ExpectCloseBrace()) {
+            return 0;
+        }
+    }
+    return 1;
+}
+
+bool ProjectileSpriteGroup::Save(const char* path) { return SaveGroup(path, this); }
+
+bool ProjectileSpriteGroup::LoadFull(const char* path) { return LoadGroup(path, this); }
+
+FacedSpriteWshadow* ProjectileSpriteGroup::GetSprite(int32_t action) const {
+    return action >= 0 && action < kActionCount ? sprites[action] : nullptr;
+}
+
+void ProjectileSpriteGroup::SetSprite(int32_t action, FacedSpriteWshadow* sprite) {
+    if (action >= 0 && action < kActionCount) {
+        sprites[action] = sprite;
+    }
+}
+
+Anim* ProjectileSpriteGroup::GetAnim(int32_t action) const {
+    return action >= 0 && action < kActionCount ? anims[action] : nullptr;
+}
+
+void ProjectileSpriteGroup::SetAnim(int32_t action, Anim* anim) {
+    if (action >= 0 && action < kActionCount) {
+        anims[action] = anim;
+    }
+}
+
+uint16_t ProjectileSpriteGroup::GetNumFrames(int32_t action) const {
+    const FacedSpriteWshadow* sprite = GetSprite(action);
+    return sprite != nullptr ? sprite->GetNumFrames() : 0;
+}
+
+POINT ProjectileSpriteGroup::GetHotPoint(int32_t, int32_t direction) const {
+    const FacedSpriteWshadow* sprite = sprites[0];
+    if (sprite == nullptr || sprite->GetSpriteType() != 2 || direction < 0 || direction > 7) {
+        return POINT{0, 0};
+    }
+    int stored = direction <= 4 ? direction : 8 - direction;
+    return sprite->GetHotPoint(static_cast<uint16_t>(stored));
+}
+
+POINT* ProjectileSpriteGroup::GetFirePoints(int32_t set) {
+    return set >= 0 && set < kMaxFirePointSets ? firePoints[set] : nullptr;
+}
+
+void ProjectileSpriteGroup::Draw(int32_t action, uint16_t frame, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                                 int32_t direction, double scale, int16_t level, uint16_t color, uint16_t flags,
+                                 int32_t, int32_t directional) {
+    FacedSpriteWshadow* sprite = GetSprite(action);
+    if (sprite == nullptr) {
+        return;
+    }
+    sprite->SetCurrentFrame(frame);
+    if (directional == 0) {
+        sprite->Draw(x1, y1, direction, scale, level, color, flags);
+        sprite->DrawShadow(x2, y2, direction, scale, level, color, flags);
+    } else {
+        sprite->DirectionalDraw(x1, y1, direction, scale, level, color, flags);
+        sprite->DirectionalDrawShadow(x2, y2, direction, scale, level, color, flags);
+    }
+}

@@ -1,28 +1,498 @@
 #include "group/UnitSpriteGroup.h"
 
+#include <cstdio>
+
+#include "common/Diagnostics.h"
+#include "group/Anim.h"
+#include "group/FrameNames.h"
+#include "group/ScriptHeader.h"
+#include "script/KeywordTable.h"
+#include "script/Token.h"
+#include "sprfile/SpriteFileIO.h"
+#include "sprite/FacedSprite.h"
+#include "sprite/Sprite.h"
+
+namespace {
+
+constexpr int32_t kDefaultShieldPoint = 24;
+// Plain sprites of a unit are stored under this facing number in their file names.
+constexpr int kPlainFacingNumber = 4;
+
+const int32_t kActionKeywords[UnitSpriteGroup::kActionCount] = {
+    kw::UNIT_SPRITE_MOVE, kw::UNIT_SPRITE_ATTACK, kw::UNIT_SPRITE_IDLE, kw::UNIT_SPRITE_VICTORY,
+    kw::UNIT_SPRITE_WORK,
+};
+const int32_t kShieldKeywords[UnitSpriteGroup::kActionCount] = {
+    kw::UNIT_SPRITE_SHIELDPOINTS_MOVE, kw::UNIT_SPRITE_SHIELDPOINTS_ATTACK, kw::UNIT_SPRITE_SHIELDPOINTS_IDLE,
+    kw::UNIT_SPRITE_SHIELDPOINTS_VICTORY, kw::UNIT_SPRITE_SHIELDPOINTS_WORK,
+};
+
+// Stored facing shown for facing 0 to 7; -1 for anything else.
+int StoredFacing(int32_t facing) {
+    if (facing >= 0 && facing <= 4) {
+        return facing;
+    }
+    if (facing >= 5 && facing <= 7) {
+        return 8 - facing;
+    }
+    return -1;
+}
+
+// Reads `count` braced sets of five points. A count beyond the table would
+// overrun it (and a negative one would be stored as 65535 sets), so both are
+// refused before anything is read.
+int ReadPointSets(Token& token, int32_t keyword, uint16_t& count, POINT (&sets)[8][5]) {
+    int32_t n = 0;
+    if (!token.ExpectKeywordInt(keyword, &n)) {
+        return 0;
+    }
+    if (n < 0 || n > UnitSpriteGroup::kMaxFirePointSets) {
+        LogError(token.ErrorPrefix(), "%s %d is out of range: from 0 to %d sets are allowed.", KeywordName(keyword),
+                 n, UnitSpriteGroup::kMaxFirePointSets);
+        return 0;
+    }
+    if (n == 0) {
+        return 1;
+    }
+    count = static_cast<uint16_t>(n);
+    for (int32_t k = 0; k < n; ++k) {
+        if (!token.ExpectOpenBrace()) {
+            return 0;
+        }
+        for (int f = 0; f < UnitSpriteGroup::kFacings; ++f) {
+            sets[k][f] = token.GetPoint();
+        }
+        if (!token.ExpectCloseBrace()) {
+            return 0;
+        }
+    }
+    return 1;
+}
+
+void ExportPointSets(FILE* stream, int32_t keyword, uint16_t count, const POINT (&sets)[8][5]) {
+    fprintf(stream, "\t%s\t%d\n", KeywordName(keyword), static_cast<int>(count));
+    for (int k = 0; k < count && k < UnitSpriteGroup::kMaxFirePointSets; ++k) {
+        fprintf(stream, "\t{\n");
+        for (int f = 0; f < UnitSpriteGroup::kFacings; ++f) {
+            fprintf(stream, "\t\t%d %d\n", static_cast<int>(sets[k][f].x), static_cast<int>(sets[k][f].y));
+        }
+        fprintf(stream, "\t}\n");
+    }
+    fprintf(stream, "\n");
+}
+
+}  // namespace
+
 UnitSpriteGroup::UnitSpriteGroup(int32_t groupType)
-    : SpriteGroup(groupType), value1(0), value2(0), sprites{}, anims{}, firePointCount(0), firePoints{},
-      workFirePointCount(0), workFirePoints{}, moveOffsets{}, shieldPoints{}, isDeath(0), attackIsDirectional(0) {}
-UnitSpriteGroup::~UnitSpriteGroup() = default;
-void UnitSpriteGroup::DestroySprites() {}
-void UnitSpriteGroup::DestroyExtraAnims() {}
-int UnitSpriteGroup::Import(uint16_t, int32_t) { return 0; }
-bool UnitSpriteGroup::Save(const char*) { return false; }
-bool UnitSpriteGroup::LoadBasic(const char*) { return false; }
-bool UnitSpriteGroup::LoadFull(const char*) { return false; }
-void UnitSpriteGroup::Export(const char*) {}
-Sprite* UnitSpriteGroup::GetSprite(int32_t) const { return nullptr; }
-void UnitSpriteGroup::SetSprite(int32_t, Sprite*) {}
-Anim* UnitSpriteGroup::GetAnim(int32_t) const { return nullptr; }
-void UnitSpriteGroup::SetAnim(int32_t, Anim*) {}
-uint16_t UnitSpriteGroup::GetNumFrames(int32_t) const { return 0; }
-POINT UnitSpriteGroup::GetHotPoint(int32_t, int32_t) const { return POINT{0, 0}; }
-POINT* UnitSpriteGroup::GetFirePoints(uint16_t) { return nullptr; }
-POINT* UnitSpriteGroup::GetWorkFirePoints(uint16_t) { return nullptr; }
-POINT* UnitSpriteGroup::GetShieldPoints(int32_t) { return nullptr; }
-void UnitSpriteGroup::Draw(int32_t, uint16_t, int32_t, int32_t, int32_t, double, int16_t, uint16_t, uint16_t, int32_t,
-                           int32_t) {}
-int UnitSpriteGroup::HitTest(int32_t, int32_t, int32_t, uint16_t, int32_t, int32_t, int32_t, double, int16_t, uint16_t,
-                             uint16_t, int32_t) {
+    : SpriteGroup(groupType),
+      value1(0),
+      value2(0),
+      sprites{},
+      anims{},
+      firePointCount(0),
+      firePoints{},
+      workFirePointCount(0),
+      workFirePoints{},
+      moveOffsets{},
+      shieldPoints{},
+      isDeath(0),
+      attackIsDirectional(0) {
+    for (auto& row : shieldPoints) {
+        for (POINT& point : row) {
+            point = POINT{kDefaultShieldPoint, kDefaultShieldPoint};
+        }
+    }
+}
+
+UnitSpriteGroup::~UnitSpriteGroup() {
+    // Called directly: a derived override must not run from a base destructor.
+    UnitSpriteGroup::DestroySprites();
+    for (Anim*& anim : anims) {
+        delete anim;
+        anim = nullptr;
+    }
+}
+
+void UnitSpriteGroup::DestroySprites() {
+    for (Sprite*& sprite : sprites) {
+        delete sprite;
+        sprite = nullptr;
+    }
+}
+
+void UnitSpriteGroup::DestroyExtraAnims() {
+    for (int action : {ACTION_ATTACK, ACTION_VICTORY, ACTION_WORK}) {
+        delete anims[action];
+        anims[action] = nullptr;
+    }
+}
+
+namespace {
+
+// One action of an import: the sprite (already parsed), its frame names and
+// its animation. Returns 0 when the sprite's import refused the frames.
+struct ActionImport {
+    UnitSpriteGroup& group;
+    Token& token;
+    const char* directory;
+    uint16_t spriteNumber;
+
+    // Patterns take directory, sprite number, facing number (1 to 5), frame number.
+    int Faced(int action, const char* label, const char* imagePattern, const char* shadowPattern) {
+        FacedSprite* sprite = new FacedSprite();
+        sprite->Parse(token);
+        printf("%s", label);
+        std::unique_ptr<FrameNameList[]> imageNames = NewNameLists(kStoredFacings);
+        std::unique_ptr<FrameNameList[]> shadowNames = NewNameLists(kStoredFacings);
+        int names = NamesToFill(sprite->GetNumFrames());
+        for (int f = 0; f < kStoredFacings; ++f) {
+            for (int i = 0; i < names; ++i) {
+                int frameNumber = sprite->GetFirstFrame() + i;
+                FormatName(imageNames[f][i], imagePattern, directory, spriteNumber, f + 1, frameNumber);
+                FormatName(shadowNames[f][i], shadowPattern, directory, spriteNumber, f + 1, frameNumber);
+            }
+        }
+        if (!sprite->Import(sprite->GetNumFrames(), imageNames.get(), shadowNames.get())) {
+            delete sprite;
+            return 0;
+        }
+        return Store(action, sprite);
+    }
+
+    // Unit patterns take directory, sprite number, facing number, frame
+    // number; the city pattern has no facing number.
+    int Plain(int action, Sprite* sprite, const char* label, bool city, const char* imagePattern,
+              const char* shadowPattern) {
+        printf("%s", label);
+        std::unique_ptr<FrameNameList[]> imageNames = NewNameLists(1);
+        std::unique_ptr<FrameNameList[]> shadowNames = NewNameLists(1);
+        int names = NamesToFill(sprite->GetNumFrames());
+        for (int i = 0; i < names; ++i) {
+            int frameNumber = sprite->GetFirstFrame() + i;
+            if (city) {
+                FormatName(imageNames[0][i], "%sgc%.3da.%d.tif", directory, spriteNumber, frameNumber);
+                FormatName(shadowNames[0][i], "%sgc%.3ds.%d.tif", directory, spriteNumber, frameNumber);
+            } else {
+                FormatName(imageNames[0][i], imagePattern, directory, spriteNumber, kPlainFacingNumber, frameNumber);
+                FormatName(shadowNames[0][i], shadowPattern, directory, spriteNumber, kPlainFacingNumber,
+                           frameNumber);
+            }
+        }
+        if (!sprite->Import(sprite->GetNumFrames(), imageNames[0], shadowNames[0])) {
+            delete sprite;
+            return 0;
+        }
+        return Store(action, sprite);
+    }
+
+    int Store(int action, Sprite* sprite) {
+        delete group.sprites[action];
+        group.sprites[action] = sprite;
+        printf("]\n");
+        Anim* anim = new Anim();
+        anim->Parse(token);
+        delete group.anims[action];
+        group.anims[action] = anim;
+        return 1;
+    }
+};
+
+int CityRefuses(const char* action) {
+    printf("\n Illegal unit action (%s) for a city sprite.\n", action);
     return 0;
+}
+
+}  // namespace
+
+int UnitSpriteGroup::Import(uint16_t spriteNumber, int32_t kind) {
+    char directory[kFrameNameSize];
+    char scriptName[kFrameNameSize];
+    FormatName(directory, "./%d/", spriteNumber);
+    if (kind == kUnitKind) {
+        FormatName(scriptName, "gu%.2d.txt", spriteNumber);
+    } else {
+        FormatName(scriptName, "gc%.3d.txt", spriteNumber);
+    }
+    printf("Processing '%s'\n", scriptName);
+
+    Token token(scriptName);
+    ActionImport import{*this, token, directory, spriteNumber};
+    const bool unit = kind == kUnitKind;
+
+    if (!token.Match(kw::UNIT_SPRITE) || !token.ExpectOpenBrace()) {
+        return 0;
+    }
+
+    int32_t present = 0;
+    if (!token.ExpectKeywordInt(kw::UNIT_SPRITE_MOVE, &present)) {
+        return 0;
+    }
+    if (present != 0) {
+        if (!unit) {
+            return CityRefuses("Move");
+        }
+        if (!import.Faced(ACTION_MOVE, " [Move", "%sgu%.2dma%d.%d.tif", "%sgu%.2dms%d.%d.tif")) {
+            return 0;
+        }
+    }
+
+    if (!token.ExpectKeywordInt(kw::UNIT_SPRITE_ATTACK, &present)) {
+        return 0;
+    }
+    if (present != 0) {
+        if (!unit) {
+            return CityRefuses("Attack");
+        }
+        int32_t directional = 0;
+        if (!token.ExpectKeywordInt(kw::UNIT_SPRITE_ATTACK_IS_DIRECTIONAL, &directional)) {
+            return 0;
+        }
+        attackIsDirectional = directional != 0 ? 1 : 0;
+        if (!import.Faced(ACTION_ATTACK, " [Attack", "%sgu%.2daa%d.%d.tif", "%sgu%.2das%d.%d.tif")) {
+            return 0;
+        }
+    }
+
+    if (!token.ExpectKeywordInt(kw::UNIT_SPRITE_IDLE, &present)) {
+        return 0;
+    }
+    if (present != 0) {
+        Sprite* sprite = new Sprite();
+        sprite->Parse(token);
+        if (!import.Plain(ACTION_IDLE, sprite, unit ? " [Idle" : " [City", !unit, "%sgu%.2dia%d.%d.tif",
+                          "%sgu%.2dis%d.%d.tif")) {
+            return 0;
+        }
+    }
+
+    if (!token.ExpectKeywordInt(kw::UNIT_SPRITE_VICTORY, &present)) {
+        return 0;
+    }
+    if (present != 0) {
+        if (!unit) {
+            return CityRefuses("Victory");
+        }
+        Sprite* sprite = new Sprite();
+        int32_t death = 0;
+        if (!token.ExpectKeywordInt(kw::UNIT_SPRITE_IS_DEATH, &death)) {
+            delete sprite;
+            return 0;
+        }
+        isDeath = death != 0 ? 1 : 0;
+        sprite->Parse(token);
+        if (!import.Plain(ACTION_VICTORY, sprite, " [Victory", false, "%sgu%.2dva%d.%d.tif", "%sgu%.2dvs%d.%d.tif")) {
+            return 0;
+        }
+    }
+
+    if (!token.ExpectKeywordInt(kw::UNIT_SPRITE_WORK, &present)) {
+        return 0;
+    }
+    if (present != 0) {
+        if (!unit) {
+            return CityRefuses("Work");
+        }
+        if (!import.Faced(ACTION_WORK, " [Work/A2", "%sgu%.2dwa%d.%d.tif", "%sgu%.2dws%d.%d.tif")) {
+            return 0;
+        }
+    }
+
+    if (!ReadPointSets(token, kw::UNIT_SPRITE_FIREPOINTS, firePointCount, firePoints) ||
+        !ReadPointSets(token, kw::UNIT_SPRITE_FIREPOINTS_WORK, workFirePointCount, workFirePoints)) {
+        return 0;
+    }
+
+    if (!token.ExpectKeywordInt(kw::UNIT_SPRITE_MOVEOFFSETS, &present)) {
+        return 0;
+    }
+    if (present != 0) {
+        if (!token.ExpectOpenBrace()) {
+            return 0;
+        }
+        for (POINT& offset : moveOffsets) {
+            offset = token.GetPoint();
+        }
+        if (!token.ExpectCloseBrace()) {
+            return 0;
+        }
+    }
+
+    if (!token.ExpectKeywordInt(kw::UNIT_SPRITE_SHIELDPOINTS, &present)) {
+        return 0;
+    }
+    if (present != 0) {
+        if (!token.ExpectOpenBrace()) {
+            return 0;
+        }
+        for (int action = 0; action < kActionCount; ++action) {
+            if (!token.Match(kShieldKeywords[action])) {
+                return 0;
+            }
+            for (POINT& point : shieldPoints[action]) {
+                point = token.GetPoint();
+            }
+        }
+        if (!token.ExpectCloseBrace()) {
+            return 0;
+        }
+    }
+    return 1;
+}
+
+bool UnitSpriteGroup::Save(const char* path) { return SaveGroup(path, this); }
+
+bool UnitSpriteGroup::LoadBasic(const char* path) { return LoadGroup(path, this, LoadDepth::Basic); }
+
+bool UnitSpriteGroup::LoadFull(const char* path) { return LoadGroup(path, this, LoadDepth::Full); }
+
+void UnitSpriteGroup::Export(const char* path) {
+    FILE* stream = OpenExportScript(path);
+    if (stream == nullptr) {
+        return;
+    }
+    fprintf(stream, "%s\n", KeywordName(kw::UNIT_SPRITE));
+    fprintf(stream, "{\n");
+    for (int action = 0; action < kActionCount; ++action) {
+        fprintf(stream, "\t%s", KeywordName(kActionKeywords[action]));
+        Sprite* sprite = sprites[action];
+        if (sprite == nullptr) {
+            fprintf(stream, "\t0\n\n");
+            continue;
+        }
+        fprintf(stream, "\t1\n");
+        if (action == ACTION_ATTACK) {
+            fprintf(stream, "\t%s\t%d\n", KeywordName(kw::UNIT_SPRITE_ATTACK_IS_DIRECTIONAL),
+                    static_cast<int>(attackIsDirectional));
+        } else if (action == ACTION_VICTORY) {
+            fprintf(stream, "\t%s\t%d\n", KeywordName(kw::UNIT_SPRITE_IS_DEATH), static_cast<int>(isDeath));
+        }
+        if (FacedSprite* faced = dynamic_cast<FacedSprite*>(sprite)) {
+            faced->Export(stream);
+        } else {
+            sprite->Export(stream);
+        }
+        // A group filled by hand may lack the animation; an empty one keeps the script readable.
+        Anim empty;
+        (anims[action] != nullptr ? anims[action] : &empty)->Export(stream);
+    }
+
+    ExportPointSets(stream, kw::UNIT_SPRITE_FIREPOINTS, firePointCount, firePoints);
+    ExportPointSets(stream, kw::UNIT_SPRITE_FIREPOINTS_WORK, workFirePointCount, workFirePoints);
+
+    fprintf(stream, "\t%s\t1\n", KeywordName(kw::UNIT_SPRITE_MOVEOFFSETS));
+    fprintf(stream, "\t{\n");
+    for (const POINT& offset : moveOffsets) {
+        fprintf(stream, "\t\t%d %d\n", static_cast<int>(offset.x), static_cast<int>(offset.y));
+    }
+    fprintf(stream, "\t}\n\n");
+
+    fprintf(stream, "\t%s\t1\n", KeywordName(kw::UNIT_SPRITE_SHIELDPOINTS));
+    fprintf(stream, "\t{\t\n");
+    for (int action = 0; action < kActionCount; ++action) {
+        fprintf(stream, "\t\t%s\n", KeywordName(kShieldKeywords[action]));
+        for (const POINT& point : shieldPoints[action]) {
+            fprintf(stream, "\t\t\t%d %d\n", static_cast<int>(point.x), static_cast<int>(point.y));
+        }
+    }
+    fprintf(stream, "\t}\n\n");
+    fprintf(stream, "}\n");
+    fclose(stream);
+}
+
+Sprite* UnitSpriteGroup::GetSprite(int32_t action) const {
+    return action >= 0 && action < kActionCount ? sprites[action] : nullptr;
+}
+
+void UnitSpriteGroup::SetSprite(int32_t action, Sprite* sprite) {
+    if (action >= 0 && action < kActionCount) {
+        sprites[action] = sprite;
+    }
+}
+
+Anim* UnitSpriteGroup::GetAnim(int32_t action) const {
+    return action >= 0 && action < kActionCount ? anims[action] : nullptr;
+}
+
+void UnitSpriteGroup::SetAnim(int32_t action, Anim* anim) {
+    if (action >= 0 && action < kActionCount) {
+        anims[action] = anim;
+    }
+}
+
+uint16_t UnitSpriteGroup::GetNumFrames(int32_t action) const {
+    const Sprite* sprite = GetSprite(action);
+    return sprite != nullptr ? sprite->GetNumFrames() : 0;
+}
+
+POINT UnitSpriteGroup::GetHotPoint(int32_t action, int32_t facing) const {
+    const Sprite* sprite = GetSprite(action);
+    if (action == ACTION_IDLE && sprite == nullptr) {
+        sprite = sprites[ACTION_MOVE];
+    }
+    if (sprite == nullptr) {
+        return POINT{0, 0};
+    }
+    const FacedSprite* faced = sprite->GetSpriteType() == 1 ? dynamic_cast<const FacedSprite*>(sprite) : nullptr;
+    if (faced == nullptr) {
+        return sprite->GetHotPoint();
+    }
+    int stored = StoredFacing(facing);
+    return stored >= 0 ? faced->GetHotPoint(static_cast<uint16_t>(stored)) : POINT{0, 0};
+}
+
+POINT* UnitSpriteGroup::GetFirePoints(uint16_t set) {
+    return set < kMaxFirePointSets ? firePoints[set] : nullptr;
+}
+
+POINT* UnitSpriteGroup::GetWorkFirePoints(uint16_t set) {
+    return set < kMaxFirePointSets ? workFirePoints[set] : nullptr;
+}
+
+POINT* UnitSpriteGroup::GetShieldPoints(int32_t action) {
+    return action >= 0 && action < kActionCount ? shieldPoints[action] : nullptr;
+}
+
+void UnitSpriteGroup::Draw(int32_t action, uint16_t frame, int32_t x, int32_t y, int32_t facing, double scale,
+                           int16_t level, uint16_t colour, uint16_t flags, int32_t forceMove, int32_t directional) {
+    if (action == -2) {
+        action = ACTION_MOVE;
+    }
+    if (sprites[ACTION_MOVE] != nullptr &&
+        (forceMove == 1 || (action == ACTION_IDLE && sprites[ACTION_IDLE] == nullptr) ||
+         (action == ACTION_ATTACK && sprites[ACTION_ATTACK] == nullptr))) {
+        action = ACTION_MOVE;
+        frame = 0;
+    }
+    Sprite* sprite = GetSprite(action);
+    if (sprite == nullptr) {
+        return;
+    }
+    sprite->SetCurrentFrame(frame < sprite->GetNumFrames() ? frame : 0);
+    if (directional == 0) {
+        sprite->Draw(x, y, facing, scale, level, colour, flags);
+    } else {
+        sprite->DirectionalDraw(x, y, facing, scale, level, colour, flags);
+    }
+}
+
+// Tests what Draw shows: the same fallback to Move (also for a missing
+// Attack) and frame 0 for a frame the sprite does not have.
+int UnitSpriteGroup::HitTest(int32_t px, int32_t py, int32_t action, uint16_t frame, int32_t x, int32_t y,
+                             int32_t facing, double scale, int16_t level, uint16_t colour, uint16_t flags,
+                             int32_t forceMove) {
+    if (action == -2) {
+        action = ACTION_MOVE;
+    }
+    if (sprites[ACTION_MOVE] != nullptr &&
+        (forceMove == 1 || (action == ACTION_IDLE && sprites[ACTION_IDLE] == nullptr) ||
+         (action == ACTION_ATTACK && sprites[ACTION_ATTACK] == nullptr))) {
+        action = ACTION_MOVE;
+        frame = 0;
+    }
+    Sprite* sprite = GetSprite(action);
+    if (sprite == nullptr) {
+        return 0;
+    }
+    sprite->SetCurrentFrame(frame < sprite->GetNumFrames() ? frame : 0);
+    return sprite->HitTest(px, py, x, y, facing, scale, level, colour, flags);
 }
