@@ -1,0 +1,202 @@
+#include "render/BlitFrame.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "render/FrameRows.h"
+#include "render/PixelOps.h"
+#include "sprite/Sprite.h"
+
+namespace {
+
+// What an opaque colour word becomes; the flags exclude one another in this order.
+enum class OpaqueMode { Copy, Mix, Darken, Grey };
+
+template <bool k565>
+inline uint16_t AlphaPixel(uint16_t k, uint16_t s, unsigned alpha, uint16_t level, uint16_t flags)
+{
+    if (flags & DRAW_TRANSLUCENT)
+        return pixel_ops::Mix<k565>(k, s, level);
+    uint16_t v = k;
+    if (flags & DRAW_DARKEN)
+        v = pixel_ops::Darken<k565>(v);
+    if (flags & DRAW_GREY)
+        v = GreyPixel(v);
+    if (flags & DRAW_ALPHA_EDGES)
+        return pixel_ops::Mix<k565>(v, s, static_cast<int32_t>(alpha >> 3));
+    return v;
+}
+
+// Draws the runs of one row. Without kClip every frame column lies inside the
+// surface; with it only columns in [visibleBegin, visibleEnd) are touched.
+template <bool k565, OpaqueMode kMode, bool kMirrored, bool kClip>
+struct RowBlitter {
+    uint16_t* row;             // surface column 0 of the row being drawn
+    std::ptrdiff_t origin;     // surface column of frame column 0
+    int32_t visibleBegin;
+    int32_t visibleEnd;
+    uint16_t level;
+    uint16_t flags;
+
+    uint16_t* At(int32_t j) const { return row + (kMirrored ? origin - j : origin + j); }
+
+    // The part of columns [j, j + n) that is drawn.
+    bool Visible(int32_t& j, int32_t& n, int32_t& skipped) const
+    {
+        if constexpr (!kClip) {
+            skipped = 0;
+            return true;
+        } else {
+            const int32_t from = std::max(j, visibleBegin);
+            const int32_t to = std::min(j + n, visibleEnd);
+            if (from >= to)
+                return false;
+            skipped = from - j;
+            j = from;
+            n = to - from;
+            return true;
+        }
+    }
+
+    void Transparent(int32_t, int32_t) {}
+
+    void Opaque(int32_t j, int32_t n, const uint16_t* colors)
+    {
+        int32_t skipped;
+        if (!Visible(j, n, skipped))
+            return;
+        colors += skipped;
+        if constexpr (kMode == OpaqueMode::Copy && !kMirrored) {
+            std::memcpy(At(j), colors, static_cast<std::size_t>(n) * sizeof(uint16_t));
+        } else {
+            for (int32_t m = 0; m < n; ++m) {
+                uint16_t* d = At(j + m);
+                const uint16_t k = colors[m];
+                if constexpr (kMode == OpaqueMode::Copy)
+                    *d = k;
+                else if constexpr (kMode == OpaqueMode::Mix)
+                    *d = pixel_ops::Mix<k565>(k, *d, level);
+                else if constexpr (kMode == OpaqueMode::Darken)
+                    *d = pixel_ops::Darken<k565>(k);
+                else
+                    *d = GreyPixel(k);
+            }
+        }
+    }
+
+    void Shadow(int32_t j, int32_t n)
+    {
+        int32_t skipped;
+        if (!Visible(j, n, skipped))
+            return;
+        for (int32_t m = 0; m < n; ++m) {
+            uint16_t* d = At(j + m);
+            *d = pixel_ops::Darken<k565>(*d);
+        }
+    }
+
+    void Alpha(int32_t j, unsigned alpha, uint16_t k)
+    {
+        if constexpr (kClip) {
+            if (j < visibleBegin || j >= visibleEnd)
+                return;
+        }
+        uint16_t* d = At(j);
+        *d = AlphaPixel<k565>(k, *d, alpha, level, flags);
+    }
+};
+
+struct Placement {
+    int32_t x, y, w, h;
+};
+
+template <bool k565, OpaqueMode kMode, bool kMirrored, bool kClip>
+void BlitRows(const SurfaceRecord& target, const FrameRows& rows, const Placement& at, uint16_t level,
+              uint16_t flags)
+{
+    int32_t firstRow = 0, endRow = at.h;
+    RowBlitter<k565, kMode, kMirrored, kClip> blitter{nullptr, kMirrored ? at.x + at.w : at.x, 0, at.w, level, flags};
+    if constexpr (kClip) {
+        firstRow = std::max(0, -at.y);
+        endRow = std::min(at.h, target.height - at.y);
+        if constexpr (kMirrored) {
+            blitter.visibleBegin = std::max(0, at.x + at.w - target.width + 1);
+            blitter.visibleEnd = std::min(at.w, at.x + at.w + 1);
+        } else {
+            blitter.visibleBegin = std::max(0, -at.x);
+            blitter.visibleEnd = std::min(at.w, target.width - at.x);
+        }
+        if (blitter.visibleBegin >= blitter.visibleEnd)
+            return;
+    }
+    for (int32_t i = firstRow; i < endRow; ++i) {
+        const uint16_t* runs = rows.Row(i);
+        if (runs == nullptr)
+            continue;
+        blitter.row = SurfaceRow(target, at.y + i);
+        ForEachRun(runs, rows.end, at.w, blitter);
+    }
+}
+
+template <bool k565, OpaqueMode kMode>
+void DispatchPlacement(const SurfaceRecord& target, const FrameRows& rows, const Placement& at, uint16_t level,
+                       uint16_t flags, bool mirrored, bool clip)
+{
+    if (mirrored) {
+        if (clip)
+            BlitRows<k565, kMode, true, true>(target, rows, at, level, flags);
+        else
+            BlitRows<k565, kMode, true, false>(target, rows, at, level, flags);
+    } else {
+        if (clip)
+            BlitRows<k565, kMode, false, true>(target, rows, at, level, flags);
+        else
+            BlitRows<k565, kMode, false, false>(target, rows, at, level, flags);
+    }
+}
+
+template <bool k565>
+void DispatchMode(const SurfaceRecord& target, const FrameRows& rows, const Placement& at, uint16_t level,
+                  uint16_t flags, bool mirrored, bool clip)
+{
+    if (flags & DRAW_TRANSLUCENT)
+        DispatchPlacement<k565, OpaqueMode::Mix>(target, rows, at, level, flags, mirrored, clip);
+    else if (flags & DRAW_DARKEN)
+        DispatchPlacement<k565, OpaqueMode::Darken>(target, rows, at, level, flags, mirrored, clip);
+    else if (flags & DRAW_GREY)
+        DispatchPlacement<k565, OpaqueMode::Grey>(target, rows, at, level, flags, mirrored, clip);
+    else
+        DispatchPlacement<k565, OpaqueMode::Copy>(target, rows, at, level, flags, mirrored, clip);
+}
+
+void Blit(const SurfaceRecord& target, const EncodedFrame* frame, const Placement& at, uint16_t level,
+          uint16_t flags, bool mirrored)
+{
+    const int32_t W = target.width, H = target.height;
+    if (at.w <= 0 || at.h <= 0 || target.pixels == nullptr)
+        return;
+    if (at.x <= -at.w || at.y <= -at.h || at.x >= W || at.y >= H)
+        return;
+    FrameRows rows;
+    if (!OpenFrameRows(frame, at.h, rows))
+        return;
+    const bool inside = 0 <= at.x && at.x < W - at.w && 0 <= at.y && at.y < H - at.h;
+    if (pixelFormat565)
+        DispatchMode<true>(target, rows, at, level, flags, mirrored, !inside);
+    else
+        DispatchMode<false>(target, rows, at, level, flags, mirrored, !inside);
+}
+
+} // namespace
+
+void BlitFrame(const Sprite& sprite, const EncodedFrame* frame, int32_t x, int32_t y, int32_t w, int32_t h,
+               uint16_t level, uint16_t, uint16_t flags)
+{
+    Blit(sprite.drawTarget, frame, Placement{x, y, w, h}, level, flags, false);
+}
+
+void BlitFrameMirrored(const Sprite& sprite, const EncodedFrame* frame, int32_t x, int32_t y, int32_t w,
+                       int32_t h, uint16_t level, uint16_t, uint16_t flags)
+{
+    Blit(sprite.drawTarget, frame, Placement{x, y, w, h}, level, flags, true);
+}

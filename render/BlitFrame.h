@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+
+#include "image/EncodedFrame.h"
+
+class Sprite;
+
+// 1:1 blitters. They draw into the sprite's drawTarget; w and h are the frame's
+// size (the sprite's width and height, or both >> 1 for a half-size frame) and h
+// must be the height stored in the frame. Frames that cross the surface edge
+// are clipped to it; level weighs the drawn colour by level / 32 with
+// DRAW_TRANSLUCENT; color is not used.
+
+// Frame column j of row i at surface column x + j, row y + i.
+void BlitFrame(const Sprite& sprite, const EncodedFrame* frame, int32_t x, int32_t y, int32_t w, int32_t h,
+               uint16_t level, uint16_t color, uint16_t flags);
+// Frame column j of row i at surface column x + w - j, row y + i.
+void BlitFrameMirrored(const Sprite& sprite, const EncodedFrame* frame, int32_t x, int32_t y, int32_t w,
+                       int32_t h, uint16_t level, uint16_t color, uint16_t flags);
