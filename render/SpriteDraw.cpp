@@ -1,33 +1,325 @@
+#include <cstdint>
+
+#include "common/Diagnostics.h"
+#include "render/BlitFlash.h"
+#include "render/BlitFrame.h"
+#include "render/BlitScaled.h"
+#include "render/HitTestFrame.h"
+#include "render/Surface.h"
 #include "sprite/FacedSprite.h"
 #include "sprite/FacedSpriteWshadow.h"
 #include "sprite/Sprite.h"
 
-// Placeholder bodies so the library links; the draw and hit-test operations are written here by the renderer.
+// The sprites' draw and hit-test operations: each turns a position, a direction
+// and a scale into a stored frame, a top-left corner and a blitter.
 
-void Sprite::Draw(int32_t, int32_t, int32_t, double, uint16_t, uint16_t, uint16_t) {}
+namespace {
 
-void Sprite::DirectionalDraw(int32_t, int32_t, int32_t, double, uint16_t, uint16_t, uint16_t) {}
-
-int Sprite::HitTest(int32_t, int32_t, int32_t, int32_t, int32_t, double, uint16_t, uint16_t, uint16_t)
+// Truncation toward zero, saturating instead of overflowing on absurd scales.
+int32_t Trunc(double v)
 {
-    return 0;
+    if (!(v > -2147483649.0))
+        return v != v ? 0 : INT32_MIN;
+    if (!(v < 2147483648.0))
+        return INT32_MAX;
+    return static_cast<int32_t>(v);
 }
 
-void FacedSprite::Draw(int32_t, int32_t, int32_t, double, uint16_t, uint16_t, uint16_t) {}
-
-void FacedSprite::DirectionalDraw(int32_t, int32_t, int32_t, double, uint16_t, uint16_t, uint16_t) {}
-
-int FacedSprite::HitTest(int32_t, int32_t, int32_t, int32_t, int32_t, double, uint16_t, uint16_t, uint16_t)
+// Top-left corner of a frame whose offsets from (x, y) are xOffset and yOffset;
+// false when it cannot be expressed in 32 bits (and then nothing is drawn or hit).
+bool Corner(int32_t x, int32_t y, int32_t xOffset, int32_t yOffset, int32_t& left, int32_t& top)
 {
-    return 0;
+    const int64_t l = int64_t{x} - xOffset, t = int64_t{y} - yOffset;
+    if (l < INT32_MIN || l > INT32_MAX || t < INT32_MIN || t > INT32_MAX)
+        return false;
+    left = static_cast<int32_t>(l);
+    top = static_cast<int32_t>(t);
+    return true;
 }
 
-void FacedSpriteWshadow::Draw(int32_t, int32_t, int32_t, double, uint16_t, uint16_t, uint16_t) {}
+// Facings 5 to 7 are drawn mirrored.
+bool DrawRuleMirrors(int32_t direction)
+{
+    return direction > 4;
+}
 
-void FacedSpriteWshadow::DirectionalDraw(int32_t, int32_t, int32_t, double, uint16_t, uint16_t, uint16_t) {}
+// Only facings 1 to 3 are drawn as stored.
+bool DirectionalRuleMirrors(int32_t direction)
+{
+    return !(direction >= 1 && direction <= 3);
+}
 
-void FacedSpriteWshadow::DrawShadow(int32_t, int32_t, int32_t, double, uint16_t, uint16_t, uint16_t) {}
+int32_t StoredFacing(int32_t direction)
+{
+    return direction <= 4 ? direction : 8 - direction;
+}
 
-void FacedSpriteWshadow::DirectionalDrawShadow(int32_t, int32_t, int32_t, double, uint16_t, uint16_t, uint16_t) {}
+bool ValidDirection(int32_t direction)
+{
+    return direction >= 0 && direction <= 7;
+}
 
-void FacedSpriteWshadow::DrawFlashEffect(int32_t, int32_t, int32_t, double, uint16_t, uint16_t, uint16_t) {}
+// The x offset of a plain sprite, and of a faced sprite's Draw and HitTest: a
+// mirrored frame measures the hot point from its right edge.
+int32_t MirroredHotOffset(int32_t direction, double scale, int32_t width, int32_t hotX)
+{
+    return direction <= 4 ? Trunc(scale * hotX) : Trunc(scale * (int64_t{width} - hotX));
+}
+
+// The whole scaled frame must lie on the surface.
+bool WholeFrameOutside(const SurfaceRecord& target, int32_t left, int32_t top, double scale, int32_t w, int32_t h)
+{
+    return left < 0 || top < 0 || left > target.width - scale * w || top > target.height - scale * h;
+}
+
+// Entry `index` of a facing's frame array, or nullptr when the array is absent
+// or the index is beyond the sprite's frames.
+EncodedFrame* FacingEntry(EncodedFrame** const* arrays, int32_t facing, uint16_t index, uint16_t numFrames)
+{
+    EncodedFrame** array = arrays[facing];
+    return array != nullptr && index < numFrames ? array[index] : nullptr;
+}
+
+enum class Blitters { Frame, Flash };
+
+struct Scales {
+    double full;
+    double half;
+};
+
+struct DrawRequest {
+    int32_t left;
+    int32_t top;
+    double scale;
+    bool mirrored;
+    uint16_t level;
+    uint16_t color;
+    uint16_t flags;
+};
+
+// 1:1 at the full or half scale, otherwise the full-size frame scaled.
+void DrawChosenFrame(const Sprite& sprite, Blitters blitters, const Scales& scales, EncodedFrame* full,
+                     EncodedFrame* half, const DrawRequest& r)
+{
+    const int32_t w = sprite.width, h = sprite.height;
+    if (r.scale != scales.full && r.scale != scales.half) {
+        if (full == nullptr)
+            return;
+        const int32_t sw = Trunc(r.scale * w), sh = Trunc(r.scale * h);
+        if (blitters == Blitters::Flash)
+            BlitFlashScaled(sprite, full, r.left, r.top, sw, sh, r.level, r.color, r.flags, r.mirrored);
+        else
+            BlitFrameScaled(sprite, full, r.left, r.top, sw, sh, r.level, r.color, r.flags, r.mirrored);
+        return;
+    }
+    const bool atFull = r.scale == scales.full;
+    EncodedFrame* frame = atFull ? full : half;
+    if (frame == nullptr)
+        return;
+    const int32_t fw = atFull ? w : w >> 1, fh = atFull ? h : h >> 1;
+    if (blitters == Blitters::Flash) {
+        if (r.mirrored)
+            BlitFlashMirrored(sprite, frame, r.left, r.top, fw, fh, r.level, r.color, r.flags);
+        else
+            BlitFlash(sprite, frame, r.left, r.top, fw, fh);
+    } else {
+        if (r.mirrored)
+            BlitFrameMirrored(sprite, frame, r.left, r.top, fw, fh, r.level, r.color, r.flags);
+        else
+            BlitFrame(sprite, frame, r.left, r.top, fw, fh, r.level, r.color, r.flags);
+    }
+}
+
+int HitChosenFrame(const Sprite& sprite, const Scales& scales, EncodedFrame* full, EncodedFrame* half, int32_t px,
+                   int32_t py, const DrawRequest& r)
+{
+    const int32_t w = sprite.width, h = sprite.height;
+    if (r.scale != scales.full && r.scale != scales.half) {
+        if (full == nullptr)
+            return 0;
+        return HitTestFrameScaled(sprite, px, py, full, r.left, r.top, Trunc(r.scale * w), Trunc(r.scale * h),
+                                  r.level, r.color, r.flags, r.mirrored);
+    }
+    const bool atFull = r.scale == scales.full;
+    EncodedFrame* frame = atFull ? full : half;
+    if (frame == nullptr)
+        return 0;
+    const int32_t fw = atFull ? w : w >> 1, fh = atFull ? h : h >> 1;
+    return r.mirrored ? HitTestFrameMirrored(sprite, px, py, frame, r.left, r.top, fw, fh)
+                      : HitTestFrame(sprite, px, py, frame, r.left, r.top, fw, fh);
+}
+
+Scales DisplayScaleSettings()
+{
+    return Scales{displayScales->fullSizeScale, displayScales->halfSizeScale};
+}
+
+// FacedSpriteWshadow draws at fixed scales, whatever the display settings say.
+constexpr Scales kShadowSpriteScales{1.0, 0.5};
+
+enum class ShadowSpriteDraw { Draw, DirectionalDraw, DrawShadow, DirectionalDrawShadow, DrawFlashEffect };
+
+void DrawShadowSprite(FacedSpriteWshadow& sprite, ShadowSpriteDraw kind, int32_t x, int32_t y, int32_t direction,
+                      double scale, uint16_t level, uint16_t color, uint16_t flags)
+{
+    RefreshDrawTarget(sprite.drawTarget);
+    if (!ValidDirection(direction))
+        return;
+    const bool directional =
+        kind == ShadowSpriteDraw::DirectionalDraw || kind == ShadowSpriteDraw::DirectionalDrawShadow;
+    const bool shadow = kind == ShadowSpriteDraw::DrawShadow || kind == ShadowSpriteDraw::DirectionalDrawShadow;
+
+    const int32_t w = sprite.width, h = sprite.height;
+    const POINT hot = sprite.hotPoints[StoredFacing(direction)];
+    const int32_t xOffset = direction <= 4 ? Trunc(scale * hot.x) : w - Trunc(scale * hot.x);
+    DrawRequest r{0, 0, scale, false, level, color, flags};
+    if (!Corner(x, y, xOffset, Trunc(scale * hot.y), r.left, r.top))
+        return;
+
+    // Shadow arrays exist only while hasShadows is set.
+    EncodedFrame** const* fullArrays = shadow ? sprite.facingShadows : sprite.facingFrames;
+    EncodedFrame** const* halfArrays = shadow ? sprite.facingHalfShadows : sprite.facingHalfFrames;
+    const bool arraysExist = !shadow || sprite.hasShadows != 0;
+    const auto fullFrameOf = [&](int32_t facing) {
+        return arraysExist ? FacingEntry(fullArrays, facing, sprite.currentFrame, sprite.numFrames) : nullptr;
+    };
+    if (fullFrameOf(StoredFacing(direction)) == nullptr) {
+        if (fullFrameOf(0) == nullptr) {
+            if (kind == ShadowSpriteDraw::Draw)
+                LogError("FacedSpriteWshadow", "base sprite facing is missing or invalid for Draw");
+            else if (kind == ShadowSpriteDraw::DirectionalDraw)
+                LogError("FacedSpriteWshadow", "base sprite facing is missing or invalid for Directional Draw");
+            else if (kind == ShadowSpriteDraw::DrawFlashEffect)
+                LogError("FacedSpriteWshadow", "base sprite facing is missing or invalid Draw Flash Effect");
+            return;
+        }
+        // Facing 0 stands in, at the corner already placed for the wanted facing.
+        direction = 0;
+    }
+
+    if (WholeFrameOutside(sprite.drawTarget, r.left, r.top, scale, w, h))
+        return;
+    const int32_t facing = StoredFacing(direction);
+    r.mirrored = directional ? DirectionalRuleMirrors(direction) : DrawRuleMirrors(direction);
+    EncodedFrame* full = fullFrameOf(facing);
+    EncodedFrame* half = arraysExist ? FacingEntry(halfArrays, facing, sprite.currentFrame, sprite.numFrames)
+                                     : nullptr;
+    const Blitters blitters = kind == ShadowSpriteDraw::DrawFlashEffect ? Blitters::Flash : Blitters::Frame;
+    DrawChosenFrame(sprite, blitters, kShadowSpriteScales, full, half, r);
+}
+
+} // namespace
+
+void Sprite::Draw(int32_t x, int32_t y, int32_t facing, double scale, uint16_t level, uint16_t color,
+                  uint16_t flags)
+{
+    RefreshDrawTarget(drawTarget);
+    DrawRequest r{0, 0, scale, DrawRuleMirrors(facing), level, color, flags};
+    if (!Corner(x, y, MirroredHotOffset(facing, scale, width, hotPoint.x), Trunc(scale * hotPoint.y), r.left, r.top))
+        return;
+    const Blitters blitters = (flags & DRAW_FLASH) ? Blitters::Flash : Blitters::Frame;
+    DrawChosenFrame(*this, blitters, DisplayScaleSettings(), GetFrame(currentFrame), GetHalfFrame(currentFrame), r);
+}
+
+void Sprite::DirectionalDraw(int32_t x, int32_t y, int32_t facing, double scale, uint16_t level, uint16_t color,
+                             uint16_t flags)
+{
+    RefreshDrawTarget(drawTarget);
+    DrawRequest r{0, 0, scale, DirectionalRuleMirrors(facing), level, color, flags};
+    if (!Corner(x, y, MirroredHotOffset(facing, scale, width, hotPoint.x), Trunc(scale * hotPoint.y), r.left, r.top))
+        return;
+    if (WholeFrameOutside(drawTarget, r.left, r.top, scale, width, height))
+        return;
+    DrawChosenFrame(*this, Blitters::Frame, DisplayScaleSettings(), GetFrame(currentFrame),
+                    GetHalfFrame(currentFrame), r);
+}
+
+int Sprite::HitTest(int32_t px, int32_t py, int32_t x, int32_t y, int32_t facing, double scale, uint16_t level,
+                    uint16_t color, uint16_t flags)
+{
+    DrawRequest r{0, 0, scale, DrawRuleMirrors(facing), level, color, flags};
+    if (!Corner(x, y, MirroredHotOffset(facing, scale, width, hotPoint.x), Trunc(scale * hotPoint.y), r.left, r.top))
+        return 0;
+    return HitChosenFrame(*this, DisplayScaleSettings(), GetFrame(currentFrame), GetHalfFrame(currentFrame), px, py,
+                          r);
+}
+
+void FacedSprite::Draw(int32_t x, int32_t y, int32_t facing, double scale, uint16_t level, uint16_t color,
+                       uint16_t flags)
+{
+    RefreshDrawTarget(drawTarget);
+    if (!ValidDirection(facing))
+        return;
+    const int32_t stored = StoredFacing(facing);
+    const POINT hot = hotPoints[stored];
+    DrawRequest r{0, 0, scale, DrawRuleMirrors(facing), level, color, flags};
+    if (!Corner(x, y, MirroredHotOffset(facing, scale, width, hot.x), Trunc(scale * hot.y), r.left, r.top))
+        return;
+    DrawChosenFrame(*this, Blitters::Frame, DisplayScaleSettings(),
+                    FacingEntry(facingFrames, stored, currentFrame, numFrames),
+                    FacingEntry(facingHalfFrames, stored, currentFrame, numFrames), r);
+}
+
+void FacedSprite::DirectionalDraw(int32_t x, int32_t y, int32_t facing, double scale, uint16_t level,
+                                  uint16_t color, uint16_t flags)
+{
+    RefreshDrawTarget(drawTarget);
+    if (!ValidDirection(facing))
+        return;
+    const int32_t stored = StoredFacing(facing);
+    const POINT hot = hotPoints[stored];
+    const int32_t xOffset =
+        facing <= 4 ? Trunc(scale * hot.x) : width - Trunc(scale * (int64_t{width} - hot.x));
+    DrawRequest r{0, 0, scale, DirectionalRuleMirrors(facing), level, color, flags};
+    if (!Corner(x, y, xOffset, Trunc(scale * hot.y), r.left, r.top))
+        return;
+    if (WholeFrameOutside(drawTarget, r.left, r.top, scale, width, height))
+        return;
+    DrawChosenFrame(*this, Blitters::Frame, DisplayScaleSettings(),
+                    FacingEntry(facingFrames, stored, currentFrame, numFrames),
+                    FacingEntry(facingHalfFrames, stored, currentFrame, numFrames), r);
+}
+
+int FacedSprite::HitTest(int32_t px, int32_t py, int32_t x, int32_t y, int32_t facing, double scale,
+                         uint16_t level, uint16_t color, uint16_t flags)
+{
+    if (!ValidDirection(facing))
+        return 0;
+    const int32_t stored = StoredFacing(facing);
+    const POINT hot = hotPoints[stored];
+    DrawRequest r{0, 0, scale, DrawRuleMirrors(facing), level, color, flags};
+    if (!Corner(x, y, MirroredHotOffset(facing, scale, width, hot.x), Trunc(scale * hot.y), r.left, r.top))
+        return 0;
+    return HitChosenFrame(*this, DisplayScaleSettings(), FacingEntry(facingFrames, stored, currentFrame, numFrames),
+                          FacingEntry(facingHalfFrames, stored, currentFrame, numFrames), px, py, r);
+}
+
+void FacedSpriteWshadow::Draw(int32_t x, int32_t y, int32_t facing, double scale, uint16_t level, uint16_t color,
+                              uint16_t flags)
+{
+    DrawShadowSprite(*this, ShadowSpriteDraw::Draw, x, y, facing, scale, level, color, flags);
+}
+
+void FacedSpriteWshadow::DirectionalDraw(int32_t x, int32_t y, int32_t facing, double scale, uint16_t level,
+                                         uint16_t color, uint16_t flags)
+{
+    DrawShadowSprite(*this, ShadowSpriteDraw::DirectionalDraw, x, y, facing, scale, level, color, flags);
+}
+
+void FacedSpriteWshadow::DrawShadow(int32_t x, int32_t y, int32_t facing, double scale, uint16_t level,
+                                    uint16_t color, uint16_t flags)
+{
+    DrawShadowSprite(*this, ShadowSpriteDraw::DrawShadow, x, y, facing, scale, level, color, flags);
+}
+
+void FacedSpriteWshadow::DirectionalDrawShadow(int32_t x, int32_t y, int32_t facing, double scale, uint16_t level,
+                                               uint16_t color, uint16_t flags)
+{
+    DrawShadowSprite(*this, ShadowSpriteDraw::DirectionalDrawShadow, x, y, facing, scale, level, color, flags);
+}
+
+void FacedSpriteWshadow::DrawFlashEffect(int32_t x, int32_t y, int32_t facing, double scale, uint16_t level,
+                                         uint16_t color, uint16_t flags)
+{
+    DrawShadowSprite(*this, ShadowSpriteDraw::DrawFlashEffect, x, y, facing, scale, level, color, flags);
+}
