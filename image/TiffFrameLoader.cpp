@@ -22,13 +22,14 @@ std::size_t PixelCount(uint32_t width, uint32_t height)
     return std::max<std::size_t>(std::size_t{width} * height, 1);
 }
 
-// libtiff's RGBA conversion, turned top row first. nullptr when it fails.
-uint32_t* ReadThroughRGBA(TIFF* tiff, uint32_t width, uint32_t height)
+// libtiff's RGBA conversion, turned top row first. nullptr when it fails; with
+// stopOnError a strip or tile that cannot be read counts as a failure too.
+uint32_t* ReadThroughRGBA(TIFF* tiff, uint32_t width, uint32_t height, bool stopOnError)
 {
     auto* image = static_cast<uint32_t*>(std::malloc(PixelCount(width, height) * sizeof(uint32_t)));
     if (image == nullptr)
         return nullptr;
-    if (TIFFReadRGBAImage(tiff, width, height, image, 0) == 0) {
+    if (TIFFReadRGBAImage(tiff, width, height, image, stopOnError ? 1 : 0) == 0) {
         std::free(image);
         return nullptr;
     }
@@ -91,7 +92,7 @@ uint32_t* LoadTiffFrame(const char* path, uint16_t& width, uint16_t& height)
         const bool storedAsFrame = samplesPerPixel == 4 && bitsPerSample == 8 &&
                                    planarConfig == PLANARCONFIG_CONTIG && !TIFFIsTiled(tiff);
         image = storedAsFrame ? CopyStrips(tiff, imageWidth, imageLength, rowsPerStrip)
-                              : ReadThroughRGBA(tiff, imageWidth, imageLength);
+                              : ReadThroughRGBA(tiff, imageWidth, imageLength, true);
     }
     TIFFClose(tiff);
     if (image != nullptr) {
@@ -115,7 +116,7 @@ uint32_t* LoadTiffFrameRGBA(const char* path, uint16_t& width, uint16_t& height)
     TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &imageLength);
     uint32_t* image = nullptr;
     if (imageWidth <= kMaxSide && imageLength <= kMaxSide)
-        image = ReadThroughRGBA(tiff, imageWidth, imageLength);
+        image = ReadThroughRGBA(tiff, imageWidth, imageLength, false);
     TIFFClose(tiff);
     width = static_cast<uint16_t>(imageWidth);
     height = static_cast<uint16_t>(imageLength);

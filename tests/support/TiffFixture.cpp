@@ -199,19 +199,26 @@ void DamageTiffStrip(const std::filesystem::path& path, unsigned strip)
     WriteBinaryFile(path, bytes);
 }
 
-void SetTiffRowsPerStrip(const std::filesystem::path& path, uint32_t rowsPerStrip)
+void SetTiffTagValue(const std::filesystem::path& path, uint16_t tag, uint32_t value)
 {
     std::string bytes = ReadBinaryFile(path);
-    const std::size_t entry = FindEntry(bytes, TIFFTAG_ROWSPERSTRIP);
-    ASSERT_NE(entry, 0u) << path << " has no RowsPerStrip";
+    const std::size_t entry = FindEntry(bytes, tag);
+    ASSERT_NE(entry, 0u) << path << " has no tag " << tag;
+    ASSERT_EQ(Get32(bytes, entry + 4), 1u) << "tag " << tag << " holds more than one value";
     if (uint8_t(bytes[entry + 2]) == TIFF_SHORT) {
-        ASSERT_LE(rowsPerStrip, 0xFFFFu);
-        bytes[entry + 8] = static_cast<char>(rowsPerStrip & 0xFF);
-        bytes[entry + 9] = static_cast<char>(rowsPerStrip >> 8);
+        ASSERT_LE(value, 0xFFFFu);
+        bytes[entry + 8] = static_cast<char>(value & 0xFF);
+        bytes[entry + 9] = static_cast<char>(value >> 8);
     } else {
-        Put32(bytes, entry + 8, rowsPerStrip);
+        ASSERT_EQ(uint8_t(bytes[entry + 2]), TIFF_LONG) << "tag " << tag << " is neither SHORT nor LONG";
+        Put32(bytes, entry + 8, value);
     }
     WriteBinaryFile(path, bytes);
+}
+
+void SetTiffRowsPerStrip(const std::filesystem::path& path, uint32_t rowsPerStrip)
+{
+    SetTiffTagValue(path, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
 }
 
 void RemoveTiffRowsPerStrip(const std::filesystem::path& path)

@@ -30,7 +30,9 @@ std::vector<uint8_t> PixelBytes(const std::vector<uint32_t>& pixels);
 // Edits of a file written by WriteTiffRGBA.
 // Points strip `strip` past the end of the file, so it cannot be read.
 void DamageTiffStrip(const std::filesystem::path& path, unsigned strip);
-// Rewrites the RowsPerStrip value in place (0 is a value libtiff will not write).
+// Rewrites the value of a single-valued SHORT or LONG tag in place, for values
+// libtiff will not write (a RowsPerStrip of 0, an unknown PhotometricInterpretation).
+void SetTiffTagValue(const std::filesystem::path& path, uint16_t tag, uint32_t value);
 void SetTiffRowsPerStrip(const std::filesystem::path& path, uint32_t rowsPerStrip);
 // Turns the RowsPerStrip entry into one of a tag nobody knows, so the tag is missing.
 void RemoveTiffRowsPerStrip(const std::filesystem::path& path);

@@ -1,0 +1,231 @@
+#include "image/TiffFrameLoader.h"
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/RunProgram.h"
+#include "support/TiffFixture.h"
+
+namespace {
+
+using testing_support::TempDir;
+using testing_support::TiffCompression;
+using testing_support::TiffOptions;
+
+struct FreeImage {
+    void operator()(uint32_t* image) const { std::free(image); }
+};
+using Image = std::unique_ptr<uint32_t, FreeImage>;
+
+// A 7 x 10 frame with every pixel different, soft alpha and a fully clear corner.
+std::vector<uint32_t> SamplePixels(uint32_t width, uint32_t height)
+{
+    std::vector<uint32_t> pixels;
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint32_t alpha = x == 0 && y == 0 ? 0 : (x * 37 + y * 11) % 256;
+            pixels.push_back(x == 0 && y == 0 ? 0 : (x * 30) | (y * 25) << 8 | ((x + y) * 9) << 16 | alpha << 24);
+        }
+    return pixels;
+}
+
+std::vector<uint32_t> Pixels(const Image& image, uint16_t width, uint16_t height)
+{
+    return std::vector<uint32_t>(image.get(), image.get() + std::size_t{width} * height);
+}
+
+std::string WriteSample(const TempDir& dir, const std::string& name, const TiffOptions& options,
+                        uint32_t width = 7, uint32_t height = 10)
+{
+    const std::string path = (dir / name).string();
+    testing_support::WriteTiffRGBA(path, width, height, testing_support::PixelBytes(SamplePixels(width, height)),
+                                   options);
+    return path;
+}
+
+TEST(LoadTiffFrame, StoredFramesInEveryCompressionAndStripLayout)
+{
+    TempDir dir;
+    const std::pair<const char*, TiffCompression> compressions[] = {
+        {"none", TiffCompression::None}, {"lzw", TiffCompression::Lzw},
+        {"deflate", TiffCompression::Deflate}, {"packbits", TiffCompression::PackBits}};
+    for (const auto& [name, compression] : compressions) {
+        for (uint32_t rowsPerStrip : {0u, 4u, 1u, 10u, 99u}) {
+            TiffOptions options;
+            options.compression = compression;
+            options.rowsPerStrip = rowsPerStrip;
+            const std::string path = WriteSample(dir, std::string(name) + std::to_string(rowsPerStrip) + ".tif", options);
+            uint16_t width = 1, height = 2;
+            Image image(LoadTiffFrame(path.c_str(), width, height));
+            ASSERT_NE(image, nullptr) << name << " " << rowsPerStrip;
+            EXPECT_EQ(width, 7);
+            EXPECT_EQ(height, 10);
+            EXPECT_EQ(Pixels(image, width, height), SamplePixels(7, 10)) << name << " rows per strip " << rowsPerStrip;
+        }
+    }
+}
+
+TEST(LoadTiffFrame, OtherLayoutsAreConvertedToRGBA)
+{
+    TempDir dir;
+    std::vector<uint32_t> opaque = SamplePixels(20, 18);
+    for (uint32_t& pixel : opaque)
+        pixel |= 0xFF000000;
+    std::vector<uint32_t> withAlpha = SamplePixels(20, 18);
+    // libtiff's conversion premultiplies unassociated alpha; opaque and clear pixels survive it exactly.
+    for (uint32_t& pixel : withAlpha)
+        pixel = (pixel >> 24) >= 128 ? pixel | 0xFF000000 : 0;
+
+    struct Case {
+        const char* name;
+        TiffOptions options;
+        const std::vector<uint32_t>* pixels;
+    };
+    auto options = [](auto change) {
+        TiffOptions o;
+        change(o);
+        return o;
+    };
+    const Case cases[] = {
+        {"rgb without alpha", options([](TiffOptions& o) { o.samplesPerPixel = 3; }), &opaque},
+        {"16-bit samples", options([](TiffOptions& o) { o.bitsPerSample = 16; o.rowsPerStrip = 5; }), &withAlpha},
+        {"separate planes", options([](TiffOptions& o) { o.separatePlanes = true; o.compression = TiffCompression::Lzw; }), &withAlpha},
+        {"tiles", options([](TiffOptions& o) { o.tileSide = 16; o.compression = TiffCompression::Deflate; }), &withAlpha},
+    };
+    for (const Case& c : cases) {
+        const std::string path = (dir / (std::string(c.name) + ".tif")).string();
+        testing_support::WriteTiffRGBA(path, 20, 18, testing_support::PixelBytes(*c.pixels), c.options);
+        uint16_t width = 0, height = 0;
+        Image image(LoadTiffFrame(path.c_str(), width, height));
+        ASSERT_NE(image, nullptr) << c.name;
+        EXPECT_EQ(width, 20) << c.name;
+        EXPECT_EQ(height, 18) << c.name;
+        EXPECT_EQ(Pixels(image, width, height), *c.pixels) << c.name;
+    }
+
+    // A palette image: few colours, opaque.
+    std::vector<uint32_t> paletted(20 * 18);
+    for (std::size_t i = 0; i < paletted.size(); ++i)
+        paletted[i] = 0xFF000000 | (i % 5 == 0 ? 0xFF00FF : (i % 3) * 0x402010);
+    const std::string path = (dir / "palette.tif").string();
+    TiffOptions paletteOptions;
+    paletteOptions.palette = true;
+    testing_support::WriteTiffRGBA(path, 20, 18, testing_support::PixelBytes(paletted), paletteOptions);
+    uint16_t width = 0, height = 0;
+    Image image(LoadTiffFrame(path.c_str(), width, height));
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(Pixels(image, width, height), paletted);
+}
+
+TEST(LoadTiffFrame, RowsPerStripMissingOrZero)
+{
+    TempDir dir;
+    const std::string missing = WriteSample(dir, "missing.tif", {});
+    testing_support::RemoveTiffRowsPerStrip(missing);
+    uint16_t width = 0, height = 0;
+    Image image(LoadTiffFrame(missing.c_str(), width, height));
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(Pixels(image, width, height), SamplePixels(7, 10));
+
+    // libtiff itself refuses to open a file whose RowsPerStrip is 0: no stall, no image.
+    TiffOptions options;
+    options.rowsPerStrip = 4;
+    const std::string zero = WriteSample(dir, "zero.tif", options);
+    testing_support::SetTiffRowsPerStrip(zero, 0);
+    width = 3;
+    height = 4;
+    EXPECT_EQ(LoadTiffFrame(zero.c_str(), width, height), nullptr);
+    EXPECT_EQ(width, 3);
+    EXPECT_EQ(height, 4);
+}
+
+TEST(LoadTiffFrame, FailuresAndTheSizesTheyLeave)
+{
+    TempDir dir;
+    {
+        // Missing file: the caller's sizes stay as they were.
+        uint16_t width = 12, height = 34;
+        EXPECT_EQ(LoadTiffFrame((dir / "absent.tif").c_str(), width, height), nullptr);
+        EXPECT_EQ(width, 12);
+        EXPECT_EQ(height, 34);
+        dir.WriteFile("text.tif", "not a tiff at all");
+        EXPECT_EQ(LoadTiffFrame((dir / "text.tif").c_str(), width, height), nullptr);
+        EXPECT_EQ(width, 12);
+        EXPECT_EQ(height, 34);
+    }
+    // A strip that cannot be read, first or last, in a stored or converted layout.
+    for (unsigned strip : {0u, 2u}) {
+        for (int samples : {4, 3}) {
+            TiffOptions options;
+            options.rowsPerStrip = 4;
+            options.samplesPerPixel = samples;
+            const std::string path = WriteSample(dir, "damaged.tif", options);
+            testing_support::DamageTiffStrip(path, strip);
+            uint16_t width = 1, height = 1;
+            EXPECT_EQ(LoadTiffFrame(path.c_str(), width, height), nullptr) << strip << " " << samples;
+            EXPECT_EQ(width, 0xFFFF);
+            EXPECT_EQ(height, 0xFFFF);
+        }
+    }
+}
+
+TEST(LoadTiffFrame, WarningsAreNotPrinted)
+{
+    TempDir dir;
+    TiffOptions options;
+    options.unknownTag = true;
+    const std::string path = WriteSample(dir, "warns.tif", options);
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    uint16_t width = 0, height = 0;
+    Image image(LoadTiffFrame(path.c_str(), width, height));
+    Image converted(LoadTiffFrameRGBA(path.c_str(), width, height));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(Pixels(image, width, height), SamplePixels(7, 10));
+}
+
+TEST(LoadTiffFrameRGBA, TopRowFirstAndFailures)
+{
+    TempDir dir;
+    std::vector<uint32_t> pixels = SamplePixels(7, 10);
+    for (uint32_t& pixel : pixels)
+        pixel |= 0xFF000000;
+    const std::string path = (dir / "frame.tif").string();
+    TiffOptions options;
+    options.compression = TiffCompression::Lzw;
+    options.rowsPerStrip = 3;
+    testing_support::WriteTiffRGBA(path, 7, 10, testing_support::PixelBytes(pixels), options);
+    uint16_t width = 0, height = 0;
+    Image image(LoadTiffFrameRGBA(path.c_str(), width, height));
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(width, 7);
+    EXPECT_EQ(height, 10);
+    EXPECT_EQ(image.get()[0], pixels[0]);
+    EXPECT_EQ(Pixels(image, width, height), pixels);
+
+    width = 5;
+    height = 6;
+    EXPECT_EQ(LoadTiffFrameRGBA((dir / "absent.tif").c_str(), width, height), nullptr);
+    EXPECT_EQ(width, 0);
+    EXPECT_EQ(height, 0);
+
+    // A photometric interpretation the conversion does not know: it fails with the
+    // file's sizes, while the stored-layout loader never looks at that tag.
+    testing_support::SetTiffTagValue(path, 262, 99);
+    width = height = 0;
+    EXPECT_EQ(LoadTiffFrameRGBA(path.c_str(), width, height), nullptr);
+    EXPECT_EQ(width, 7);
+    EXPECT_EQ(height, 10);
+    width = height = 0;
+    image.reset(LoadTiffFrame(path.c_str(), width, height));
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(Pixels(image, width, height), pixels);
+}
+
+} // namespace
