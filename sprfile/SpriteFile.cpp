@@ -5,16 +5,15 @@
 #include "common/CheckedFile.h"
 #include "common/Diagnostics.h"
 
-SpriteFile::SpriteFile(const char* filePath) : stream(nullptr), path{}, writeFailed(false), fileSize(0)
+SpriteFile::SpriteFile(const char* filePath)
+    : stream(nullptr), path(filePath), writing(false), writeFailed(false), fileSize(0)
 {
-    // Longer paths are cut to the buffer; callers build short names.
-    std::strncpy(path, filePath, sizeof(path) - 1);
-    path[sizeof(path) - 1] = '\0';
 }
 
 int SpriteFile::OpenForWrite(uint32_t fileKind)
 {
-    stream = FileOpenOrExit(path, "wb");
+    stream = FileOpenOrExit(path.c_str(), "wb");
+    writing = true;
     writeFailed = false;
     WriteU32(kSpriteFileMagic);
     WriteU32(kSpriteFileVersion);
@@ -33,7 +32,8 @@ uint32_t LittleEndianU32(const unsigned char* bytes)
 
 int SpriteFile::OpenForRead(uint32_t* fileKind)
 {
-    stream = FileOpenOrExit(path, "rb");
+    stream = FileOpenOrExit(path.c_str(), "rb");
+    writing = false;
     fileSize = 0;
     if (std::fseek(stream, 0, SEEK_END) == 0) {
         long end = std::ftell(stream);
@@ -55,7 +55,7 @@ int SpriteFile::OpenForRead(uint32_t* fileKind)
         return SPRITEFILE_BAD_VERSION;
     }
     if (ReadBytes(word, 4) != SPRITEFILE_OK) {
-        LogError("SpriteFile", "'%s' ends inside its header.", path);
+        LogError("SpriteFile", "'%s' ends inside its header.", path.c_str());
         return SPRITEFILE_SHORT_READ;
     }
     *fileKind = LittleEndianU32(word);
@@ -121,7 +121,10 @@ int32_t SpriteFile::Tell()
 
 int SpriteFile::Seek(int32_t position)
 {
-    return std::fseek(stream, position, SEEK_SET);
+    int result = std::fseek(stream, position, SEEK_SET);
+    if (result != 0 && writing)
+        writeFailed = true;
+    return result;
 }
 
 int64_t SpriteFile::Remaining()

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 class Sprite;
 class FacedSprite;
@@ -55,7 +56,7 @@ public:
     SpriteFile(const SpriteFile&) = delete;
     SpriteFile& operator=(const SpriteFile&) = delete;
 
-    const char* GetPath() const { return path; }
+    const char* GetPath() const { return path.c_str(); }
 
     // ---- header and primitives ----
     // Opening ends the process when the file cannot be created or opened.
@@ -122,7 +123,8 @@ public:
 
 private:
     FILE* stream;
-    char path[260];
+    std::string path;
+    bool writing;
     bool writeFailed;
     int64_t fileSize;
 };

@@ -1,12 +1,108 @@
 #include "sprfile/SpriteFileIO.h"
 
-// Placeholder bodies until the save and load procedures land.
-bool SaveSpriteFile(const char*, uint32_t, SpriteFileBodyWriter, void*) { return false; }
-bool SaveGroup(const char*, GoodSpriteGroup*) { return false; }
-bool SaveGroup(const char*, UnitSpriteGroup*) { return false; }
-bool SaveGroup(const char*, ProjectileSpriteGroup*) { return false; }
-bool SaveGroup(const char*, EffectSpriteGroup*) { return false; }
-bool SaveSingleSprite(const char*, Sprite*) { return false; }
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "common/Diagnostics.h"
+#include "group/Anim.h"
+#include "group/EffectSpriteGroup.h"
+#include "group/GoodSpriteGroup.h"
+#include "group/ProjectileSpriteGroup.h"
+#include "group/UnitSpriteGroup.h"
+#include "sprfile/SpriteFile.h"
+#include "sprite/Sprite.h"
+
+namespace {
+
+// Makes an empty file beside path to write into; "" when none can be made
+// there (no such directory, no permission), so the caller writes in place.
+std::string MakeTemporaryBeside(const char* path)
+{
+    std::string name = std::string(path) + ".XXXXXX";
+    int fd = mkstemp(name.data());
+    if (fd < 0)
+        return std::string();
+    // mkstemp makes the file private; give it the mode a plain create would.
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    close(fd);
+    return name;
+}
+
+} // namespace
+
+bool SaveSpriteFile(const char* path, uint32_t fileKind, SpriteFileBodyWriter writeBody, void* object)
+{
+    // Devices and the like are written directly; a rename would replace them.
+    struct stat existing;
+    const bool special = stat(path, &existing) == 0 && !S_ISREG(existing.st_mode);
+    const std::string temporary = special ? std::string() : MakeTemporaryBeside(path);
+    const bool inPlace = temporary.empty();
+
+    SpriteFile file(inPlace ? path : temporary.c_str());
+    file.OpenForWrite(fileKind);
+    const int bodyResult = writeBody(file, object);
+    const int closeResult = file.CloseWrite();
+
+    if (bodyResult == SPRITEFILE_OK && closeResult == SPRITEFILE_OK &&
+        (inPlace || std::rename(temporary.c_str(), path) == 0))
+        return true;
+    if (!inPlace)
+        std::remove(temporary.c_str());
+    if (bodyResult != SPRITEFILE_UNSUPPORTED_SPRITE)
+        LogError("SpriteFile", "Could not write '%s'.", path);
+    return false;
+}
+
+namespace {
+
+template <typename Group, int (SpriteFile::*Writer)(Group*)>
+int WriteGroupBody(SpriteFile& file, void* group)
+{
+    return (file.*Writer)(static_cast<Group*>(group));
+}
+
+int WriteSingleSpriteBody(SpriteFile& file, void* sprite)
+{
+    Anim empty;
+    return file.WriteSpriteAndAnim(static_cast<Sprite*>(sprite), &empty);
+}
+
+} // namespace
+
+bool SaveGroup(const char* path, GoodSpriteGroup* group)
+{
+    return SaveSpriteFile(path, FILE_KIND_GOOD, WriteGroupBody<GoodSpriteGroup, &SpriteFile::WriteGoodGroup>, group);
+}
+
+bool SaveGroup(const char* path, UnitSpriteGroup* group)
+{
+    return SaveSpriteFile(path, FILE_KIND_UNIT, WriteGroupBody<UnitSpriteGroup, &SpriteFile::WriteUnitGroup>, group);
+}
+
+bool SaveGroup(const char* path, ProjectileSpriteGroup* group)
+{
+    return SaveSpriteFile(path, FILE_KIND_PROJECTILE,
+                          WriteGroupBody<ProjectileSpriteGroup, &SpriteFile::WriteProjectileGroup>, group);
+}
+
+bool SaveGroup(const char* path, EffectSpriteGroup* group)
+{
+    return SaveSpriteFile(path, FILE_KIND_EFFECT, WriteGroupBody<EffectSpriteGroup, &SpriteFile::WriteEffectGroup>,
+                          group);
+}
+
+bool SaveSingleSprite(const char* path, Sprite* sprite)
+{
+    return SaveSpriteFile(path, FILE_KIND_SINGLE_SPRITE, WriteSingleSpriteBody, sprite);
+}
+
+// Placeholder bodies until the readers land.
 bool LoadGroup(const char*, GoodSpriteGroup*, LoadDepth) { return false; }
 bool LoadGroup(const char*, UnitSpriteGroup*, LoadDepth) { return false; }
 bool LoadGroup(const char*, ProjectileSpriteGroup*) { return false; }
