@@ -102,9 +102,60 @@ bool SaveSingleSprite(const char* path, Sprite* sprite)
     return SaveSpriteFile(path, FILE_KIND_SINGLE_SPRITE, WriteSingleSpriteBody, sprite);
 }
 
-// Placeholder bodies until the readers land.
-bool LoadGroup(const char*, GoodSpriteGroup*, LoadDepth) { return false; }
-bool LoadGroup(const char*, UnitSpriteGroup*, LoadDepth) { return false; }
-bool LoadGroup(const char*, ProjectileSpriteGroup*) { return false; }
-bool LoadGroup(const char*, EffectSpriteGroup*) { return false; }
-bool LoadSingleSprite(const char*, Sprite**, Anim**) { return false; }
+namespace {
+
+template <typename Group>
+bool LoadWith(const char* path, Group* group, int (SpriteFile::*readBody)(Group*), int32_t loadKind)
+{
+    SpriteFile file(path);
+    uint32_t fileKind = 0;
+    if (file.OpenForRead(&fileKind) != SPRITEFILE_OK) {
+        file.CloseRead();
+        return false;
+    }
+    const int result = (file.*readBody)(group);
+    file.CloseRead();
+    if (result != SPRITEFILE_OK)
+        return false;
+    group->SetLoadKind(loadKind);
+    return true;
+}
+
+} // namespace
+
+bool LoadGroup(const char* path, GoodSpriteGroup* group, LoadDepth depth)
+{
+    return depth == LoadDepth::Basic ? LoadWith(path, group, &SpriteFile::ReadGoodGroupBasic, 0)
+                                     : LoadWith(path, group, &SpriteFile::ReadGoodGroupFull, 1);
+}
+
+bool LoadGroup(const char* path, UnitSpriteGroup* group, LoadDepth depth)
+{
+    return depth == LoadDepth::Basic ? LoadWith(path, group, &SpriteFile::ReadUnitGroupBasic, 0)
+                                     : LoadWith(path, group, &SpriteFile::ReadUnitGroupFull, 1);
+}
+
+bool LoadGroup(const char* path, ProjectileSpriteGroup* group)
+{
+    return LoadWith(path, group, &SpriteFile::ReadProjectileGroup, 1);
+}
+
+bool LoadGroup(const char* path, EffectSpriteGroup* group)
+{
+    return LoadWith(path, group, &SpriteFile::ReadEffectGroup, 1);
+}
+
+bool LoadSingleSprite(const char* path, Sprite** sprite, Anim** anim)
+{
+    SpriteFile file(path);
+    uint32_t fileKind = 0;
+    int result = file.OpenForRead(&fileKind);
+    if (result == SPRITEFILE_OK && fileKind != FILE_KIND_SINGLE_SPRITE) {
+        LogError("SpriteFile", "'%s' does not hold a single sprite.", path);
+        result = SPRITEFILE_DAMAGED;
+    }
+    if (result == SPRITEFILE_OK)
+        result = file.ReadSingleSprite(sprite, anim);
+    file.CloseRead();
+    return result == SPRITEFILE_OK;
+}
