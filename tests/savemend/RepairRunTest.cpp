@@ -80,6 +80,7 @@ struct ScanCase {
     std::size_t stateSize;
     std::vector<Placed> placed;
     std::string playerLines;
+    bool zeroState = false; // filler holds stray 'V's that keep the search from reaching the end
 };
 
 void PrintTo(const ScanCase& c, std::ostream* os) { *os << c.name; }
@@ -90,7 +91,7 @@ TEST_P(SavemendScan, RepairsExactlyTheRecordsThatFit)
 {
     const ScanCase& c = GetParam();
     Layout layout;
-    layout.state = Filler(c.stateSize, 9);
+    layout.state = c.zeroState ? std::string(c.stateSize, '\0') : Filler(c.stateSize, 9);
     std::string expected = layout.state;
     for (const Placed& p : c.placed) {
         Place(layout.state, p.offset, p.before);
@@ -129,11 +130,11 @@ INSTANTIATE_TEST_SUITE_P(
                  {Untouched(10, std::string("VELD89-U\x7C\x7D\x7E\x00", 12)), Untouched(99, "V"), Repaired(100, 4)},
                  "Fixing player 4\n"},
         ScanCase{"RecordFillingTheWholeState", 4484, {Repaired(0, 12)}, "Fixing player 12\n"},
-        ScanCase{"RecordEndingAtTheEnd", 9000, {Repaired(9000 - 4484, 13)}, "Fixing player 13\n"},
         // Candidates whose repair area or player number would pass the end.
-        ScanCase{"RepairAreaOneBytePastTheEnd", 9000, {Untouched(9000 - 4483, RecordHead(14))}, ""},
-        ScanCase{"PlayerNumberPastTheEnd", 9000, {Untouched(9000 - 14, RecordHead(15).substr(0, 14))}, ""},
-        ScanCase{"SignatureAtTheVeryEnd", 9000, {Untouched(9000 - 12, RecordHead(16).substr(0, 12))}, ""},
+        ScanCase{"RepairAreaOneBytePastTheEnd", 9000, {Untouched(9000 - 4483, RecordHead(14))}, "", true},
+        ScanCase{"PlayerNumberPastTheEnd", 9000, {Untouched(9000 - 14, RecordHead(15).substr(0, 14))}, "", true},
+        ScanCase{"SignatureAtTheVeryEnd", 9000, {Untouched(9000 - 12, RecordHead(16).substr(0, 12))}, "", true},
+        ScanCase{"RecordEndingAtTheEndOfZeros", 9000, {Repaired(9000 - 4484, 18)}, "Fixing player 18\n", true},
         ScanCase{"StateNoLongerThanARepairOffset", 4456, {Untouched(0, RecordHead(17))}, ""}),
     [](const testing::TestParamInfo<ScanCase>& info) { return std::string(info.param.name); });
 

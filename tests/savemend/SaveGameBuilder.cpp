@@ -92,13 +92,13 @@ const std::string kMoved = "abcdefghijklmnopqrstuvwx";
 
 std::string Record(std::int32_t player)
 {
-    std::string record = RecordHead(player) + Filler(4456 - 16, 7 + player);
+    std::string record = RecordHead(player) + Filler(4456 - 16, static_cast<std::uint32_t>(player) + 7);
     return record + kMoved + "LOST";
 }
 
 std::string RepairedRecord(std::int32_t player)
 {
-    std::string record = RecordHead(player) + Filler(4456 - 16, 7 + player);
+    std::string record = RecordHead(player) + Filler(4456 - 16, static_cast<std::uint32_t>(player) + 7);
     return record + std::string("fix\0", 4) + kMoved;
 }
 
