@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "RenderTestSupport.h"
+#include "render/BlitFrame.h"
+#include "render/PixelOps.h"
+#include "sprite/Sprite.h"
+
+using namespace render_test;
+
+namespace {
+
+void Blit(TestSurface& surface, const EncodedFrame* frame, int32_t x, int32_t y, int32_t w, int32_t h,
+          uint16_t level, uint16_t flags, bool mirrored)
+{
+    Sprite sprite;
+    sprite.drawTarget = surface.Record();
+    if (mirrored)
+        BlitFrameMirrored(sprite, frame, x, y, w, h, level, 0x1234, flags);
+    else
+        BlitFrame(sprite, frame, x, y, w, h, level, 0x1234, flags);
+}
+
+// Positions around every edge and corner, inside and wholly outside.
+std::vector<int32_t> Offsets(int32_t size, int32_t limit)
+{
+    std::vector<int32_t> v = {-size - 1, -size, -size + 1, -1, 0, 1, (limit - size) / 2,
+                              limit - size - 1, limit - size, limit - size + 1, limit - 1, limit};
+    std::sort(v.begin(), v.end());
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+    return v;
+}
+
+struct Size {
+    int32_t w, h;
+};
+
+TEST(BlitFrameTest, MatchesPlainReferenceOverSizesPositionsAndFlags)
+{
+    const Size sizes[] = {{1, 1}, {3, 2}, {17, 9}, {64, 40}, {300, 5}};
+    std::mt19937 random(2024);
+    for (int format565 : {1, 0}) {
+        FormatScope format(format565);
+        for (const Size& size : sizes) {
+            const SourceImage image = RandomImage(random, size.w, size.h);
+            const FramePtr frame = Encode(image);
+            const DecodedFrame decoded = Decode(image);
+            const int32_t W = std::max(80, size.w + 12), H = 60;
+            const auto check = [&](int32_t x, int32_t y, uint16_t level, uint16_t flags, bool mirrored) {
+                TestSurface actual(W, H), expected(W, H);
+                Blit(actual, frame.get(), x, y, size.w, size.h, level, flags, mirrored);
+                ReferenceBlit(expected, decoded, x, y, level, flags, mirrored);
+                ASSERT_EQ(actual.Differences(expected), 0)
+                    << size.w << "x" << size.h << " at " << x << "," << y << " level " << level << " flags "
+                    << flags << (mirrored ? " mirrored" : "") << " format " << format565;
+            };
+            for (bool mirrored : {false, true}) {
+                for (int32_t x : Offsets(size.w, W))
+                    for (int32_t y : Offsets(size.h, H))
+                        for (uint16_t flags : {uint16_t{0}, DRAW_ALPHA_EDGES})
+                            check(x, y, 32, flags, mirrored);
+                // Every combination of the four flags these blitters test, with
+                // the flags they do not test mixed in, inside and across edges.
+                for (uint16_t combo = 0; combo < 16; ++combo) {
+                    uint16_t flags = (combo & 1 ? DRAW_ALPHA_EDGES : 0) | (combo & 2 ? DRAW_TRANSLUCENT : 0) |
+                                     (combo & 4 ? DRAW_DARKEN : 0) | (combo & 8 ? DRAW_GREY : 0);
+                    if (combo % 3 == 0)
+                        flags |= DRAW_EDGE_COLOR | DRAW_SMOOTH | DRAW_SMOOTH4 | DRAW_FLASH;
+                    for (uint16_t level : {0, 7, 16, 32})
+                        for (const auto& [x, y] : {std::pair{2, 3}, std::pair{-size.w / 2, -size.h / 2},
+                                                   std::pair{W - size.w / 2, H - size.h / 2 - 1}})
+                            check(x, y, level, flags, mirrored);
+                }
+            }
+        }
+    }
+}
+
+// A sub-surface is a window into a larger buffer with the larger pitch: a frame
+// clipped to the window must show exactly what the same draw shows there on the
+// whole buffer, and nothing outside the window may change.
+TEST(BlitFrameTest, ClippedDrawShowsTheVisiblePartOfTheSameDrawOnALargerSurface)
+{
+    FormatScope format(1);
+    std::mt19937 random(99);
+    const SourceImage image = RandomImage(random, 23, 17);
+    const FramePtr frame = Encode(image);
+    const int32_t left = 30, top = 25, W = 40, H = 30;
+    for (bool mirrored : {false, true})
+        for (int32_t x : Offsets(23, W))
+            for (int32_t y : Offsets(17, H)) {
+                // A mirrored frame at x = -w is not drawn at all, though its first
+                // column would land on column 0.
+                if (mirrored && x == -23)
+                    continue;
+                TestSurface whole(100, 90), windowed(100, 90);
+                const TestSurface untouched(100, 90);
+                Blit(whole, frame.get(), x + left, y + top, 23, 17, 32, DRAW_ALPHA_EDGES, mirrored);
+                Sprite sprite;
+                sprite.drawTarget = windowed.Record();
+                sprite.drawTarget.pixels = &windowed.At(left, top);
+                sprite.drawTarget.width = W;
+                sprite.drawTarget.height = H;
+                if (mirrored)
+                    BlitFrameMirrored(sprite, frame.get(), x, y, 23, 17, 32, 0, DRAW_ALPHA_EDGES);
+                else
+                    BlitFrame(sprite, frame.get(), x, y, 23, 17, 32, 0, DRAW_ALPHA_EDGES);
+                for (int32_t row = 0; row < 90; ++row)
+                    for (int32_t column = 0; column < 100; ++column) {
+                        const bool inWindow = column >= left && column < left + W && row >= top && row < top + H;
+                        const uint16_t want = inWindow ? whole.At(column, row) : untouched.At(column, row);
+                        ASSERT_EQ(windowed.At(column, row), want)
+                            << "pixel " << column << "," << row << " drawing at " << x << "," << y
+                            << (mirrored ? " mirrored" : "");
+                    }
+            }
+}
+
+TEST(BlitFrameTest, MirroredFramePutsItsFirstColumnAtXPlusW)
+{
+    FormatScope format(1);
+    SourceImage image = ClearImage(4, 1);
+    const uint16_t colors[] = {0xF800, 0x07E0, 0x001F, 0xFFFF};
+    image.At(0, 0) = Rgba(255, 0, 0, 255);
+    image.At(1, 0) = Rgba(0, 255, 0, 255);
+    image.At(2, 0) = Rgba(0, 0, 255, 255);
+    image.At(3, 0) = Rgba(255, 255, 255, 255);
+    const FramePtr frame = Encode(image);
+
+    TestSurface atZero(10, 3);
+    const TestSurface before(10, 3);
+    Blit(atZero, frame.get(), 0, 1, 4, 1, 32, 0, true);
+    EXPECT_EQ(atZero.At(0, 1), before.At(0, 1));
+    for (int32_t j = 0; j < 4; ++j)
+        EXPECT_EQ(atZero.At(4 - j, 1), colors[j]) << "frame column " << j;
+
+    // At x = W - w the first column would land at W and is left out.
+    TestSurface atRight(10, 3);
+    Blit(atRight, frame.get(), 6, 1, 4, 1, 32, 0, true);
+    EXPECT_EQ(atRight.At(9, 1), colors[1]);
+    EXPECT_EQ(atRight.At(7, 1), colors[3]);
+    EXPECT_EQ(atRight.At(6, 1), before.At(6, 1));
+    EXPECT_EQ(atRight.Differences(before), 3);
+}
+
+struct PixelRuleCase {
+    const char* what;
+    uint32_t source;  // the frame's one pixel
+    uint16_t surface;
+    uint16_t level;
+    uint16_t flags;
+    uint16_t expected;
+};
+
+TEST(BlitFrameTest, OpaqueAndAlphaPixelsFollowTheFlagPrecedence)
+{
+    FormatScope format(1);
+    const uint32_t opaqueRed = Rgba(255, 0, 0, 255), halfRed = Rgba(255, 0, 0, 128), faintRed = Rgba(255, 0, 0, 7);
+    const PixelRuleCase cases[] = {
+        {"opaque, flags 0", opaqueRed, 0x001F, 32, 0, 0xF800},
+        {"opaque black darkened is stored as 1", Rgba(0, 0, 0, 255), 0x001F, 32, DRAW_DARKEN, 0x0001},
+        {"opaque, translucent wins", opaqueRed, 0x001F, 16, DRAW_TRANSLUCENT | DRAW_DARKEN | DRAW_GREY, 0x780F},
+        {"opaque, darken wins over grey", opaqueRed, 0x001F, 32, DRAW_DARKEN | DRAW_GREY, 0x7800},
+        {"opaque, grey", opaqueRed, 0x001F, 32, DRAW_GREY, 0x528A},
+        {"alpha without alpha edges is opaque", halfRed, 0x001F, 32, 0, 0xF800},
+        {"alpha 128 mixes at level 16", halfRed, 0x001F, 32, DRAW_ALPHA_EDGES, 0x780F},
+        {"alpha 7 mixes at level 0", faintRed, 0x001F, 32, DRAW_ALPHA_EDGES, 0x001F},
+        {"alpha 7 over 0 stores 1", faintRed, 0x0000, 32, DRAW_ALPHA_EDGES, 0x0001},
+        {"alpha, translucent ignores alpha", faintRed, 0x001F, 32, DRAW_TRANSLUCENT | DRAW_ALPHA_EDGES, 0xF800},
+        {"alpha, darkened then grey", halfRed, 0x001F, 32, DRAW_DARKEN | DRAW_GREY, 0x2945},
+        {"alpha, darkened, grey, then mixed", halfRed, 0x0000, 32, DRAW_DARKEN | DRAW_GREY | DRAW_ALPHA_EDGES,
+         0x10A2},
+        {"shadow darkens the surface", Rgba(255, 0, 255, 255), 0xFFFF, 32, DRAW_TRANSLUCENT, 0x7BEF},
+    };
+    for (const PixelRuleCase& c : cases) {
+        SourceImage image = ClearImage(1, 1);
+        image.At(0, 0) = c.source;
+        const FramePtr frame = Encode(image);
+        TestSurface surface(3, 3);
+        surface.At(1, 1) = c.surface;
+        Blit(surface, frame.get(), 1, 1, 1, 1, c.level, c.flags, false);
+        EXPECT_EQ(surface.At(1, 1), c.expected) << c.what;
+    }
+}
+
+// Frames from damaged files: nothing may be read past the frame's block or
+// written outside the frame's rectangle.
+TEST(BlitFrameTest, DamagedFramesStayInsideTheirBlockAndRectangle)
+{
+    FormatScope format(1);
+    const auto make = [](std::vector<uint16_t> words) {
+        FramePtr frame(new uint16_t[words.size()]);
+        std::copy(words.begin(), words.end(), frame.get());
+        return frame;
+    };
+    const std::vector<FramePtr> frames = [&] {
+        std::vector<FramePtr> v;
+        v.push_back(make({3, 0, 0xFFFF, 0xFFFF, 0xFC05, 1, 2, 3, 4, 5}));  // stored height 3, drawn as 2
+        v.push_back(make({2, 0, 900, 0xFC02, 0x1111, 0x2222}));            // row 1 starts past the end
+        v.push_back(make({2, 0, 0, 0x0C09, 1, 2, 3, 4, 5, 6, 7, 8, 9}));   // a run wider than the frame
+        v.push_back(make({2, 0, 0, 0x0C01, 0x3333, 0x0C01}));              // no ROW_END, colours run out
+        v.push_back(make({2, 0, 0, 0x0C03, 0x4444}));                      // count past the block
+        v.push_back(make({2, 0, 0, 0x0501, 0x0C01, 7}));                   // a kind without meaning
+        v.push_back(make({2}));                                           // no row table
+        return v;
+    }();
+    for (size_t n = 0; n < frames.size(); ++n)
+        for (bool mirrored : {false, true})
+            for (int32_t x : {2, -1, 5}) {
+                TestSurface surface(8, 6);
+                const TestSurface before(8, 6);
+                Blit(surface, frames[n].get(), x, 2, 4, 2, 32, DRAW_ALPHA_EDGES, mirrored);
+                for (int32_t row = 0; row < 6; ++row)
+                    for (int32_t column = 0; column < 8; ++column) {
+                        const int32_t first = mirrored ? x + 1 : x;
+                        const bool inRectangle = row >= 2 && row < 4 && column >= first && column < first + 4;
+                        if (!inRectangle) {
+                            EXPECT_EQ(surface.At(column, row), before.At(column, row))
+                                << "frame " << n << " at " << x << (mirrored ? " mirrored" : "");
+                        }
+                    }
+                if (n == 0) {
+                    EXPECT_EQ(surface.Differences(before), 0) << "a frame of another height is not drawn";
+                }
+            }
+}
+
+} // namespace

@@ -1,0 +1,340 @@
+#include "RenderTestSupport.h"
+
+#include <algorithm>
+
+#include "image/FrameEncoder.h"
+#include "image/PixelFormat.h"
+#include "render/PixelOps.h"
+
+namespace render_test {
+
+FormatScope::FormatScope(int format565) : saved_(pixelFormat565)
+{
+    pixelFormat565 = format565;
+    InitPixelTables();
+}
+
+FormatScope::~FormatScope()
+{
+    pixelFormat565 = saved_;
+}
+
+SourceImage ClearImage(int32_t width, int32_t height)
+{
+    SourceImage image;
+    image.width = width;
+    image.height = height;
+    image.pixels.assign(static_cast<size_t>(width) * height, 0);
+    return image;
+}
+
+SourceImage RandomImage(std::mt19937& random, int32_t width, int32_t height)
+{
+    SourceImage image = ClearImage(width, height);
+    const auto below = [&](uint32_t n) { return static_cast<uint32_t>(random() % n); };
+    for (int32_t row = 0; row < height; ++row) {
+        if (below(6) == 0)
+            continue;  // a wholly transparent row
+        int32_t column = 0;
+        while (column < width) {
+            const int32_t length = std::min<int32_t>(width - column, 1 + static_cast<int32_t>(below(below(4) == 0 ? 40 : 8)));
+            const uint32_t choice = below(10);
+            for (int32_t m = 0; m < length; ++m, ++column) {
+                uint32_t pixel = 0;
+                const uint32_t r = below(256), g = below(256), b = below(256);
+                if (choice < 3)
+                    pixel = 0;
+                else if (choice < 6)
+                    pixel = Rgba(r, g, b, 255);
+                else if (choice == 6)
+                    pixel = below(2) ? Rgba(0, 0, 0, 255) : Rgba(255, 255, 255, 255);
+                else if (choice < 9)
+                    pixel = Rgba(r, g, b, 1 + below(254));
+                else
+                    pixel = Rgba(255, 0, 255, below(256));
+                image.At(column, row) = pixel;
+            }
+        }
+    }
+    return image;
+}
+
+FramePtr Encode(const SourceImage& image)
+{
+    std::vector<uint32_t> copy = image.pixels;
+    return FramePtr(EncodeFrame(copy.data(), nullptr, static_cast<uint16_t>(image.width),
+                                static_cast<uint16_t>(image.height)));
+}
+
+DecodedFrame Decode(const SourceImage& image)
+{
+    DecodedFrame frame;
+    frame.width = image.width;
+    frame.height = image.height;
+    for (uint32_t source : image.pixels) {
+        uint16_t color;
+        uint8_t alpha;
+        ConvertPixel(source, color, alpha);
+        FramePixel pixel;
+        if (color == 0 && alpha == 0)
+            pixel.kind = Kind::Transparent;
+        else if (color == shadowKey())
+            pixel.kind = Kind::Shadow;
+        else
+            pixel = FramePixel{alpha == 255 ? Kind::Opaque : Kind::Alpha, color != 0 ? color : uint16_t{1}, alpha};
+        frame.pixels.push_back(pixel);
+    }
+    return frame;
+}
+
+TestSurface::TestSurface(int32_t width, int32_t height, uint32_t seed) : stride_(width + 3)
+{
+    std::mt19937 random(seed);
+    words_.resize(static_cast<size_t>(stride_) * height);
+    for (uint16_t& word : words_)
+        word = static_cast<uint16_t>(random());
+    record_.surface = 0x5EED;
+    record_.pixels = words_.data();
+    record_.width = width;
+    record_.height = height;
+    record_.pitch = stride_ * 2;
+}
+
+uint16_t& TestSurface::At(int32_t column, int32_t row)
+{
+    return words_[static_cast<size_t>(row) * stride_ + column];
+}
+
+uint16_t TestSurface::At(int32_t column, int32_t row) const
+{
+    return words_[static_cast<size_t>(row) * stride_ + column];
+}
+
+int TestSurface::Differences(const TestSurface& other) const
+{
+    int count = 0;
+    for (size_t i = 0; i < words_.size(); ++i)
+        count += words_[i] != other.words_[i];
+    return count;
+}
+
+void ReferenceBlit(TestSurface& surface, const DecodedFrame& frame, int32_t x, int32_t y, uint16_t level,
+                   uint16_t flags, bool mirrored)
+{
+    const int32_t w = frame.width, h = frame.height, W = surface.Width(), H = surface.Height();
+    if (x <= -w || y <= -h || x >= W || y >= H)
+        return;
+    for (int32_t i = 0; i < h; ++i) {
+        for (int32_t j = 0; j < w; ++j) {
+            const int32_t px = mirrored ? x + w - j : x + j, py = y + i;
+            if (px < 0 || px >= W || py < 0 || py >= H)
+                continue;
+            const FramePixel& f = frame.At(j, i);
+            uint16_t& s = surface.At(px, py);
+            switch (f.kind) {
+            case Kind::Transparent:
+                break;
+            case Kind::Shadow:
+                s = DarkenPixel(s);
+                break;
+            case Kind::Opaque:
+                if (flags & DRAW_TRANSLUCENT)
+                    s = MixPixel(f.color, s, level);
+                else if (flags & DRAW_DARKEN)
+                    s = DarkenPixel(f.color);
+                else if (flags & DRAW_GREY)
+                    s = GreyPixel(f.color);
+                else
+                    s = f.color;
+                break;
+            case Kind::Alpha: {
+                if (flags & DRAW_TRANSLUCENT) {
+                    s = MixPixel(f.color, s, level);
+                    break;
+                }
+                uint16_t v = f.color;
+                if (flags & DRAW_DARKEN)
+                    v = DarkenPixel(v);
+                if (flags & DRAW_GREY)
+                    v = GreyPixel(v);
+                s = (flags & DRAW_ALPHA_EDGES) ? MixPixel(v, s, static_cast<int32_t>(f.alpha >> 3)) : v;
+                break;
+            }
+            }
+        }
+    }
+}
+
+namespace {
+
+uint16_t ScaledSample(const FramePixel& f, uint16_t s, uint16_t level, uint16_t color, uint16_t flags, bool flash)
+{
+    switch (f.kind) {
+    case Kind::Transparent:
+        return TRANSPARENT_SAMPLE;
+    case Kind::Shadow:
+        return DarkenPixel(s);
+    case Kind::Opaque:
+        if (flags & DRAW_TRANSLUCENT)
+            return TableMixPixel(f.color, s, level);
+        if (flash)
+            return FlashAddPixel(f.color, s & 0x1F);
+        if (flags & DRAW_DARKEN)
+            return DarkenPixel(f.color);
+        if (flags & DRAW_GREY)
+            return GreyPixel(f.color);
+        return f.color;
+    case Kind::Alpha: {
+        if (flags & DRAW_EDGE_COLOR)
+            return color;
+        if (flags & DRAW_TRANSLUCENT)
+            return TableMixPixel(f.color, s, level);
+        uint16_t v = f.color;
+        if (!flash && (flags & DRAW_DARKEN))
+            v = DarkenPixel(v);
+        if (!flash && (flags & DRAW_GREY))
+            v = GreyPixel(v);
+        return (flags & DRAW_ALPHA_EDGES) ? TableMixPixel(v, s, f.alpha >> 3) : v;
+    }
+    }
+    return TRANSPARENT_SAMPLE;
+}
+
+// The row and column error terms of the scaled draws; visit(ox, oy, r, r2, c, previousC).
+template <class Visit>
+void ScaledOutputs(int32_t w, int32_t h, int32_t x, int32_t y, int32_t sw, int32_t sh, bool mirrored, Visit visit)
+{
+    const int32_t k = static_cast<int32_t>(static_cast<double>(h - sh) / sh);
+    int32_t e = 2 * sh - h;
+    int32_t oy = y;
+    for (int32_t r = 0; r <= h - 2; ++r) {
+        if (e < 0) {
+            e += 2 * sh;
+            continue;
+        }
+        const int32_t r2 = std::min(r + k, h - 1);
+        int32_t f = 2 * sw - w;
+        int32_t ox = mirrored ? x + sw : x;
+        int32_t previousC = -1;
+        for (int32_t c = 0; c <= w - 2; ++c) {
+            if (f < 0) {
+                f += 2 * sw;
+                continue;
+            }
+            f += 2 * sw - 2 * w;
+            visit(ox, oy, r, r2, c, previousC);
+            previousC = c;
+            ox += mirrored ? -1 : 1;
+        }
+        e += 2 * sh - 2 * h;
+        ++oy;
+    }
+}
+
+} // namespace
+
+void ReferenceScaled(TestSurface& surface, const DecodedFrame& frame, int32_t x, int32_t y, int32_t sw, int32_t sh,
+                     uint16_t level, uint16_t color, uint16_t flags, bool mirrored, bool flash)
+{
+    if (sw <= 0 || sh <= 0 || x < 0 || y < 0 || x + sw > surface.Width() || y + sh > surface.Height())
+        return;
+    if (mirrored && x + sw >= surface.Width())
+        return;
+    uint16_t pa = TRANSPARENT_SAMPLE, pb = TRANSPARENT_SAMPLE;
+    ScaledOutputs(frame.width, frame.height, x, y, sw, sh, mirrored,
+                  [&](int32_t ox, int32_t oy, int32_t r, int32_t r2, int32_t c, int32_t previousC) {
+                      if (previousC < 0)
+                          pa = pb = TRANSPARENT_SAMPLE;
+                      uint16_t& s = surface.At(ox, oy);
+                      const uint16_t a = ScaledSample(frame.At(c, r), s, level, color, flags, flash);
+                      const uint16_t b = ScaledSample(frame.At(c, r2), s, level, color, flags, flash);
+                      const auto write = [&](uint16_t v) { s = (flash || v != 0) ? v : 1; };
+                      const uint16_t T = TRANSPARENT_SAMPLE;
+                      if (!(flags & DRAW_SMOOTH)) {
+                          if (a != T)
+                              write(a);
+                      } else if (flags & DRAW_SMOOTH4) {
+                          if (!(pa == T && pb == T && a == T && b == T))
+                              write(Average4Pixels(pa, pb, a, b));
+                      } else if (!(pa == T && pb == T)) {
+                          write(Average2Pixels(pb, a));
+                      }
+                      pa = a;
+                      pb = b;
+                  });
+}
+
+int ReferenceScaledHit(const DecodedFrame& frame, int32_t surfaceWidth, int32_t surfaceHeight, int32_t px,
+                       int32_t py, int32_t x, int32_t y, int32_t sw, int32_t sh, bool mirrored)
+{
+    if (sw <= 0 || sh <= 0 || x < 0 || y < 0 || x + sw > surfaceWidth || y + sh > surfaceHeight || frame.height <= 1)
+        return 0;
+    int hit = 0;
+    ScaledOutputs(frame.width, frame.height, x, y, sw, sh, mirrored,
+                  [&](int32_t ox, int32_t oy, int32_t r, int32_t r2, int32_t c, int32_t previousC) {
+                      if (ox != px || oy != py)
+                          return;
+                      for (int32_t column = previousC + 1; column <= c; ++column)
+                          for (int32_t row : {r, r2})
+                              if (frame.At(column, row).kind != Kind::Transparent)
+                                  hit = 1;
+                  });
+    return hit;
+}
+
+void ReferenceFlash(TestSurface& surface, const DecodedFrame& frame, int32_t x, int32_t y)
+{
+    const int32_t w = frame.width, h = frame.height;
+    if (x < 0 || y < 0 || x + w > surface.Width() || y + h > surface.Height())
+        return;
+    for (int32_t i = 0; i < h; ++i)
+        for (int32_t j = 0; j < w; ++j) {
+            const FramePixel& f = frame.At(j, i);
+            uint16_t& s = surface.At(x + j, y + i);
+            if (f.kind == Kind::Shadow)
+                s = DarkenPixel(s);
+            else if (f.kind != Kind::Transparent)
+                s = FlashAddPixel(s, f.color & 0x1F);
+        }
+}
+
+void ReferenceFlashMirrored(TestSurface& surface, const DecodedFrame& frame, int32_t x, int32_t y, uint16_t level,
+                            uint16_t color, uint16_t flags)
+{
+    const int32_t w = frame.width, h = frame.height;
+    if (x < 0 || y < 0 || x + w >= surface.Width() || y + h > surface.Height())
+        return;
+    for (int32_t i = 0; i < h; ++i)
+        for (int32_t j = 0; j < w; ++j) {
+            const FramePixel& f = frame.At(j, i);
+            uint16_t& s = surface.At(x + w - j, y + i);
+            if (f.kind == Kind::Shadow)
+                s = DarkenPixel(s);
+            else if (f.kind == Kind::Opaque)
+                s = (flags & DRAW_TRANSLUCENT) ? TableMixPixel(f.color, s, level) : FlashAddPixel(f.color, s & 0x1F);
+            else if (f.kind == Kind::Alpha)
+                s = (flags & DRAW_EDGE_COLOR)     ? color
+                    : (flags & DRAW_TRANSLUCENT)  ? TableMixPixel(f.color, s, level)
+                    : (flags & DRAW_ALPHA_EDGES) ? TableMixPixel(f.color, s, f.alpha >> 3)
+                                                 : f.color;
+        }
+}
+
+void ReferenceReflection(TestSurface& surface, const DecodedFrame& frame, int32_t x, int32_t y)
+{
+    const int32_t w = frame.width, h = frame.height;
+    if (x < 0 || y < 0 || x + w > surface.Width() || y + h > surface.Height())
+        return;
+    for (int32_t i = 0; i < h; ++i) {
+        const int32_t py = y + h + (h - i) / 2;
+        if (py >= surface.Height())
+            continue;
+        for (int32_t j = 0; j < w; ++j) {
+            const FramePixel& f = frame.At(j, i);
+            if (f.kind == Kind::Opaque || f.kind == Kind::Alpha)
+                surface.At(x + j, py) = MixPixel(f.color, surface.At(x + j, py), 4);
+        }
+    }
+}
+
+} // namespace render_test

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "image/EncodedFrame.h"
+#include "render/Surface.h"
+
+namespace render_test {
+
+// Sets the pixel format for one test and puts the old one back.
+class FormatScope {
+public:
+    explicit FormatScope(int format565);
+    ~FormatScope();
+    FormatScope(const FormatScope&) = delete;
+    FormatScope& operator=(const FormatScope&) = delete;
+
+private:
+    int saved_;
+};
+
+constexpr uint32_t Rgba(uint32_t red, uint32_t green, uint32_t blue, uint32_t alpha)
+{
+    return red | green << 8 | blue << 16 | alpha << 24;
+}
+
+// A source image, top row first.
+struct SourceImage {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint32_t> pixels;
+
+    uint32_t& At(int32_t column, int32_t row) { return pixels[static_cast<size_t>(row) * width + column]; }
+};
+
+// Rows of random runs: transparent, opaque (black and white included), partly
+// transparent and magenta shadow pixels, with some wholly transparent rows.
+SourceImage RandomImage(std::mt19937& random, int32_t width, int32_t height);
+// Every pixel transparent except those set afterwards.
+SourceImage ClearImage(int32_t width, int32_t height);
+
+struct FrameDeleter {
+    void operator()(EncodedFrame* frame) const { delete[] frame; }
+};
+using FramePtr = std::unique_ptr<EncodedFrame, FrameDeleter>;
+
+// The encoder's frame of an image in the current pixel format.
+FramePtr Encode(const SourceImage& image);
+
+// What one frame pixel is, read straight from the source image by the
+// encoder's rules rather than from the runs.
+enum class Kind { Transparent, Opaque, Shadow, Alpha };
+struct FramePixel {
+    Kind kind = Kind::Transparent;
+    uint16_t color = 0;
+    unsigned alpha = 0;
+};
+struct DecodedFrame {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<FramePixel> pixels;
+
+    const FramePixel& At(int32_t column, int32_t row) const
+    {
+        return pixels[static_cast<size_t>(row) * width + column];
+    }
+};
+DecodedFrame Decode(const SourceImage& image);
+
+// A surface with a pitch wider than its rows; the gap between rows must never
+// change. Filled with a random background.
+class TestSurface {
+public:
+    TestSurface(int32_t width, int32_t height, uint32_t seed = 7);
+
+    SurfaceRecord& Record() { return record_; }
+    uint16_t& At(int32_t column, int32_t row);
+    uint16_t At(int32_t column, int32_t row) const;
+    const std::vector<uint16_t>& Words() const { return words_; }
+    int32_t Width() const { return record_.width; }
+    int32_t Height() const { return record_.height; }
+    // Number of surface pixels that differ from another surface of the same size.
+    int Differences(const TestSurface& other) const;
+
+private:
+    std::vector<uint16_t> words_;
+    int32_t stride_;  // words per row
+    SurfaceRecord record_;
+};
+
+// Plain per-pixel renderings of the blitter rules, drawn from a DecodedFrame.
+void ReferenceBlit(TestSurface& surface, const DecodedFrame& frame, int32_t x, int32_t y, uint16_t level,
+                   uint16_t flags, bool mirrored);
+void ReferenceScaled(TestSurface& surface, const DecodedFrame& frame, int32_t x, int32_t y, int32_t sw, int32_t sh,
+                     uint16_t level, uint16_t color, uint16_t flags, bool mirrored, bool flash);
+void ReferenceFlash(TestSurface& surface, const DecodedFrame& frame, int32_t x, int32_t y);
+void ReferenceFlashMirrored(TestSurface& surface, const DecodedFrame& frame, int32_t x, int32_t y, uint16_t level,
+                            uint16_t color, uint16_t flags);
+void ReferenceReflection(TestSurface& surface, const DecodedFrame& frame, int32_t x, int32_t y);
+// 1 when (px, py) is an output pixel of the scaled walk into whose frame columns
+// (in either sampled row) a drawn pixel falls.
+int ReferenceScaledHit(const DecodedFrame& frame, int32_t surfaceWidth, int32_t surfaceHeight, int32_t px,
+                       int32_t py, int32_t x, int32_t y, int32_t sw, int32_t sh, bool mirrored);
+
+} // namespace render_test
