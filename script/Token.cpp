@@ -58,6 +58,16 @@ bool IsNumberText(const char* text, int32_t length)
     return i == length;
 }
 
+struct KeywordLengths {
+    int32_t of[kKeywordCount];
+    KeywordLengths()
+    {
+        for (int32_t id = 0; id < kKeywordCount; ++id) {
+            of[id] = static_cast<int32_t>(std::strlen(keywordTable[id].name));
+        }
+    }
+};
+
 // Copies at most size - 1 characters and always terminates.
 void CopyName(char* destination, std::size_t size, const char* source)
 {
@@ -253,8 +263,11 @@ int32_t Token::ClassifyWord()
         number = std::strtod(word, nullptr);
         return kw::TOKEN_NUMBER;
     }
+    // Comparing lengths first keeps the walk over ~450 names cheap.
+    static const KeywordLengths lengths;
     for (int32_t id = kw::OPEN_BRACE; id <= kw::CONST_DO_NOT_USE_LAST; ++id) {
-        if (std::strcmp(word, keywordTable[id].name) == 0) {
+        if (lengths.of[id] == wordLength &&
+            std::memcmp(word, keywordTable[id].name, static_cast<std::size_t>(wordLength)) == 0) {
             return id;
         }
     }
