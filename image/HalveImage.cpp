@@ -9,16 +9,16 @@ namespace {
 
 constexpr uint32_t kShadowPixel = 0x00FF00FF; // magenta of alpha 0
 
+// Byte-wise (sum + 3) / 4, two bytes at a time in 16-bit lanes.
 uint32_t CeilingMean(const uint32_t (&pixels)[4])
 {
-    uint32_t result = 0;
-    for (unsigned shift = 0; shift < 32; shift += 8) {
-        unsigned sum = 3;
-        for (uint32_t pixel : pixels)
-            sum += pixel >> shift & 0xFF;
-        result |= static_cast<uint32_t>(sum / 4) << shift;
+    uint32_t low = 0x00030003;
+    uint32_t high = 0x00030003;
+    for (uint32_t pixel : pixels) {
+        low += pixel & 0x00FF00FF;
+        high += pixel >> 8 & 0x00FF00FF;
     }
-    return result;
+    return (low >> 2 & 0x00FF00FF) | (high >> 2 & 0x00FF00FF) << 8;
 }
 
 } // namespace
@@ -37,16 +37,15 @@ uint32_t AveragePixels(uint32_t pixel0, uint32_t pixel1, uint32_t pixel2, uint32
 {
     uint32_t pixels[4] = {pixel0, pixel1, pixel2, pixel3};
     const uint16_t key = shadowKey();
+    // The colour bits that ConvertPixel keeps: a pixel is a shadow pixel when they are magenta's.
+    const uint32_t keptBits = pixelFormat565 ? 0x00F8FCF8 : 0x00F8F8F8;
     bool anyShadow = false;
     bool anyDrawn = false;
     bool shadow[4];
     for (int i = 0; i < 4; ++i) {
-        uint16_t color;
-        uint8_t alpha;
-        ConvertPixel(pixels[i], color, alpha);
-        shadow[i] = color == key;
+        shadow[i] = (pixels[i] & keptBits) == 0x00F800F8;
         anyShadow |= shadow[i];
-        anyDrawn |= !shadow[i] && alpha != 0;
+        anyDrawn |= !shadow[i] && pixels[i] >> 24 != 0;
     }
     if (anyShadow) {
         if (!anyDrawn)

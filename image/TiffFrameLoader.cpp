@@ -43,8 +43,6 @@ uint32_t* ReadThroughRGBA(TIFF* tiff, uint32_t width, uint32_t height, bool stop
 uint32_t* CopyStrips(TIFF* tiff, uint32_t width, uint32_t height, uint32_t rowsPerStrip)
 {
     const tmsize_t scanline = TIFFScanlineSize(tiff);
-    if (scanline != static_cast<tmsize_t>(width) * 4)
-        return nullptr;
     if (rowsPerStrip == 0 || rowsPerStrip > height)
         rowsPerStrip = height;
     // Zeroed, so a strip that decodes short leaves no stale bytes behind.
@@ -90,7 +88,8 @@ uint32_t* LoadTiffFrame(const char* path, uint16_t& width, uint16_t& height)
     uint32_t* image = nullptr;
     if (imageWidth <= kMaxSide && imageLength <= kMaxSide) {
         const bool storedAsFrame = samplesPerPixel == 4 && bitsPerSample == 8 &&
-                                   planarConfig == PLANARCONFIG_CONTIG && !TIFFIsTiled(tiff);
+                                   planarConfig == PLANARCONFIG_CONTIG && !TIFFIsTiled(tiff) &&
+                                   TIFFScanlineSize(tiff) == static_cast<tmsize_t>(imageWidth) * 4;
         image = storedAsFrame ? CopyStrips(tiff, imageWidth, imageLength, rowsPerStrip)
                               : ReadThroughRGBA(tiff, imageWidth, imageLength, true);
     }

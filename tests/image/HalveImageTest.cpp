@@ -61,7 +61,11 @@ TEST(AveragePixels, ShadowAndAlphaZeroBlocksStayEncodable)
         if (c.pixels[0] != Rgba(255, 255, 255, 0))
             EncodeRow(&result, 1, cursor);
     }
+    // Green 4 is kept by 5:6:5 and dropped by 5:5:5: a shadow pixel in 5:5:5 only.
+    const uint32_t greenish = Rgba(255, 4, 255, 0);
+    EXPECT_EQ(AveragePixels(kClear, greenish, kClear, kClear), kClear);
     PixelFormatGuard format555(0);
+    EXPECT_EQ(AveragePixels(kClear, greenish, kClear, kClear), kShadow);
     EXPECT_EQ(AveragePixels(kClear, kShadow, kClear, kClear), kShadow);
 }
 

@@ -173,6 +173,21 @@ TEST(LoadTiffFrame, FailuresAndTheSizesTheyLeave)
     }
 }
 
+TEST(LoadTiffFrame, SidesBeyondSixteenBitsAreRefused)
+{
+    // 70000 would be stored as 4464, a size that does not describe the buffer.
+    TempDir dir;
+    const std::string path = (dir / "wide.tif").string();
+    testing_support::WriteTiffRGBA(path, 70000, 1, std::vector<uint8_t>(70000 * 4, 0xFF));
+    uint16_t width = 1, height = 1;
+    EXPECT_EQ(LoadTiffFrame(path.c_str(), width, height), nullptr);
+    EXPECT_EQ(width, 0xFFFF);
+    EXPECT_EQ(height, 0xFFFF);
+    EXPECT_EQ(LoadTiffFrameRGBA(path.c_str(), width, height), nullptr);
+    EXPECT_EQ(width, 70000 & 0xFFFF);
+    EXPECT_EQ(height, 1);
+}
+
 TEST(LoadTiffFrame, WarningsAreNotPrinted)
 {
     TempDir dir;

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+// A 128 x 128 frame in the manner of a unit sprite: an opaque body with soft
+// alpha edges covering about half the frame, a few black outline and white
+// highlight pixels, and a magenta shadow patch under it on clear ground.
+inline std::vector<uint32_t> TypicalSpriteImage(int side = 128)
+{
+    std::vector<uint32_t> image(static_cast<std::size_t>(side) * side, 0);
+    const double centre = side / 2.0;
+    const double radius = side * 0.40;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const double dx = x + 0.5 - centre;
+            const double dy = (y + 0.5 - centre) * 1.1;
+            const double distance = std::sqrt(dx * dx + dy * dy);
+            uint32_t& pixel = image[static_cast<std::size_t>(y) * side + x];
+            if (distance < radius - 2.0) {
+                const uint32_t red = static_cast<uint32_t>(60 + x) & 0xFF;
+                const uint32_t green = static_cast<uint32_t>(40 + y) & 0xFF;
+                const uint32_t blue = static_cast<uint32_t>(90 + (x ^ y)) & 0xFF;
+                pixel = red | green << 8 | blue << 16 | 0xFF000000u;
+                if ((x + y) % 29 == 0)
+                    pixel = 0xFF000000u; // outline black
+                if ((x * y) % 53 == 1)
+                    pixel = 0xFFFFFFFFu; // highlight white
+            } else if (distance < radius + 1.0) {
+                const uint32_t alpha = static_cast<uint32_t>(255 * (radius + 1.0 - distance) / 3.0);
+                pixel = 0x304050u | (alpha == 0 ? 1 : alpha) << 24;
+            } else if (y > side * 0.75 && y < side * 0.95 && x > side * 0.25 && x < side * 0.85) {
+                pixel = 0x00FF00FFu; // shadow
+            }
+        }
+    return image;
+}
+
+// A white-background shadow drawing for the frame: black where the shadow falls.
+inline std::vector<uint32_t> TypicalSpriteShadow(int side = 128)
+{
+    std::vector<uint32_t> shadow(static_cast<std::size_t>(side) * side, 0xFFFFFFFFu);
+    for (int y = side * 3 / 4; y < side - 4; ++y)
+        for (int x = side / 6; x < side * 3 / 4 + (y % 7); ++x)
+            shadow[static_cast<std::size_t>(y) * side + x] = 0xFF000000u;
+    return shadow;
+}

@@ -1,0 +1,75 @@
+#include <cstdlib>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "TypicalSprite.h"
+#include "image/FrameEncoder.h"
+#include "image/HalveImage.h"
+
+namespace {
+
+constexpr int kSide = 128;
+
+void Pixels(benchmark::State& state)
+{
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kSide * kSide);
+}
+
+void BM_EncodeFrame(benchmark::State& state)
+{
+    std::vector<uint32_t> image = TypicalSpriteImage(kSide);
+    for (auto _ : state) {
+        EncodedFrame* frame = EncodeFrame(image.data(), nullptr, kSide, kSide);
+        benchmark::DoNotOptimize(frame);
+        delete[] frame;
+    }
+    Pixels(state);
+}
+BENCHMARK(BM_EncodeFrame);
+
+void BM_EncodeFrameWithShadow(benchmark::State& state)
+{
+    const std::vector<uint32_t> source = TypicalSpriteImage(kSide);
+    const std::vector<uint32_t> shadow = TypicalSpriteShadow(kSide);
+    std::vector<uint32_t> image = source;
+    for (auto _ : state) {
+        // The merge changes the image: start every round from the unmerged one.
+        image = source;
+        EncodedFrame* frame = EncodeFrame(image.data(), shadow.data(), kSide, kSide);
+        benchmark::DoNotOptimize(frame);
+        delete[] frame;
+    }
+    Pixels(state);
+}
+BENCHMARK(BM_EncodeFrameWithShadow);
+
+void BM_EncodeFrameWhiteTransparent(benchmark::State& state)
+{
+    std::vector<uint32_t> image = TypicalSpriteImage(kSide);
+    for (auto _ : state) {
+        EncodedFrame* frame = EncodeFrameWhiteTransparent(image.data(), kSide, kSide);
+        benchmark::DoNotOptimize(frame);
+        delete[] frame;
+    }
+    Pixels(state);
+}
+BENCHMARK(BM_EncodeFrameWhiteTransparent);
+
+void BM_HalveImage(benchmark::State& state)
+{
+    const bool average = state.range(0) != 0;
+    std::vector<uint32_t> image = TypicalSpriteImage(kSide);
+    for (auto _ : state) {
+        uint32_t* half = nullptr;
+        HalveImage(image.data(), kSide, kSide, half, average);
+        benchmark::DoNotOptimize(half);
+        std::free(half);
+    }
+    Pixels(state); // source pixels
+}
+BENCHMARK(BM_HalveImage)->ArgName("average")->Arg(1)->Arg(0);
+
+} // namespace
+
+BENCHMARK_MAIN();
