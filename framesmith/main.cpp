@@ -1,1 +1,121 @@
-int main() { return 0; }
+// framesmith: converts one sprite (description script plus TIFF frames) into a .spr file.
+#include "group/EffectSpriteGroup.h"
+#include "group/GoodSpriteGroup.h"
+#include "group/ProjectileSpriteGroup.h"
+#include "group/UnitSpriteGroup.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr int kMaxSpriteId = 99;
+
+struct ConversionOption {
+    const char* flag;
+    int32_t groupType;
+    const char* outputFormat;
+    // 1 when the import succeeded and the whole file was written, else 0.
+    int (*convert)(const ConversionOption& option, uint16_t id);
+};
+
+// The output name comes from a fixed format and an id of at most 99, so it always fits.
+void FormatOutputPath(const ConversionOption& option, uint16_t id, char (&path)[260])
+{
+    std::snprintf(path, sizeof path, option.outputFormat, id);
+}
+
+template <typename Group, typename ImportCall>
+int ImportAndSave(const ConversionOption& option, uint16_t id, ImportCall importCall)
+{
+    Group group(option.groupType);
+    int result = importCall(group);
+    if (result == -1) {
+        std::printf("File is not a Good file or is corrupted.\n");
+        return 0;
+    }
+    if (result == 0)
+        return 0;
+    char path[260];
+    FormatOutputPath(option, id, path);
+    return group.Save(path) ? 1 : 0;
+}
+
+int ConvertGood(const ConversionOption& option, uint16_t id)
+{
+    return ImportAndSave<GoodSpriteGroup>(option, id, [id](GoodSpriteGroup& group) { return group.Import(id); });
+}
+
+int ConvertUnit(const ConversionOption& option, uint16_t id)
+{
+    return ImportAndSave<UnitSpriteGroup>(option, id, [&](UnitSpriteGroup& group) {
+        return group.Import(id, option.groupType);
+    });
+}
+
+int ConvertProjectile(const ConversionOption& option, uint16_t id)
+{
+    return ImportAndSave<ProjectileSpriteGroup>(option, id,
+                                                [id](ProjectileSpriteGroup& group) { return group.Import(id); });
+}
+
+int ConvertEffect(const ConversionOption& option, uint16_t id)
+{
+    return ImportAndSave<EffectSpriteGroup>(option, id, [id](EffectSpriteGroup& group) { return group.Import(id); });
+}
+
+// Matched in this order; cities use the unit group with their own group type.
+const ConversionOption kOptions[] = {
+    {"-g", 5, "./gg%#.2d.spr", ConvertGood},
+    {"-u", 1, "./gu%#.2d.spr", ConvertUnit},
+    {"-p", 2, "./gp%#.2d.spr", ConvertProjectile},
+    {"-x", 3, "./gx%#.2d.spr", ConvertEffect},
+    {"-c", 4, "./gc%#.3d.spr", ConvertUnit},
+};
+
+void PrintUsage()
+{
+    std::printf("\nframesmith 0.3: turns a bunch o' tifs into an '.SPR'\n\n");
+    std::printf("Usage: framesmith [-u] [-c] [-g] [-x] [sprite id]\n\n");
+    std::printf("  -u     Convert a Unit sprite\n");
+    std::printf("  -c     Convert a City sprite\n");
+    std::printf("  -g     Convert a Good sprite\n");
+    std::printf("  -x     Convert an Effect sprite\n\n");
+    std::printf(" [id]    Must be between 0 and 99.\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        PrintUsage();
+        return 1;
+    }
+
+    long id = std::strtol(argv[2], nullptr, 10);
+    // Compared unsigned, so negative ids are out of range too.
+    if (static_cast<unsigned long>(id) > kMaxSpriteId) {
+        std::printf("Sprite ID must be between 0 and 99.\n");
+        return 255;
+    }
+
+    int succeeded = 0;
+    const ConversionOption* chosen = nullptr;
+    for (const ConversionOption& option : kOptions) {
+        if (std::strcmp(argv[1], option.flag) == 0) {
+            chosen = &option;
+            break;
+        }
+    }
+    if (chosen != nullptr) {
+        succeeded = chosen->convert(*chosen, static_cast<uint16_t>(id));
+    } else {
+        std::printf("invalid option used (%s)\n", argv[1]);
+    }
+
+    std::printf(succeeded ? "Conversion completed successfully.\n" : "Error in conversion process.\n");
+    return 0;
+}
