@@ -12,15 +12,16 @@ rm -rf out
 cp -r examples out
 cd out
 framesmith=../build/framesmith
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
 status=0
 for script in g[ucgpx][0-9]*.txt; do
   kind=${script:1:1}
   number=$(echo "${script:2}" | sed 's/\.txt$//; s/^0*//')
   [ -n "$number" ] || number=0
   echo "== framesmith -$kind $number"
-  "$framesmith" "-$kind" "$number" | tee ../out.log
-  grep -q "Conversion completed successfully." ../out.log || status=1
+  "$framesmith" "-$kind" "$number" | tee "$log"
+  grep -q "Conversion completed successfully." "$log" || status=1
 done
-rm -f ../out.log
 ls -l ./*.spr
 exit $status
