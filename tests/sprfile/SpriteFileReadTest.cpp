@@ -303,6 +303,33 @@ TEST(SpriteFileReader, BasicUnitReadKeepsMoveAndIdleOnly)
     }
 }
 
+// Frames and actions that a basic read does not keep are passed over unread:
+// damage inside them stops a full read but not a basic one.
+TEST(SpriteFileReader, BasicReadsPassOverWhatTheyDoNotKeep)
+{
+    TempDir dir;
+    const std::string path = (dir / "gu.spr").string();
+    UnitSpriteGroup unit(1);
+    unit.sprites[UnitSpriteGroup::ACTION_MOVE] = MakeFacedSprite(2, 6, 4, 1);
+    unit.anims[UnitSpriteGroup::ACTION_MOVE] = MakeAnim(2, 1);
+    unit.sprites[UnitSpriteGroup::ACTION_ATTACK] = MakeFacedSprite(1, 6, 4, 2);
+    unit.anims[UnitSpriteGroup::ACTION_ATTACK] = MakeAnim(1, 2);
+    std::string bytes = SavedBytes(dir, &unit);
+    // Move: 54 fixed bytes, 10 runs of 2 lengths, then facing 0's frames.
+    const std::size_t move = ReadU32At(bytes, 12);
+    const std::size_t secondFrame = move + 54 + 80 + ReadU32At(bytes, move + 54);
+    bytes[secondFrame] = '\x7F';   // height word of facing 0, frame 1
+    const std::size_t attack = ReadU32At(bytes, 16);
+    bytes[attack + 54 + 40] = '\x7F';   // first frame of Attack
+    WriteBinaryFile(path, bytes);
+
+    UnitSpriteGroup basic(1);
+    EXPECT_TRUE(basic.LoadBasic(path.c_str()));
+    UnitSpriteGroup full(1);
+    EXPECT_EQ(Captured([&] { EXPECT_FALSE(full.LoadFull(path.c_str())); }),
+              "ERR: SpriteFileA frame in '" + path + "' is damaged.\n");
+}
+
 TEST(SpriteFileReader, BasicThenFullEqualsFullAlone)
 {
     TempDir dir;
