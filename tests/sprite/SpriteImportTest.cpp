@@ -40,6 +40,24 @@ TEST(SpriteImport, MissingFrameKeepsEmptyEntriesAndTheRunGoesOn)
     EXPECT_NE(sprite.GetHalfFrame(2), nullptr);
 }
 
+// An image whose strips cannot be read counts as missing; its unknown size
+// must not become the size of the frames already encoded.
+TEST(SpriteImport, UnreadableImageIsMissingAndKeepsTheSize)
+{
+    testing_support::TempDir dir;
+    auto names = NewNameLists();
+    names->SetImage(0, 0, WriteSolidFrame(dir, "f0.tif", 4, 2, kRed));
+    names->SetImage(0, 1, WriteSolidFrame(dir, "f1.tif", 4, 2, kRed));
+    testing_support::DamageTiffStrip(dir / "f1.tif", 0);
+    Sprite sprite;
+    CaptureStdout();
+    EXPECT_EQ(sprite.Import(2, names->images[0], names->shadows[0]), 1);
+    EXPECT_EQ(GetCapturedStdout(), ".Could not find " + (dir / "f1.tif").string() + ".\n.");
+    EXPECT_EQ(sprite.GetWidth(), 4);
+    EXPECT_EQ(sprite.GetHeight(), 2);
+    EXPECT_EQ(sprite.GetFrame(1), nullptr);
+}
+
 TEST(SpriteImport, NoImageAtAllKeepsTheScriptSize)
 {
     testing_support::TempDir dir;
