@@ -12,24 +12,48 @@ namespace {
 // What an opaque colour word becomes; the flags exclude one another in this order.
 enum class OpaqueMode { Copy, Mix, Darken, Grey };
 
-template <bool k565>
+// An alpha pixel: translucency alone, or the opaque rule's colour (darkening
+// before grey) mixed by the pixel's own alpha with DRAW_ALPHA_EDGES.
+template <bool k565, OpaqueMode kMode, bool kAlphaEdges>
 inline uint16_t AlphaPixel(uint16_t k, uint16_t s, unsigned alpha, uint16_t level, uint16_t flags)
 {
-    if (flags & DRAW_TRANSLUCENT)
+    if constexpr (kMode == OpaqueMode::Mix)
         return pixel_ops::Mix<k565>(k, s, level);
     uint16_t v = k;
-    if (flags & DRAW_DARKEN)
+    if constexpr (kMode == OpaqueMode::Darken) {
         v = pixel_ops::Darken<k565>(v);
-    if (flags & DRAW_GREY)
+        if (flags & DRAW_GREY)
+            v = GreyPixel(v);
+    } else if constexpr (kMode == OpaqueMode::Grey) {
         v = GreyPixel(v);
-    if (flags & DRAW_ALPHA_EDGES)
+    }
+    if constexpr (kAlphaEdges)
         return pixel_ops::Mix<k565>(v, s, static_cast<int32_t>(alpha >> 3));
     return v;
 }
 
+// Copies n colour words forward in 16-byte pieces, the last piece overlapping.
+inline void CopyColors(uint16_t* d, const uint16_t* s, int32_t n)
+{
+    if (n >= 8) {
+        int32_t m = 0;
+        for (; m + 8 < n; m += 8)
+            std::memcpy(d + m, s + m, 16);
+        std::memcpy(d + n - 8, s + n - 8, 16);
+    } else if (n >= 4) {
+        std::memcpy(d, s, 8);
+        std::memcpy(d + n - 4, s + n - 4, 8);
+    } else if (n >= 2) {
+        std::memcpy(d, s, 4);
+        std::memcpy(d + n - 2, s + n - 2, 4);
+    } else if (n == 1) {
+        *d = *s;
+    }
+}
+
 // Draws the runs of one row. Without kClip every frame column lies inside the
 // surface; with it only columns in [visibleBegin, visibleEnd) are touched.
-template <bool k565, OpaqueMode kMode, bool kMirrored, bool kClip>
+template <bool k565, OpaqueMode kMode, bool kAlphaEdges, bool kMirrored, bool kClip>
 struct RowBlitter {
     uint16_t* row;             // surface column 0 of the row being drawn
     std::ptrdiff_t origin;     // surface column of frame column 0
@@ -67,7 +91,7 @@ struct RowBlitter {
             return;
         colors += skipped;
         if constexpr (kMode == OpaqueMode::Copy && !kMirrored) {
-            std::memcpy(At(j), colors, static_cast<std::size_t>(n) * sizeof(uint16_t));
+            CopyColors(At(j), colors, n);
         } else {
             for (int32_t m = 0; m < n; ++m) {
                 uint16_t* d = At(j + m);
@@ -102,20 +126,22 @@ struct RowBlitter {
                 return;
         }
         uint16_t* d = At(j);
-        *d = AlphaPixel<k565>(k, *d, alpha, level, flags);
+        *d = AlphaPixel<k565, kMode, kAlphaEdges>(k, *d, alpha, level, flags);
     }
 };
+
+constexpr int32_t kPrefetchRows = 3;
 
 struct Placement {
     int32_t x, y, w, h;
 };
 
-template <bool k565, OpaqueMode kMode, bool kMirrored, bool kClip>
+template <bool k565, OpaqueMode kMode, bool kAlphaEdges, bool kMirrored, bool kClip>
 void BlitRows(const SurfaceRecord& target, const FrameRows& rows, const Placement& at, uint16_t level,
               uint16_t flags)
 {
     int32_t firstRow = 0, endRow = at.h;
-    RowBlitter<k565, kMode, kMirrored, kClip> blitter{nullptr, kMirrored ? at.x + at.w : at.x, 0, at.w, level, flags};
+    RowBlitter<k565, kMode, kAlphaEdges, kMirrored, kClip> blitter{nullptr, kMirrored ? at.x + at.w : at.x, 0, at.w, level, flags};
     if constexpr (kClip) {
         firstRow = std::max(0, -at.y);
         endRow = std::min(at.h, target.height - at.y);
@@ -130,6 +156,16 @@ void BlitRows(const SurfaceRecord& target, const FrameRows& rows, const Placemen
             return;
     }
     for (int32_t i = firstRow; i < endRow; ++i) {
+        if constexpr (!kClip) {
+            // Surface rows come from far caches; ask for the frame's span a few
+            // rows ahead so the read-modify-write pixels do not wait for them.
+            if (i + kPrefetchRows < endRow) {
+                const uint16_t* ahead = SurfaceRow(target, at.y + i + kPrefetchRows) + (kMirrored ? at.x + 1 : at.x);
+                for (int32_t c = 0; c < at.w; c += 32)
+                    __builtin_prefetch(ahead + c, 1);
+                __builtin_prefetch(ahead + at.w - 1, 1);
+            }
+        }
         const uint16_t* runs = rows.Row(i);
         if (runs == nullptr)
             continue;
@@ -138,21 +174,31 @@ void BlitRows(const SurfaceRecord& target, const FrameRows& rows, const Placemen
     }
 }
 
-template <bool k565, OpaqueMode kMode>
+template <bool k565, OpaqueMode kMode, bool kAlphaEdges>
 void DispatchPlacement(const SurfaceRecord& target, const FrameRows& rows, const Placement& at, uint16_t level,
                        uint16_t flags, bool mirrored, bool clip)
 {
     if (mirrored) {
         if (clip)
-            BlitRows<k565, kMode, true, true>(target, rows, at, level, flags);
+            BlitRows<k565, kMode, kAlphaEdges, true, true>(target, rows, at, level, flags);
         else
-            BlitRows<k565, kMode, true, false>(target, rows, at, level, flags);
+            BlitRows<k565, kMode, kAlphaEdges, true, false>(target, rows, at, level, flags);
     } else {
         if (clip)
-            BlitRows<k565, kMode, false, true>(target, rows, at, level, flags);
+            BlitRows<k565, kMode, kAlphaEdges, false, true>(target, rows, at, level, flags);
         else
-            BlitRows<k565, kMode, false, false>(target, rows, at, level, flags);
+            BlitRows<k565, kMode, kAlphaEdges, false, false>(target, rows, at, level, flags);
     }
+}
+
+template <bool k565, OpaqueMode kMode>
+void DispatchAlpha(const SurfaceRecord& target, const FrameRows& rows, const Placement& at, uint16_t level,
+                   uint16_t flags, bool mirrored, bool clip)
+{
+    if (flags & DRAW_ALPHA_EDGES)
+        DispatchPlacement<k565, kMode, true>(target, rows, at, level, flags, mirrored, clip);
+    else
+        DispatchPlacement<k565, kMode, false>(target, rows, at, level, flags, mirrored, clip);
 }
 
 template <bool k565>
@@ -160,13 +206,13 @@ void DispatchMode(const SurfaceRecord& target, const FrameRows& rows, const Plac
                   uint16_t flags, bool mirrored, bool clip)
 {
     if (flags & DRAW_TRANSLUCENT)
-        DispatchPlacement<k565, OpaqueMode::Mix>(target, rows, at, level, flags, mirrored, clip);
+        DispatchPlacement<k565, OpaqueMode::Mix, false>(target, rows, at, level, flags, mirrored, clip);
     else if (flags & DRAW_DARKEN)
-        DispatchPlacement<k565, OpaqueMode::Darken>(target, rows, at, level, flags, mirrored, clip);
+        DispatchAlpha<k565, OpaqueMode::Darken>(target, rows, at, level, flags, mirrored, clip);
     else if (flags & DRAW_GREY)
-        DispatchPlacement<k565, OpaqueMode::Grey>(target, rows, at, level, flags, mirrored, clip);
+        DispatchAlpha<k565, OpaqueMode::Grey>(target, rows, at, level, flags, mirrored, clip);
     else
-        DispatchPlacement<k565, OpaqueMode::Copy>(target, rows, at, level, flags, mirrored, clip);
+        DispatchAlpha<k565, OpaqueMode::Copy>(target, rows, at, level, flags, mirrored, clip);
 }
 
 void Blit(const SurfaceRecord& target, const EncodedFrame* frame, const Placement& at, uint16_t level,

@@ -61,13 +61,24 @@ inline void ForEachRun(const uint16_t* p, const uint16_t* end, int32_t w, Visito
             visitor.Shadow(j, count);
             j += count;
             break;
-        case RUN_ALPHA:
-            if (j >= w || p >= end)
-                return;
-            visitor.Alpha(j, static_cast<unsigned>(count), *p);
-            ++p;
-            ++j;
-            break;
+        case RUN_ALPHA: {
+            // Alpha pixels come in chains along a sprite's outline: stay in
+            // this loop while they last.
+            uint16_t alphaHeader = header;
+            for (;;) {
+                if (j >= w || p >= end)
+                    return;
+                visitor.Alpha(j, RunCount(alphaHeader), *p);
+                ++p;
+                ++j;
+                if (IsRowEnd(alphaHeader) || p >= end)
+                    return;
+                if (RunKind(*p) != RUN_ALPHA)
+                    break;
+                alphaHeader = *p++;
+            }
+            continue;
+        }
         default:
             return;
         }
