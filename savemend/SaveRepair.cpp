@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -66,6 +67,21 @@ struct Repair {
     int writeErrno = 0;
     unsigned long long failedAllocation = 0;
 };
+
+// The state buffers run to tens of megabytes; on huge pages they take far
+// fewer page faults and TLB misses while zlib walks through them.
+void* AllocateLarge(std::size_t size)
+{
+    void* buffer = std::malloc(size);
+    constexpr std::size_t kHugePage = 2u << 20;
+    if (buffer != nullptr && size >= 2 * kHugePage) {
+        auto pageSize = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+        auto start = (reinterpret_cast<std::uintptr_t>(buffer) + pageSize - 1) / pageSize * pageSize;
+        auto end = (reinterpret_cast<std::uintptr_t>(buffer) + size) / pageSize * pageSize;
+        madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE); // only advice: failure changes nothing
+    }
+    return buffer;
+}
 
 bool ReadWhole(FILE* in, unsigned char* buffer, std::size_t size)
 {
@@ -167,8 +183,8 @@ Outcome RewriteState(Repair& repair)
         return Outcome::ShortRead;
 
     // malloc(0) may legally return null; an empty state is still a state.
-    repair.state = static_cast<unsigned char*>(std::malloc(stateLength != 0 ? stateLength : 1));
-    repair.compressedIn = static_cast<unsigned char*>(std::malloc(compressedLength));
+    repair.state = static_cast<unsigned char*>(AllocateLarge(stateLength != 0 ? stateLength : 1));
+    repair.compressedIn = static_cast<unsigned char*>(AllocateLarge(compressedLength));
     if (repair.state == nullptr || repair.compressedIn == nullptr) {
         repair.failedAllocation = static_cast<unsigned long long>(stateLength) + compressedLength;
         return Outcome::OutOfMemory;
@@ -186,7 +202,7 @@ Outcome RewriteState(Repair& repair)
     repair_player_records(repair.state, stateLength);
 
     auto capacity = static_cast<std::size_t>(stateLength * 1.01 + 12.5);
-    repair.compressedOut = static_cast<unsigned char*>(std::malloc(capacity));
+    repair.compressedOut = static_cast<unsigned char*>(AllocateLarge(capacity));
     if (repair.compressedOut == nullptr) {
         repair.failedAllocation = capacity;
         return Outcome::OutOfMemory;
