@@ -23,7 +23,7 @@ constexpr int kFrameSide = 128;
 // shadow at its feet, about 55% transparent, 40% opaque, 5% alpha.
 struct UnitFrame {
     EncodedFrame* frame = nullptr;
-    double transparent = 0, opaque = 0, alpha = 0, shadow = 0;
+    double transparent = 0, opaque = 0, alpha = 0, shadow = 0, runs = 0;
 
     UnitFrame()
     {
@@ -53,6 +53,18 @@ struct UnitFrame {
                 }
             }
         frame = EncodeFrame(image.data(), nullptr, kFrameSide, kFrameSide);
+        for (int row = 0; row < kFrameSide; ++row) {
+            if (frame[1 + row] == EMPTY_ROW)
+                continue;
+            const uint16_t* p = frame + 1 + kFrameSide + frame[1 + row];
+            for (;;) {
+                const uint16_t header = *p++;
+                ++runs;
+                p += RunKind(header) == RUN_OPAQUE ? RunCount(header) : RunKind(header) == RUN_ALPHA ? 1 : 0;
+                if (IsRowEnd(header))
+                    break;
+            }
+        }
         const double all = kFrameSide * kFrameSide;
         transparent /= all;
         opaque /= all;
@@ -100,6 +112,7 @@ void SetFrameCounters(benchmark::State& state, const Fixture& f)
     state.counters["opaque"] = f.unit.opaque;
     state.counters["alpha"] = f.unit.alpha;
     state.counters["shadow"] = f.unit.shadow;
+    state.counters["runs"] = f.unit.runs;
 }
 
 void BM_SurfaceMemcpy(benchmark::State& state)

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "render/FrameRows.h"
 #include "render/PixelOps.h"
 #include "sprite/Sprite.h"
@@ -130,7 +134,100 @@ struct RowBlitter {
     }
 };
 
-constexpr int32_t kPrefetchRows = 3;
+// Copies n colour words to d, d - 1, ..., d - n + 1: eight at a time with their
+// order reversed in a register where SSE2 is at hand (always on x86-64).
+inline void CopyColorsReversed(uint16_t* d, const uint16_t* s, int32_t n)
+{
+    int32_t m = 0;
+#if defined(__SSE2__)
+    for (; m + 8 <= n; m += 8) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + m));
+        v = _mm_shufflelo_epi16(v, _MM_SHUFFLE(0, 1, 2, 3));
+        v = _mm_shufflehi_epi16(v, _MM_SHUFFLE(0, 1, 2, 3));
+        v = _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d - m - 7), v);
+    }
+#endif
+    for (; m < n; ++m)
+        d[-m] = s[m];
+}
+
+// One row of a frame that lies wholly inside the surface: no column tests,
+// only the checks that keep a damaged row inside the frame's rectangle and
+// block. d is the surface pixel of frame column 0; columns step right, or left
+// when mirrored.
+template <bool k565, OpaqueMode kMode, bool kAlphaEdges, bool kMirrored>
+inline void InsideRow(uint16_t* d, const uint16_t* p, const uint16_t* end, int32_t w, uint16_t level,
+                      uint16_t flags)
+{
+    constexpr std::ptrdiff_t step = kMirrored ? -1 : 1;
+    int32_t left = w;  // columns not yet reached
+    while (p < end) {
+        uint16_t header = *p++;
+        if (RunKind(header) == RUN_ALPHA) {
+            // Alpha pixels come in chains along a sprite's outline.
+            for (;;) {
+                if (left <= 0 || p >= end)
+                    return;
+                *d = AlphaPixel<k565, kMode, kAlphaEdges>(*p, *d, RunCount(header), level, flags);
+                ++p;
+                d += step;
+                --left;
+                if (IsRowEnd(header) || p >= end)
+                    return;
+                header = *p;
+                if (RunKind(header) != RUN_ALPHA)
+                    break;
+                ++p;
+            }
+            continue;
+        }
+        const int32_t n = RunCount(header);
+        if (n > left)
+            return;
+        switch (RunKind(header)) {
+        case RUN_TRANSPARENT:
+            break;
+        case RUN_OPAQUE:
+            if (n > end - p)
+                return;
+            if constexpr (kMode == OpaqueMode::Copy && !kMirrored) {
+                CopyColors(d, p, n);
+            } else if constexpr (kMode == OpaqueMode::Copy) {
+                CopyColorsReversed(d, p, n);
+            } else {
+                for (int32_t m = 0; m < n; ++m) {
+                    uint16_t* t = d + step * m;
+                    const uint16_t k = p[m];
+                    if constexpr (kMode == OpaqueMode::Copy)
+                        *t = k;
+                    else if constexpr (kMode == OpaqueMode::Mix)
+                        *t = pixel_ops::Mix<k565>(k, *t, level);
+                    else if constexpr (kMode == OpaqueMode::Darken)
+                        *t = pixel_ops::Darken<k565>(k);
+                    else
+                        *t = GreyPixel(k);
+                }
+            }
+            p += n;
+            break;
+        case RUN_SHADOW:
+            for (int32_t m = 0; m < n; ++m) {
+                uint16_t* t = d + step * m;
+                *t = pixel_ops::Darken<k565>(*t);
+            }
+            break;
+        default:
+            return;
+        }
+        d += step * n;
+        left -= n;
+        if (IsRowEnd(header))
+            return;
+    }
+}
+
+constexpr int32_t kPrefetchRows = 4;
 
 struct Placement {
     int32_t x, y, w, h;
@@ -170,7 +267,10 @@ void BlitRows(const SurfaceRecord& target, const FrameRows& rows, const Placemen
         if (runs == nullptr)
             continue;
         blitter.row = SurfaceRow(target, at.y + i);
-        ForEachRun(runs, rows.end, at.w, blitter);
+        if constexpr (kClip)
+            ForEachRun(runs, rows.end, at.w, blitter);
+        else
+            InsideRow<k565, kMode, kAlphaEdges, kMirrored>(blitter.At(0), runs, rows.end, at.w, level, flags);
     }
 }
 

@@ -47,7 +47,7 @@ inline uint16_t Darken(uint16_t c)
 // Signed 32-bit arithmetic with two's-complement wrap, so levels far beyond 32
 // stay defined.
 template <bool k565>
-inline uint16_t Mix(uint16_t k, uint16_t s, int32_t t)
+inline uint16_t MixAnyLevel(uint16_t k, uint16_t s, int32_t t)
 {
     constexpr int32_t RB = k565 ? 0xF81F : 0x7C1F;
     constexpr int32_t G = k565 ? 0x07E0 : 0x03E0;
@@ -61,6 +61,22 @@ inline uint16_t Mix(uint16_t k, uint16_t s, int32_t t)
     const int32_t g = (static_cast<int32_t>(static_cast<uint32_t>(wrap(sg, kg - sg, t))) >> 5) & 0x07E0;
     const int32_t v = rb | g;
     return v != 0 ? static_cast<uint16_t>(v) : 1;
+}
+
+// For levels 0 to 32 each component's 32 * s + (k - s) * t is s * (32 - t) + k * t,
+// a sum that cannot go negative: with green moved 16 bits up, clear of red
+// and blue, all three are weighed with two multiplications of one word.
+template <bool k565>
+inline uint16_t Mix(uint16_t k, uint16_t s, int32_t t)
+{
+    if (static_cast<uint32_t>(t) > 32)
+        return MixAnyLevel<k565>(k, s, t);
+    constexpr uint32_t spread = k565 ? 0x07E0F81Fu : 0x03E07C1Fu;
+    const uint32_t s32 = (s | static_cast<uint32_t>(s) << 16) & spread;
+    const uint32_t k32 = (k | static_cast<uint32_t>(k) << 16) & spread;
+    const uint32_t v = ((s32 * (32 - static_cast<uint32_t>(t)) + k32 * static_cast<uint32_t>(t)) >> 5) & spread;
+    const uint32_t c = (v & 0xFFFF) | v >> 16;
+    return c != 0 ? static_cast<uint16_t>(c) : 1;
 }
 
 template <bool k565>

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "RenderTestSupport.h"
 #include "render/PixelOps.h"
 
@@ -34,6 +36,24 @@ TEST(PixelOpsTest, MixPixelWeighsDrawnColourByLevelOver32)
         FormatScope format(c.format565);
         EXPECT_EQ(MixPixel(c.k, c.s, c.t), c.expected)
             << std::hex << c.k << " over " << c.s << " at " << std::dec << c.t << " in " << c.format565;
+    }
+}
+
+// The formula itself, on signed 32-bit integers, for every level 0 to 32.
+TEST(PixelOpsTest, MixPixelFollowsTheFormulaAtEveryLevel)
+{
+    std::mt19937 random(8);
+    for (int format565 : {1, 0}) {
+        FormatScope format(format565);
+        const int32_t RB = format565 ? 0xF81F : 0x7C1F, G = format565 ? 0x07E0 : 0x03E0;
+        for (int n = 0; n < 20000; ++n) {
+            const auto k = static_cast<uint16_t>(random()), s = static_cast<uint16_t>(random());
+            const int32_t t = n % 33;
+            const int32_t rb = ((((s & RB) << 5) + ((k & RB) - (s & RB)) * t) >> 5) & RB;
+            const int32_t g = ((((s & G) << 5) + ((k & G) - (s & G)) * t) >> 5) & 0x07E0;
+            const int32_t expected = (rb | g) != 0 ? (rb | g) : 1;
+            ASSERT_EQ(MixPixel(k, s, t), expected) << std::hex << k << " over " << s << " at " << std::dec << t;
+        }
     }
 }
 
