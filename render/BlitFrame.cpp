@@ -55,35 +55,33 @@ inline void CopyColors(uint16_t* d, const uint16_t* s, int32_t n)
     }
 }
 
-// Draws the runs of one row. Without kClip every frame column lies inside the
-// surface; with it only columns in [visibleBegin, visibleEnd) are touched.
-template <bool k565, OpaqueMode kMode, bool kAlphaEdges, bool kMirrored, bool kClip>
-struct RowBlitter {
-    uint16_t* row;             // surface column 0 of the row being drawn
-    std::ptrdiff_t origin;     // surface column of frame column 0
+// One row of a frame that crosses the surface edge: every pixel goes where
+// the unclipped draw would put it, and only the frame columns in
+// [visibleBegin, visibleEnd) are drawn. Whole runs are cut to that range, so
+// the test is made per run, not per pixel.
+template <bool k565, OpaqueMode kMode, bool kAlphaEdges, bool kMirrored>
+struct ClippedRow {
+    uint16_t* row;           // surface column 0 of the row being drawn
+    std::ptrdiff_t origin;   // surface column of frame column 0
     int32_t visibleBegin;
     int32_t visibleEnd;
     uint16_t level;
     uint16_t flags;
 
+    // Formed only for visible columns, which lie inside the surface row.
     uint16_t* At(int32_t j) const { return row + (kMirrored ? origin - j : origin + j); }
 
-    // The part of columns [j, j + n) that is drawn.
+    // Cuts columns [j, j + n) to the visible range; false when nothing is left.
     bool Visible(int32_t& j, int32_t& n, int32_t& skipped) const
     {
-        if constexpr (!kClip) {
-            skipped = 0;
-            return true;
-        } else {
-            const int32_t from = std::max(j, visibleBegin);
-            const int32_t to = std::min(j + n, visibleEnd);
-            if (from >= to)
-                return false;
-            skipped = from - j;
-            j = from;
-            n = to - from;
-            return true;
-        }
+        const int32_t from = std::max(j, visibleBegin);
+        const int32_t to = std::min(j + n, visibleEnd);
+        if (from >= to)
+            return false;
+        skipped = from - j;
+        j = from;
+        n = to - from;
+        return true;
     }
 
     void Transparent(int32_t, int32_t) {}
@@ -94,21 +92,17 @@ struct RowBlitter {
         if (!Visible(j, n, skipped))
             return;
         colors += skipped;
-        if constexpr (kMode == OpaqueMode::Copy && !kMirrored) {
-            CopyColors(At(j), colors, n);
-        } else {
-            for (int32_t m = 0; m < n; ++m) {
-                uint16_t* d = At(j + m);
-                const uint16_t k = colors[m];
-                if constexpr (kMode == OpaqueMode::Copy)
-                    *d = k;
-                else if constexpr (kMode == OpaqueMode::Mix)
-                    *d = pixel_ops::Mix<k565>(k, *d, level);
-                else if constexpr (kMode == OpaqueMode::Darken)
-                    *d = pixel_ops::Darken<k565>(k);
-                else
-                    *d = GreyPixel(k);
-            }
+        for (int32_t m = 0; m < n; ++m) {
+            uint16_t* d = At(j + m);
+            const uint16_t k = colors[m];
+            if constexpr (kMode == OpaqueMode::Copy)
+                *d = k;
+            else if constexpr (kMode == OpaqueMode::Mix)
+                *d = pixel_ops::Mix<k565>(k, *d, level);
+            else if constexpr (kMode == OpaqueMode::Darken)
+                *d = pixel_ops::Darken<k565>(k);
+            else
+                *d = GreyPixel(k);
         }
     }
 
@@ -125,10 +119,8 @@ struct RowBlitter {
 
     void Alpha(int32_t j, unsigned alpha, uint16_t k)
     {
-        if constexpr (kClip) {
-            if (j < visibleBegin || j >= visibleEnd)
-                return;
-        }
+        if (j < visibleBegin || j >= visibleEnd)
+            return;
         uint16_t* d = At(j);
         *d = AlphaPixel<k565, kMode, kAlphaEdges>(k, *d, alpha, level, flags);
     }
@@ -233,44 +225,49 @@ struct Placement {
     int32_t x, y, w, h;
 };
 
-template <bool k565, OpaqueMode kMode, bool kAlphaEdges, bool kMirrored, bool kClip>
-void BlitRows(const SurfaceRecord& target, const FrameRows& rows, const Placement& at, uint16_t level,
-              uint16_t flags)
+template <bool k565, OpaqueMode kMode, bool kAlphaEdges, bool kMirrored>
+void BlitClipped(const SurfaceRecord& target, const FrameRows& rows, const Placement& at, uint16_t level,
+                 uint16_t flags)
 {
-    int32_t firstRow = 0, endRow = at.h;
-    RowBlitter<k565, kMode, kAlphaEdges, kMirrored, kClip> blitter{nullptr, kMirrored ? at.x + at.w : at.x, 0, at.w, level, flags};
-    if constexpr (kClip) {
-        firstRow = std::max(0, -at.y);
-        endRow = std::min(at.h, target.height - at.y);
-        if constexpr (kMirrored) {
-            blitter.visibleBegin = std::max(0, at.x + at.w - target.width + 1);
-            blitter.visibleEnd = std::min(at.w, at.x + at.w + 1);
-        } else {
-            blitter.visibleBegin = std::max(0, -at.x);
-            blitter.visibleEnd = std::min(at.w, target.width - at.x);
-        }
-        if (blitter.visibleBegin >= blitter.visibleEnd)
-            return;
+    ClippedRow<k565, kMode, kAlphaEdges, kMirrored> clipped{nullptr, kMirrored ? at.x + at.w : at.x, 0, 0, level,
+                                                           flags};
+    if constexpr (kMirrored) {
+        clipped.visibleBegin = std::max(0, at.x + at.w - target.width + 1);
+        clipped.visibleEnd = std::min(at.w, at.x + at.w + 1);
+    } else {
+        clipped.visibleBegin = std::max(0, -at.x);
+        clipped.visibleEnd = std::min(at.w, target.width - at.x);
     }
-    for (int32_t i = firstRow; i < endRow; ++i) {
-        if constexpr (!kClip) {
-            // Surface rows come from far caches; ask for the frame's span a few
-            // rows ahead so the read-modify-write pixels do not wait for them.
-            if (i + kPrefetchRows < endRow) {
-                const uint16_t* ahead = SurfaceRow(target, at.y + i + kPrefetchRows) + (kMirrored ? at.x + 1 : at.x);
-                for (int32_t c = 0; c < at.w; c += 32)
-                    __builtin_prefetch(ahead + c, 1);
-                __builtin_prefetch(ahead + at.w - 1, 1);
-            }
+    if (clipped.visibleBegin >= clipped.visibleEnd)
+        return;
+    const int32_t endRow = std::min(at.h, target.height - at.y);
+    for (int32_t i = std::max(0, -at.y); i < endRow; ++i) {
+        if (const uint16_t* runs = rows.Row(i)) {
+            clipped.row = SurfaceRow(target, at.y + i);
+            ForEachRun(runs, rows.end, at.w, clipped);
         }
-        const uint16_t* runs = rows.Row(i);
-        if (runs == nullptr)
-            continue;
-        blitter.row = SurfaceRow(target, at.y + i);
-        if constexpr (kClip)
-            ForEachRun(runs, rows.end, at.w, blitter);
-        else
-            InsideRow<k565, kMode, kAlphaEdges, kMirrored>(blitter.At(0), runs, rows.end, at.w, level, flags);
+    }
+}
+
+template <bool k565, OpaqueMode kMode, bool kAlphaEdges, bool kMirrored>
+void BlitInside(const SurfaceRecord& target, const FrameRows& rows, const Placement& at, uint16_t level,
+                uint16_t flags)
+{
+    // The columns the frame covers: x to x + w - 1, or x + 1 to x + w mirrored.
+    const int32_t firstColumn = kMirrored ? at.x + 1 : at.x;
+    for (int32_t i = 0; i < at.h; ++i) {
+        // Surface rows come from far caches; ask for the frame's span a few
+        // rows ahead so that read-modify-write pixels need not wait for them.
+        if (i + kPrefetchRows < at.h) {
+            const uint16_t* ahead = SurfaceRow(target, at.y + i + kPrefetchRows) + firstColumn;
+            for (int32_t c = 0; c < at.w; c += 32)
+                __builtin_prefetch(ahead + c, 1);
+            __builtin_prefetch(ahead + at.w - 1, 1);
+        }
+        if (const uint16_t* runs = rows.Row(i)) {
+            uint16_t* first = SurfaceRow(target, at.y + i) + (kMirrored ? at.x + at.w : at.x);
+            InsideRow<k565, kMode, kAlphaEdges, kMirrored>(first, runs, rows.end, at.w, level, flags);
+        }
     }
 }
 
@@ -280,14 +277,14 @@ void DispatchPlacement(const SurfaceRecord& target, const FrameRows& rows, const
 {
     if (mirrored) {
         if (clip)
-            BlitRows<k565, kMode, kAlphaEdges, true, true>(target, rows, at, level, flags);
+            BlitClipped<k565, kMode, kAlphaEdges, true>(target, rows, at, level, flags);
         else
-            BlitRows<k565, kMode, kAlphaEdges, true, false>(target, rows, at, level, flags);
+            BlitInside<k565, kMode, kAlphaEdges, true>(target, rows, at, level, flags);
     } else {
         if (clip)
-            BlitRows<k565, kMode, kAlphaEdges, false, true>(target, rows, at, level, flags);
+            BlitClipped<k565, kMode, kAlphaEdges, false>(target, rows, at, level, flags);
         else
-            BlitRows<k565, kMode, kAlphaEdges, false, false>(target, rows, at, level, flags);
+            BlitInside<k565, kMode, kAlphaEdges, false>(target, rows, at, level, flags);
     }
 }
 

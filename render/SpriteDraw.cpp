@@ -151,7 +151,9 @@ int HitChosenFrame(const Sprite& sprite, const Scales& scales, EncodedFrame* ful
 
 Scales DisplayScaleSettings()
 {
-    return Scales{displayScales->fullSizeScale, displayScales->halfSizeScale};
+    static const DisplayScales defaults;
+    const DisplayScales& settings = displayScales != nullptr ? *displayScales : defaults;
+    return Scales{settings.fullSizeScale, settings.halfSizeScale};
 }
 
 // FacedSpriteWshadow draws at fixed scales, whatever the display settings say.

@@ -22,7 +22,7 @@ struct DisplayScales {
     double halfSizeScale = 0.5;
 };
 
-// Set by the program that draws; until then it points at 1.0 and 0.5.
+// Set by the program that draws; until then (or when set to null) draws use 1.0 and 0.5.
 extern DisplayScales* displayScales;
 
 // Draw flags, given with every draw.
