@@ -219,8 +219,6 @@ inline void InsideRow(uint16_t* d, const uint16_t* p, const uint16_t* end, int32
     }
 }
 
-constexpr int32_t kPrefetchRows = 4;
-
 struct Placement {
     int32_t x, y, w, h;
 };
@@ -253,17 +251,7 @@ template <bool k565, OpaqueMode kMode, bool kAlphaEdges, bool kMirrored>
 void BlitInside(const SurfaceRecord& target, const FrameRows& rows, const Placement& at, uint16_t level,
                 uint16_t flags)
 {
-    // The columns the frame covers: x to x + w - 1, or x + 1 to x + w mirrored.
-    const int32_t firstColumn = kMirrored ? at.x + 1 : at.x;
     for (int32_t i = 0; i < at.h; ++i) {
-        // Surface rows come from far caches; ask for the frame's span a few
-        // rows ahead so that read-modify-write pixels need not wait for them.
-        if (i + kPrefetchRows < at.h) {
-            const uint16_t* ahead = SurfaceRow(target, at.y + i + kPrefetchRows) + firstColumn;
-            for (int32_t c = 0; c < at.w; c += 32)
-                __builtin_prefetch(ahead + c, 1);
-            __builtin_prefetch(ahead + at.w - 1, 1);
-        }
         if (const uint16_t* runs = rows.Row(i)) {
             uint16_t* first = SurfaceRow(target, at.y + i) + (kMirrored ? at.x + at.w : at.x);
             InsideRow<k565, kMode, kAlphaEdges, kMirrored>(first, runs, rows.end, at.w, level, flags);
