@@ -63,9 +63,11 @@ inline uint16_t MixAnyLevel(uint16_t k, uint16_t s, int32_t t)
     return v != 0 ? static_cast<uint16_t>(v) : 1;
 }
 
-// For levels 0 to 32 each component's 32 * s + (k - s) * t is s * (32 - t) + k * t,
-// a sum that cannot go negative: with green moved 16 bits up, clear of red
-// and blue, all three are weighed with two multiplications of one word.
+// For levels 0 to 32 each component's 32 * s + (k - s) * t equals
+// s * (32 - t) + k * t, which is never negative and stays below its field's
+// room once green is moved 16 bits up, clear of red and blue. The whole word
+// then holds the exact sum of the fields, so one multiplication modulo 2^32
+// weighs all three components at once.
 template <bool k565>
 inline uint16_t Mix(uint16_t k, uint16_t s, int32_t t)
 {
@@ -74,7 +76,7 @@ inline uint16_t Mix(uint16_t k, uint16_t s, int32_t t)
     constexpr uint32_t spread = k565 ? 0x07E0F81Fu : 0x03E07C1Fu;
     const uint32_t s32 = (s | static_cast<uint32_t>(s) << 16) & spread;
     const uint32_t k32 = (k | static_cast<uint32_t>(k) << 16) & spread;
-    const uint32_t v = ((s32 * (32 - static_cast<uint32_t>(t)) + k32 * static_cast<uint32_t>(t)) >> 5) & spread;
+    const uint32_t v = (((s32 << 5) + (k32 - s32) * static_cast<uint32_t>(t)) >> 5) & spread;
     const uint32_t c = (v & 0xFFFF) | v >> 16;
     return c != 0 ? static_cast<uint16_t>(c) : 1;
 }
