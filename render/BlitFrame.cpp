@@ -144,6 +144,23 @@ inline void CopyColorsReversed(uint16_t* d, const uint16_t* s, int32_t n)
         d[-m] = s[m];
 }
 
+// Rewrites the n surface pixels from d (going left when mirrored) as
+// pixel(m, s) of their own values s, each read before the one before it is written.
+template <bool kMirrored, class Pixel>
+inline void ReadAheadRun(uint16_t* d, int32_t n, Pixel pixel)
+{
+    constexpr std::ptrdiff_t step = kMirrored ? -1 : 1;
+    if (n <= 0)
+        return;
+    uint16_t s = *d;
+    for (int32_t m = 0; m + 1 < n; ++m) {
+        const uint16_t next = d[step * (m + 1)];
+        d[step * m] = pixel(m, s);
+        s = next;
+    }
+    d[step * (n - 1)] = pixel(n - 1, s);
+}
+
 // One row of a frame that lies wholly inside the surface: no column tests,
 // only the checks that keep a damaged row inside the frame's rectangle and
 // block. d is the surface pixel of frame column 0; columns step right, or left
@@ -153,15 +170,26 @@ inline void InsideRow(uint16_t* d, const uint16_t* p, const uint16_t* end, int32
                       uint16_t flags)
 {
     constexpr std::ptrdiff_t step = kMirrored ? -1 : 1;
+    // Whether alpha pixels read the surface. Where they do, and in every
+    // read-modify-write run, the next pixel is read before this one is
+    // written: a read right behind a write to the neighbouring word would
+    // wait for that write, chaining the pixels one after the other.
+    constexpr bool kAlphaReads = kAlphaEdges || kMode == OpaqueMode::Mix;
     int32_t left = w;  // columns not yet reached
     while (p < end) {
         uint16_t header = *p++;
         if (RunKind(header) == RUN_ALPHA) {
             // Alpha pixels come in chains along a sprite's outline.
+            uint16_t s = kAlphaReads ? *d : 0;
             for (;;) {
                 if (left <= 0 || p >= end)
                     return;
-                *d = AlphaPixel<k565, kMode, kAlphaEdges>(*p, *d, RunCount(header), level, flags);
+                uint16_t next = 0;
+                if constexpr (kAlphaReads) {
+                    if (left > 1)
+                        next = d[step];
+                }
+                *d = AlphaPixel<k565, kMode, kAlphaEdges>(*p, s, RunCount(header), level, flags);
                 ++p;
                 d += step;
                 --left;
@@ -171,6 +199,7 @@ inline void InsideRow(uint16_t* d, const uint16_t* p, const uint16_t* end, int32
                 if (RunKind(header) != RUN_ALPHA)
                     break;
                 ++p;
+                s = next;
             }
             continue;
         }
@@ -187,27 +216,20 @@ inline void InsideRow(uint16_t* d, const uint16_t* p, const uint16_t* end, int32
                 CopyColors(d, p, n);
             } else if constexpr (kMode == OpaqueMode::Copy) {
                 CopyColorsReversed(d, p, n);
+            } else if constexpr (kMode == OpaqueMode::Mix) {
+                ReadAheadRun<kMirrored>(d, n, [&](int32_t m, uint16_t s) { return pixel_ops::Mix<k565>(p[m], s, level); });
             } else {
                 for (int32_t m = 0; m < n; ++m) {
-                    uint16_t* t = d + step * m;
-                    const uint16_t k = p[m];
-                    if constexpr (kMode == OpaqueMode::Copy)
-                        *t = k;
-                    else if constexpr (kMode == OpaqueMode::Mix)
-                        *t = pixel_ops::Mix<k565>(k, *t, level);
-                    else if constexpr (kMode == OpaqueMode::Darken)
-                        *t = pixel_ops::Darken<k565>(k);
+                    if constexpr (kMode == OpaqueMode::Darken)
+                        d[step * m] = pixel_ops::Darken<k565>(p[m]);
                     else
-                        *t = GreyPixel(k);
+                        d[step * m] = GreyPixel(p[m]);
                 }
             }
             p += n;
             break;
         case RUN_SHADOW:
-            for (int32_t m = 0; m < n; ++m) {
-                uint16_t* t = d + step * m;
-                *t = pixel_ops::Darken<k565>(*t);
-            }
+            ReadAheadRun<kMirrored>(d, n, [](int32_t, uint16_t s) { return pixel_ops::Darken<k565>(s); });
             break;
         default:
             return;
