@@ -37,7 +37,8 @@ SourceImage RandomImage(std::mt19937& random, int32_t width, int32_t height)
             continue;  // a wholly transparent row
         int32_t column = 0;
         while (column < width) {
-            const int32_t length = std::min<int32_t>(width - column, 1 + static_cast<int32_t>(below(below(4) == 0 ? 40 : 8)));
+            const uint32_t longest = below(4) == 0 ? 40 : 8;
+            const int32_t length = std::min<int32_t>(width - column, 1 + static_cast<int32_t>(below(longest)));
             const uint32_t choice = below(10);
             for (int32_t m = 0; m < length; ++m, ++column) {
                 uint32_t pixel = 0;
