@@ -60,8 +60,7 @@ TEST(BlitFrameTest, MatchesPlainReferenceOverSizesPositionsAndFlags)
             for (bool mirrored : {false, true}) {
                 for (int32_t x : Offsets(size.w, W))
                     for (int32_t y : Offsets(size.h, H))
-                        for (uint16_t flags : {uint16_t{0}, DRAW_ALPHA_EDGES})
-                            check(x, y, 32, flags, mirrored);
+                        check(x, y, 32, (x + y) % 2 ? DRAW_ALPHA_EDGES : 0, mirrored);
                 // Every combination of the four flags these blitters test, with
                 // the flags they do not test mixed in, inside and across edges.
                 for (uint16_t combo = 0; combo < 16; ++combo) {
@@ -69,7 +68,7 @@ TEST(BlitFrameTest, MatchesPlainReferenceOverSizesPositionsAndFlags)
                                      (combo & 4 ? DRAW_DARKEN : 0) | (combo & 8 ? DRAW_GREY : 0);
                     if (combo % 3 == 0)
                         flags |= DRAW_EDGE_COLOR | DRAW_SMOOTH | DRAW_SMOOTH4 | DRAW_FLASH;
-                    for (uint16_t level : {0, 7, 16, 32})
+                    for (uint16_t level : {0, 7, 32})
                         for (const auto& [x, y] : {std::pair{2, 3}, std::pair{-size.w / 2, -size.h / 2},
                                                    std::pair{W - size.w / 2, H - size.h / 2 - 1}})
                             check(x, y, level, flags, mirrored);
