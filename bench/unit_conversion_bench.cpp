@@ -1,0 +1,197 @@
+// One whole unit conversion, as framesmith -u runs it, next to the time libtiff
+// alone needs to decode the same frame and shadow files.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <tiffio.h>
+
+#include "TypicalSprite.h"
+#include "group/UnitSpriteGroup.h"
+
+namespace {
+
+constexpr int kSide = 128;
+constexpr int kFrames = 16;
+constexpr int kUnitNumber = 7;
+constexpr uint32_t kRowsPerStrip = 16;
+
+void WriteTiff(const std::string& path, const std::vector<uint32_t>& pixels)
+{
+    TIFF* tiff = TIFFOpen(path.c_str(), "wl");
+    if (tiff == nullptr)
+        std::abort();
+    const uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, kSide);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, kSide);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 4);
+    TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, extra);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, kRowsPerStrip);
+    for (uint32_t y = 0; y < kSide; ++y) {
+        // Source pixels are the file's bytes on a little-endian machine.
+        std::vector<uint32_t> row(pixels.begin() + y * kSide, pixels.begin() + (y + 1) * kSide);
+        if (TIFFWriteScanline(tiff, row.data(), y, 0) != 1)
+            std::abort();
+    }
+    TIFFClose(tiff);
+}
+
+std::string SpriteBlock(const char* hotPointKeyword, const char* hotPoints)
+{
+    return std::string("{ SPRITE_NUM_FRAMES ") + std::to_string(kFrames) +
+           " SPRITE_FIRST_FRAME 0 SPRITE_WIDTH 128 SPRITE_HEIGHT 128 " + hotPointKeyword + " " + hotPoints + " }\n";
+}
+
+std::string AnimBlock()
+{
+    std::string frames;
+    for (int i = 0; i < kFrames; ++i)
+        frames += std::to_string(i) + " ";
+    return "ANIM 1 { ANIM_TYPE 1 ANIM_NUM_FRAMES " + std::to_string(kFrames) +
+           " ANIM_PLAYBACK_TIME 800 ANIM_DELAY 0 ANIM_FRAME_DATA " + frames +
+           "ANIM_MOVE_DELTAS 0 ANIM_TRANSPARENCIES 0 }\n";
+}
+
+// The unit's folder: script, and an image and a shadow for every frame of every action and facing.
+struct UnitFixture {
+    std::filesystem::path directory;
+    std::vector<std::string> frameFiles;
+
+    UnitFixture()
+    {
+        char pattern[] = "/tmp/unitbenchXXXXXX";
+        if (mkdtemp(pattern) == nullptr)
+            std::abort();
+        directory = pattern;
+        const std::filesystem::path frames = directory / std::to_string(kUnitNumber);
+        std::filesystem::create_directory(frames);
+
+        const std::vector<uint32_t> image = TypicalSpriteImage(kSide);
+        const std::vector<uint32_t> shadow = TypicalSpriteShadow(kSide);
+        auto add = [&](const std::string& name, const std::vector<uint32_t>& pixels) {
+            const std::string path = (frames / name).string();
+            WriteTiff(path, pixels);
+            frameFiles.push_back(path);
+        };
+        char name[64];
+        for (const char* action : {"m", "a", "w"})
+            for (int facing = 1; facing <= 5; ++facing)
+                for (int i = 0; i < kFrames; ++i) {
+                    std::snprintf(name, sizeof name, "gu%02d%sa%d.%d.tif", kUnitNumber, action, facing, i);
+                    add(name, image);
+                    std::snprintf(name, sizeof name, "gu%02d%ss%d.%d.tif", kUnitNumber, action, facing, i);
+                    add(name, shadow);
+                }
+        for (const char* action : {"i", "v"})
+            for (int i = 0; i < kFrames; ++i) {
+                std::snprintf(name, sizeof name, "gu%02d%sa4.%d.tif", kUnitNumber, action, i);
+                add(name, image);
+                std::snprintf(name, sizeof name, "gu%02d%ss4.%d.tif", kUnitNumber, action, i);
+                add(name, shadow);
+            }
+
+        const char* faced = "64 120 64 120 64 120 64 120 64 120";
+        std::FILE* script = std::fopen((directory / "gu07.txt").c_str(), "w");
+        std::fprintf(script, "0 UNIT_SPRITE {\n");
+        std::fprintf(script, "UNIT_SPRITE_MOVE 1 %s%s", SpriteBlock("SPRITE_HOT_POINTS", faced).c_str(), AnimBlock().c_str());
+        std::fprintf(script, "UNIT_SPRITE_ATTACK 1 UNIT_SPRITE_ATTACK_IS_DIRECTIONAL 1 %s%s",
+                     SpriteBlock("SPRITE_HOT_POINTS", faced).c_str(), AnimBlock().c_str());
+        std::fprintf(script, "UNIT_SPRITE_IDLE 1 %s%s", SpriteBlock("SPRITE_HOT_POINT", "64 120").c_str(),
+                     AnimBlock().c_str());
+        std::fprintf(script, "UNIT_SPRITE_VICTORY 1 UNIT_SPRITE_IS_DEATH 0 %s%s",
+                     SpriteBlock("SPRITE_HOT_POINT", "64 120").c_str(), AnimBlock().c_str());
+        std::fprintf(script, "UNIT_SPRITE_WORK 1 %s%s", SpriteBlock("SPRITE_HOT_POINTS", faced).c_str(),
+                     AnimBlock().c_str());
+        std::fprintf(script, "UNIT_SPRITE_FIREPOINTS 0 UNIT_SPRITE_FIREPOINTS_WORK 0 UNIT_SPRITE_MOVEOFFSETS 0 "
+                             "UNIT_SPRITE_SHIELDPOINTS 0 }\n");
+        std::fclose(script);
+    }
+
+    ~UnitFixture() { std::filesystem::remove_all(directory); }
+};
+
+UnitFixture& Fixture()
+{
+    static UnitFixture fixture;
+    return fixture;
+}
+
+// The conversion prints progress dots; they go to /dev/null while it is timed.
+class QuietStandardOutput {
+public:
+    QuietStandardOutput()
+    {
+        std::fflush(stdout);
+        saved_ = dup(STDOUT_FILENO);
+        const int devNull = open("/dev/null", O_WRONLY);
+        dup2(devNull, STDOUT_FILENO);
+        close(devNull);
+    }
+    ~QuietStandardOutput()
+    {
+        std::fflush(stdout);
+        dup2(saved_, STDOUT_FILENO);
+        close(saved_);
+    }
+
+private:
+    int saved_;
+};
+
+void BM_WholeUnitConversion(benchmark::State& state)
+{
+    UnitFixture& fixture = Fixture();
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(fixture.directory);
+    {
+        QuietStandardOutput quiet;
+        for (auto _ : state) {
+            UnitSpriteGroup group(1);
+            if (group.Import(kUnitNumber, 1) != 1 || !group.Save("./gu07.spr"))
+                state.SkipWithError("conversion failed");
+        }
+    }
+    std::filesystem::current_path(previous);
+    state.counters["files"] = static_cast<double>(fixture.frameFiles.size());
+}
+BENCHMARK(BM_WholeUnitConversion)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LibtiffDecodeOnly(benchmark::State& state)
+{
+    UnitFixture& fixture = Fixture();
+    std::vector<uint8_t> pixels(kSide * kSide * 4);
+    for (auto _ : state) {
+        for (const std::string& path : fixture.frameFiles) {
+            TIFF* tiff = TIFFOpen(path.c_str(), "r");
+            if (tiff == nullptr) {
+                state.SkipWithError("frame did not open");
+                break;
+            }
+            const tmsize_t stripSize = TIFFStripSize(tiff);
+            uint8_t* cursor = pixels.data();
+            for (tstrip_t strip = 0; strip < TIFFNumberOfStrips(tiff); ++strip) {
+                const tmsize_t got = TIFFReadEncodedStrip(tiff, strip, cursor, stripSize);
+                if (got < 0)
+                    state.SkipWithError("strip did not decode");
+                cursor += got;
+            }
+            benchmark::DoNotOptimize(pixels.data());
+            TIFFClose(tiff);
+        }
+    }
+    state.counters["files"] = static_cast<double>(fixture.frameFiles.size());
+}
+BENCHMARK(BM_LibtiffDecodeOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();
