@@ -165,13 +165,15 @@ void BM_WholeUnitConversion(benchmark::State& state)
 }
 BENCHMARK(BM_WholeUnitConversion)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_LibtiffDecodeOnly(benchmark::State& state)
+// Opens as libtiff does by default ("r", files mapped into memory), or with "rm"
+// (plain reads, as the frame loader opens them).
+void BM_LibtiffDecodeOnly(benchmark::State& state, const char* mode)
 {
     UnitFixture& fixture = Fixture();
     std::vector<uint8_t> pixels(kSide * kSide * 4);
     for (auto _ : state) {
         for (const std::string& path : fixture.frameFiles) {
-            TIFF* tiff = TIFFOpen(path.c_str(), "r");
+            TIFF* tiff = TIFFOpen(path.c_str(), mode);
             if (tiff == nullptr) {
                 state.SkipWithError("frame did not open");
                 break;
@@ -190,7 +192,8 @@ void BM_LibtiffDecodeOnly(benchmark::State& state)
     }
     state.counters["files"] = static_cast<double>(fixture.frameFiles.size());
 }
-BENCHMARK(BM_LibtiffDecodeOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_LibtiffDecodeOnly, mapped, "r")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_LibtiffDecodeOnly, plain_reads, "rm")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

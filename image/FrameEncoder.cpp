@@ -33,8 +33,19 @@ inline bool IsClear(uint16_t color, uint8_t alpha)
     return (color == 0 && alpha == 0) || (kWhiteTransparent && color == kWhite);
 }
 
-template <bool kWhiteTransparent>
-int EncodeRowOf(const uint32_t* row, uint16_t width, uint16_t*& cursor)
+// ConvertPixel with the format fixed, so the row loop does not reload the setting per pixel.
+template <bool k565>
+inline void ConvertPixelAs(uint32_t pixel, uint16_t& color, uint8_t& alpha)
+{
+    if constexpr (k565)
+        color = static_cast<uint16_t>((pixel & 0xF8) << 8 | (pixel >> 8 & 0xFC) << 3 | (pixel >> 16 & 0xF8) >> 3);
+    else
+        color = static_cast<uint16_t>((pixel & 0xF8) << 7 | (pixel >> 8 & 0xF8) << 2 | (pixel >> 16 & 0xF8) >> 3);
+    alpha = static_cast<uint8_t>(pixel >> 24);
+}
+
+template <bool kWhiteTransparent, bool k565>
+int EncodeRowIn(const uint32_t* row, uint16_t width, uint16_t*& cursor)
 {
     if (width == 0)
         return 1;
@@ -42,13 +53,18 @@ int EncodeRowOf(const uint32_t* row, uint16_t width, uint16_t*& cursor)
     unsigned x = 0;
     uint16_t color;
     uint8_t alpha;
+    const auto ConvertPixel = ConvertPixelAs<k565>;
     ConvertPixel(row[0], color, alpha);
     while (x < width) {
         // Each branch leaves color and alpha holding pixel x (when x < width).
         if (IsClear<kWhiteTransparent>(color, alpha)) {
             const unsigned start = x;
             do {
-                if (++x == width)
+                // Pixels that are all zero bits are clear in every format; skip them unconverted.
+                do
+                    ++x;
+                while (x < width && row[x] == 0);
+                if (x == width)
                     break;
                 ConvertPixel(row[x], color, alpha);
             } while (IsClear<kWhiteTransparent>(color, alpha));
@@ -94,7 +110,14 @@ int EncodeRowOf(const uint32_t* row, uint16_t width, uint16_t*& cursor)
 }
 
 template <bool kWhiteTransparent>
-EncodedFrame* EncodeFrameOf(const uint32_t* image, uint16_t width, uint16_t height)
+int EncodeRowOf(const uint32_t* row, uint16_t width, uint16_t*& cursor)
+{
+    return pixelFormat565 ? EncodeRowIn<kWhiteTransparent, true>(row, width, cursor)
+                          : EncodeRowIn<kWhiteTransparent, false>(row, width, cursor);
+}
+
+template <bool kWhiteTransparent, bool k565>
+EncodedFrame* EncodeFrameIn(const uint32_t* image, uint16_t width, uint16_t height)
 {
     // At most two words per pixel (an alpha run), plus the height and the offsets.
     const std::size_t capacity = 1 + std::size_t{height} + 2 * std::size_t{width} * height;
@@ -104,7 +127,7 @@ EncodedFrame* EncodeFrameOf(const uint32_t* image, uint16_t width, uint16_t heig
     work[0] = height;
     for (std::size_t y = 0; y < height; ++y) {
         const std::size_t offset = static_cast<std::size_t>(cursor - runData);
-        if (EncodeRowOf<kWhiteTransparent>(image + y * width, width, cursor) != 0) {
+        if (EncodeRowIn<kWhiteTransparent, k565>(image + y * width, width, cursor) != 0) {
             work[1 + y] = EMPTY_ROW;
             continue;
         }
@@ -117,6 +140,13 @@ EncodedFrame* EncodeFrameOf(const uint32_t* image, uint16_t width, uint16_t heig
     auto* frame = new uint16_t[used];
     std::memcpy(frame, work.get(), used * sizeof(uint16_t));
     return frame;
+}
+
+template <bool kWhiteTransparent>
+EncodedFrame* EncodeFrameOf(const uint32_t* image, uint16_t width, uint16_t height)
+{
+    return pixelFormat565 ? EncodeFrameIn<kWhiteTransparent, true>(image, width, height)
+                          : EncodeFrameIn<kWhiteTransparent, false>(image, width, height);
 }
 
 } // namespace

@@ -10,18 +10,13 @@ namespace {
 constexpr uint32_t kShadowPixel = 0x00FF00FF; // magenta of alpha 0
 
 // Byte-wise (sum + 3) / 4, two bytes at a time in 16-bit lanes.
-uint32_t CeilingMean(const uint32_t (&pixels)[4])
+inline uint32_t CeilingMean(uint32_t p0, uint32_t p1, uint32_t p2, uint32_t p3)
 {
-    uint32_t low = 0x00030003;
-    uint32_t high = 0x00030003;
-    for (uint32_t pixel : pixels) {
-        low += pixel & 0x00FF00FF;
-        high += pixel >> 8 & 0x00FF00FF;
-    }
+    const uint32_t low = 0x00030003 + (p0 & 0x00FF00FF) + (p1 & 0x00FF00FF) + (p2 & 0x00FF00FF) + (p3 & 0x00FF00FF);
+    const uint32_t high = 0x00030003 + (p0 >> 8 & 0x00FF00FF) + (p1 >> 8 & 0x00FF00FF) + (p2 >> 8 & 0x00FF00FF) +
+                          (p3 >> 8 & 0x00FF00FF);
     return (low >> 2 & 0x00FF00FF) | (high >> 2 & 0x00FF00FF) << 8;
 }
-
-} // namespace
 
 // The plain byte-wise mean can break a frame that encodes at full size: a shadow
 // pixel mixed with clear ones turns into a coloured alpha pixel (or a coloured
@@ -33,36 +28,50 @@ uint32_t CeilingMean(const uint32_t (&pixels)[4])
 //   mean is taken with the shadow pixels counted as (0, 0, 0, 0).
 // A mean of alpha 0 whose colour is not 0 (only from pixels the encoder would
 // refuse, or white ones the white rule hides) becomes (0, 0, 0, 0).
+template <bool k565>
+inline uint32_t AverageBlock(uint32_t p0, uint32_t p1, uint32_t p2, uint32_t p3)
+{
+    // The colour bits that the conversion keeps: a pixel is a shadow pixel when they are magenta's.
+    constexpr uint32_t keptBits = k565 ? 0x00F8FCF8 : 0x00F8F8F8;
+    const auto isShadow = [](uint32_t p) { return (p & keptBits) == 0x00F800F8; };
+    const bool s0 = isShadow(p0), s1 = isShadow(p1), s2 = isShadow(p2), s3 = isShadow(p3);
+    if (s0 || s1 || s2 || s3) {
+        const auto drawn = [](uint32_t p, bool shadow) { return !shadow && p >> 24 != 0; };
+        if (!drawn(p0, s0) && !drawn(p1, s1) && !drawn(p2, s2) && !drawn(p3, s3))
+            return kShadowPixel;
+        p0 = s0 ? 0 : p0;
+        p1 = s1 ? 0 : p1;
+        p2 = s2 ? 0 : p2;
+        p3 = s3 ? 0 : p3;
+    } else if (p0 == p1 && p0 == p2 && p0 == p3 && (p0 >> 24 != 0 || p0 == 0)) {
+        return p0; // clear ground and flat colour are their own mean
+    }
+    const uint32_t mean = CeilingMean(p0, p1, p2, p3);
+    const uint32_t kept = mean & keptBits;
+    if (mean >> 24 == 0 && kept != 0 && !isShadow(mean))
+        return 0; // an alpha-0 colour the encoder would refuse
+    return mean;
+}
+
+template <bool k565>
+void HalveAveraging(const uint32_t* image, std::size_t width, std::size_t halfWidth, std::size_t halfHeight,
+                    uint32_t* out)
+{
+    for (std::size_t y = 0; y < halfHeight; ++y) {
+        const uint32_t* top = image + 2 * y * width;
+        const uint32_t* bottom = top + width;
+        uint32_t* target = out + y * halfWidth;
+        for (std::size_t x = 0; x < halfWidth; ++x)
+            target[x] = AverageBlock<k565>(top[2 * x], top[2 * x + 1], bottom[2 * x], bottom[2 * x + 1]);
+    }
+}
+
+} // namespace
+
 uint32_t AveragePixels(uint32_t pixel0, uint32_t pixel1, uint32_t pixel2, uint32_t pixel3)
 {
-    uint32_t pixels[4] = {pixel0, pixel1, pixel2, pixel3};
-    const uint16_t key = shadowKey();
-    // The colour bits that ConvertPixel keeps: a pixel is a shadow pixel when they are magenta's.
-    const uint32_t keptBits = pixelFormat565 ? 0x00F8FCF8 : 0x00F8F8F8;
-    bool anyShadow = false;
-    bool anyDrawn = false;
-    bool shadow[4];
-    for (int i = 0; i < 4; ++i) {
-        shadow[i] = (pixels[i] & keptBits) == 0x00F800F8;
-        anyShadow |= shadow[i];
-        anyDrawn |= !shadow[i] && pixels[i] >> 24 != 0;
-    }
-    if (anyShadow) {
-        if (!anyDrawn)
-            return kShadowPixel;
-        for (int i = 0; i < 4; ++i)
-            if (shadow[i])
-                pixels[i] = 0;
-    }
-    const uint32_t mean = CeilingMean(pixels);
-    if (mean >> 24 == 0) {
-        uint16_t color;
-        uint8_t alpha;
-        ConvertPixel(mean, color, alpha);
-        if (color != 0 && color != key)
-            return 0;
-    }
-    return mean;
+    return pixelFormat565 ? AverageBlock<true>(pixel0, pixel1, pixel2, pixel3)
+                          : AverageBlock<false>(pixel0, pixel1, pixel2, pixel3);
 }
 
 uint32_t* HalveImage(const uint32_t* image, uint16_t width, uint16_t height, uint32_t*& out, bool average)
@@ -76,17 +85,18 @@ uint32_t* HalveImage(const uint32_t* image, uint16_t width, uint16_t height, uin
         std::fputs("Out of memory!\n", stderr);
         std::abort();
     }
+    if (average) {
+        if (pixelFormat565)
+            HalveAveraging<true>(image, width, halfWidth, halfHeight, out);
+        else
+            HalveAveraging<false>(image, width, halfWidth, halfHeight, out);
+        return out;
+    }
     for (std::size_t y = 0; y < halfHeight; ++y) {
         const uint32_t* top = image + 2 * y * width;
-        const uint32_t* bottom = top + width;
         uint32_t* target = out + y * halfWidth;
-        if (average) {
-            for (std::size_t x = 0; x < halfWidth; ++x)
-                target[x] = AveragePixels(top[2 * x], top[2 * x + 1], bottom[2 * x], bottom[2 * x + 1]);
-        } else {
-            for (std::size_t x = 0; x < halfWidth; ++x)
-                target[x] = top[2 * x];
-        }
+        for (std::size_t x = 0; x < halfWidth; ++x)
+            target[x] = top[2 * x];
     }
     return out;
 }

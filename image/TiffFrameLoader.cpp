@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include <tiffio.h>
 
@@ -13,7 +14,9 @@ constexpr uint32_t kMaxSide = 0xFFFF;
 TIFF* OpenQuietly(const char* path)
 {
     TIFFSetWarningHandler(nullptr);
-    return TIFFOpen(path, "r");
+    // "m": read with plain reads. Frames are small, and mapping and unmapping
+    // each file costs more than reading it.
+    return TIFFOpen(path, "rm");
 }
 
 std::size_t PixelCount(uint32_t width, uint32_t height)
@@ -45,18 +48,23 @@ uint32_t* CopyStrips(TIFF* tiff, uint32_t width, uint32_t height, uint32_t rowsP
     const tmsize_t scanline = TIFFScanlineSize(tiff);
     if (rowsPerStrip == 0 || rowsPerStrip > height)
         rowsPerStrip = height;
-    // Zeroed, so a strip that decodes short leaves no stale bytes behind.
-    auto* image = static_cast<uint32_t*>(std::calloc(PixelCount(width, height), sizeof(uint32_t)));
+    auto* image = static_cast<uint32_t*>(std::malloc(PixelCount(width, height) * sizeof(uint32_t)));
     if (image == nullptr)
         return nullptr;
     auto* bytes = reinterpret_cast<unsigned char*>(image);
     for (uint32_t row = 0; row < height; row += rowsPerStrip) {
         const uint32_t rows = std::min(rowsPerStrip, height - row);
         const tstrip_t strip = TIFFComputeStrip(tiff, row, 0);
-        if (TIFFReadEncodedStrip(tiff, strip, bytes + std::size_t{row} * scanline, rows * scanline) == -1) {
+        unsigned char* target = bytes + std::size_t{row} * scanline;
+        const tmsize_t wanted = static_cast<tmsize_t>(rows) * scanline;
+        const tmsize_t got = TIFFReadEncodedStrip(tiff, strip, target, wanted);
+        if (got == -1) {
             std::free(image);
             return nullptr;
         }
+        // A strip that decodes short leaves zeros, not stale bytes, behind.
+        if (got < wanted)
+            std::memset(target + got, 0, static_cast<std::size_t>(wanted - got));
     }
     return image;
 }
