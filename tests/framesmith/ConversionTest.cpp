@@ -131,6 +131,18 @@ TEST(Conversion, IdleOnlyUnitHasOneOffset)
         EXPECT_EQ(U32At(bytes, 12 + 4 * action), expected[action]) << "action " << action;
 }
 
+TEST(Conversion, MissingFacedFrameEndsTheRunWith255)
+{
+    TempDir dir;
+    CopyExamples(dir);
+    std::filesystem::remove(dir / "3/gu03aa2.1.tif");
+    RunResult result = RunFramesmith(dir, "-u", "3");
+    EXPECT_EQ(result.out, "Processing 'gu03.txt'\n [Move" + Dots(10) + "]\n [Attack" + Dots(3) +
+                              "Could not locate ./3/gu03aa2.1.tif.  Aborting.\n\n");
+    EXPECT_EQ(result.exitCode, 255);
+    EXPECT_FALSE(dir.Exists("gu03.spr"));
+}
+
 TEST(Conversion, FailedImportWritesNothingAndKeepsAnOldFile)
 {
     TempDir dir;
