@@ -99,7 +99,7 @@ Image BodyFrame(int width, int height, int facing, int frame, int seed)
     Image image(width, height, kClear);
     double pulse = 1.0 + 0.08 * (frame % 3);
     FillEllipse(image, width / 2.0, height / 2.0, width * 0.3 * pulse, height * 0.3, Tint(seed + facing * 5 + frame), true);
-    FacingMarker(image, width / 2.0, height / 2.0, std::min(width, height) * 0.28, facing * 2 % 8,
+    FacingMarker(image, width / 2.0, height / 2.0, std::min(width, height) * 0.28, facing,
                  Rgba{250, 240, 60, 255});
     return image;
 }
