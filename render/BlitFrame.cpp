@@ -161,6 +161,102 @@ inline void ReadAheadRun(uint16_t* d, int32_t n, Pixel pixel)
     d[step * (n - 1)] = pixel(n - 1, s);
 }
 
+#if defined(__SSE2__)
+// Alpha pixels at t = a >> 3 (0 to 31): 4 colours k (lanes 0-3) with their
+// headers (lanes 4-7) over 4 surface pixels s (lanes 0-3), each component
+// weighed in its own 16-bit lane as s * (32 - t) + k * t, the same sums the
+// one-word mix forms, so the results match it bit for bit.
+template <bool k565>
+inline __m128i MixAlpha4(__m128i packed, __m128i s)
+{
+    constexpr int redShift = k565 ? 11 : 10;
+    const __m128i five = _mm_set1_epi16(0x1F);
+    const __m128i greenMask = _mm_set1_epi16(k565 ? 0x3F : 0x1F);
+    const __m128i levels = _mm_and_si128(_mm_srli_epi16(packed, 3), five);
+    const __m128i t = _mm_unpackhi_epi64(levels, levels);
+    const __m128i u = _mm_sub_epi16(_mm_set1_epi16(32), t);
+    const __m128i sBlueRed =
+        _mm_unpacklo_epi64(_mm_and_si128(s, five), _mm_and_si128(_mm_srli_epi16(s, redShift), five));
+    const __m128i kBlueRed =
+        _mm_unpacklo_epi64(_mm_and_si128(packed, five), _mm_and_si128(_mm_srli_epi16(packed, redShift), five));
+    const __m128i sGreen = _mm_and_si128(_mm_srli_epi16(s, 5), greenMask);
+    const __m128i kGreen = _mm_and_si128(_mm_srli_epi16(packed, 5), greenMask);
+    const __m128i blueRed =
+        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(sBlueRed, u), _mm_mullo_epi16(kBlueRed, t)), 5);
+    const __m128i green = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(sGreen, u), _mm_mullo_epi16(kGreen, t)), 5);
+    const __m128i v = _mm_or_si128(_mm_or_si128(blueRed, _mm_slli_epi16(green, 5)),
+                                   _mm_slli_epi16(_mm_srli_si128(blueRed, 8), redShift));
+    // 1 in place of 0: subtracting the all-ones of a zero lane adds 1.
+    return _mm_sub_epi16(v, _mm_cmpeq_epi16(v, _mm_setzero_si128()));
+}
+
+// Draws the leading alpha pixels of the (header, colour) pairs at p, at most 4:
+// the chain stops at a pair of another kind and after a pair that ends the row.
+// p must hold 8 words and the row 4 more columns from d (which steps left when
+// mirrored); lanes past the chain write back the surface pixels they read.
+// Returns the number of pixels drawn (p's own header must be an alpha one).
+template <bool k565, bool kAlphaEdges, bool kMirrored>
+inline int32_t AlphaChain4(uint16_t* d, const uint16_t* p, bool& rowEnd)
+{
+    const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i kindMask = _mm_set1_epi16(0x0F00);
+    const __m128i endMask = _mm_set1_epi16(static_cast<short>(0xF000));
+    // One bit per pair, at bits 0, 4, 8 and 12 (the headers' low bytes).
+    const unsigned alpha =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(words, kindMask), kindMask))) & 0x1111;
+    const unsigned ends =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(words, endMask), endMask))) & alpha;
+    const int32_t firstOther = __builtin_ctz(~alpha & 0x11111) >> 2;
+    const int32_t firstEnd = __builtin_ctz(ends | 0x10000) >> 2;
+    rowEnd = firstEnd < firstOther;
+    const int32_t n = rowEnd ? firstEnd + 1 : firstOther;
+    // Colours to lanes 0-3 and headers to lanes 4-7, sign-extended so the
+    // saturating pack keeps every bit.
+    const __m128i packed =
+        _mm_packs_epi32(_mm_srai_epi32(words, 16), _mm_srai_epi32(_mm_slli_epi32(words, 16), 16));
+    uint16_t* at = kMirrored ? d - 3 : d;
+    __m128i s = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at));
+    if constexpr (kMirrored)
+        s = _mm_shufflelo_epi16(s, _MM_SHUFFLE(0, 1, 2, 3));
+    __m128i v = packed;
+    if constexpr (kAlphaEdges)
+        v = MixAlpha4<k565>(packed, s);
+    const __m128i drawn =
+        _mm_cmplt_epi16(_mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7), _mm_set1_epi16(static_cast<short>(n)));
+    v = _mm_or_si128(_mm_and_si128(drawn, v), _mm_andnot_si128(drawn, s));
+    if constexpr (kMirrored)
+        v = _mm_shufflelo_epi16(v, _MM_SHUFFLE(0, 1, 2, 3));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(at), v);
+    return n;
+}
+// When the 4 (header, colour) pairs at p are alpha pixels none of which ends
+// the row, draws their colours from d on (leftwards when mirrored) and returns
+// true. p must hold 8 words and the row 4 more columns.
+template <bool k565, bool kAlphaEdges, bool kMirrored>
+inline bool AlphaBlock4(uint16_t* d, const uint16_t* p)
+{
+    const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // Each header must read 0x0Fxx: kind alpha, no ROW_END.
+    const __m128i kinds = _mm_and_si128(words, _mm_set1_epi16(static_cast<short>(0xFF00)));
+    const unsigned same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(kinds, _mm_set1_epi16(0x0F00))));
+    if ((same & 0x1111) != 0x1111)
+        return false;
+    __m128i v = _mm_packs_epi32(_mm_srai_epi32(words, 16), _mm_srai_epi32(_mm_slli_epi32(words, 16), 16));
+    uint16_t* at = kMirrored ? d - 3 : d;
+    if constexpr (kAlphaEdges) {
+        __m128i s = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at));
+        if constexpr (kMirrored)
+            s = _mm_shufflelo_epi16(s, _MM_SHUFFLE(0, 1, 2, 3));
+        v = MixAlpha4<k565>(v, s);
+    }
+    if constexpr (kMirrored)
+        v = _mm_shufflelo_epi16(v, _MM_SHUFFLE(0, 1, 2, 3));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(at), v);
+    return true;
+}
+
+#endif
+
 // One row of a frame that lies wholly inside the surface: no column tests,
 // only the checks that keep a damaged row inside the frame's rectangle and
 // block. d is the surface pixel of frame column 0; columns step right, or left
@@ -179,6 +275,45 @@ inline void InsideRow(uint16_t* d, const uint16_t* p, const uint16_t* end, int32
     while (p < end) {
         uint16_t header = *p++;
         if (RunKind(header) == RUN_ALPHA) {
+#if defined(__SSE2__)
+            if constexpr (kMode == OpaqueMode::Copy && !kAlphaEdges) {
+                // Whole blocks of four opaque-drawn alpha pixels; the rest
+                // of a chain goes pixel by pixel.
+                while (left >= 4 && end - p >= 7 && AlphaBlock4<k565, kAlphaEdges, kMirrored>(d, p - 1)) {
+                    p += 8;
+                    d += step * 4;
+                    left -= 4;
+                }
+                if (p > end)
+                    return;
+                header = p[-1];
+                if (RunKind(header) != RUN_ALPHA) {
+                    --p;
+                    continue;
+                }
+            } else if constexpr (kMode == OpaqueMode::Copy) {
+                // Four pixels at a time while the frame and the row have room.
+                const uint16_t* h = p - 1;
+                bool more = true;
+                while (end - h >= 8 && left >= 4) {
+                    bool rowEnd;
+                    const int32_t n = AlphaChain4<k565, kAlphaEdges, kMirrored>(d, h, rowEnd);
+                    h += 2 * n;
+                    d += step * n;
+                    left -= n;
+                    if (rowEnd)
+                        return;
+                    if (n < 4 || h >= end || RunKind(*h) != RUN_ALPHA) {
+                        more = false;
+                        break;
+                    }
+                }
+                p = h;
+                if (!more)
+                    continue;
+                header = *p++;
+            }
+#endif
             // Alpha pixels come in chains along a sprite's outline.
             uint16_t s = kAlphaReads ? *d : 0;
             for (;;) {

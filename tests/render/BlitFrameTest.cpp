@@ -227,4 +227,74 @@ TEST(BlitFrameTest, DamagedFramesStayInsideTheirBlockAndRectangle)
             }
 }
 
+// Chains of alpha pixels are drawn several at a time: chains of every short
+// length, starting at different columns, ending the row, followed by other
+// runs, cut off by the end of the block or (with no ROW_END) by the frame's width.
+TEST(BlitFrameTest, AlphaChainsOfEveryShortLengthAndEnding)
+{
+    enum Ending { LastEndsRow, OpaqueFollows, BlockEnds, DanglingHeader, WiderThanFrame };
+    std::mt19937 random(31);
+    for (int format565 : {1, 0}) {
+        FormatScope format(format565);
+        for (int32_t length = 1; length <= 9; ++length)
+            for (int32_t prefix = 0; prefix <= 3; ++prefix)
+                for (Ending ending : {LastEndsRow, OpaqueFollows, BlockEnds, DanglingHeader, WiderThanFrame}) {
+                    if (ending == WiderThanFrame && length == 1)
+                        continue;
+                    std::vector<uint16_t> words = {1, 0};
+                    if (prefix > 0)
+                        words.push_back(MakeRunHeader(RUN_TRANSPARENT, prefix, false));
+                    std::vector<std::pair<unsigned, uint16_t>> chain;  // alpha, colour
+                    for (int32_t m = 0; m < length; ++m) {
+                        // Alphas below 8 (level 0) and 255 (level 31); dark colours
+                        // that mix to 0 over a black surface.
+                        const unsigned alpha = m % 3 == 0 ? random() % 8 : m % 3 == 1 ? 255 : random() % 256;
+                        const uint16_t color = m % 2 ? 1 + random() % 3 : 1 + random() % 0xFFFF;
+                        chain.emplace_back(alpha, color);
+                        words.push_back(MakeRunHeader(RUN_ALPHA, alpha, m == length - 1 && ending == LastEndsRow));
+                        words.push_back(color);
+                    }
+                    int32_t w = prefix + length;
+                    int32_t drawn = length;
+                    if (ending == OpaqueFollows) {
+                        words.insert(words.end(), {MakeRunHeader(RUN_OPAQUE, 2, false), 0x1234, 0x5678,
+                                                   MakeRunHeader(RUN_TRANSPARENT, 2, true)});
+                        w += 4;
+                    } else if (ending == BlockEnds) {
+                        w += 3;
+                    } else if (ending == DanglingHeader) {
+                        words.push_back(MakeRunHeader(RUN_ALPHA, 200, false));
+                        w += 3;
+                    } else if (ending == WiderThanFrame) {
+                        w -= 1;
+                        drawn -= 1;
+                    }
+                    FramePtr frame(new uint16_t[words.size()]);
+                    std::copy(words.begin(), words.end(), frame.get());
+                    for (bool mirrored : {false, true})
+                        for (uint16_t flags : {uint16_t{0}, DRAW_ALPHA_EDGES}) {
+                            const int32_t x = 2, y = 1;
+                            TestSurface actual(w + 5, 3, 11), expected(w + 5, 3, 11);
+                            for (int32_t column = 0; column < w + 5; column += 3)
+                                actual.At(column, y) = expected.At(column, y) = 0;
+                            for (int32_t m = 0; m < drawn; ++m) {
+                                const int32_t j = prefix + m;
+                                uint16_t& pixel = expected.At(mirrored ? x + w - j : x + j, y);
+                                const auto [alpha, color] = chain[m];
+                                pixel = flags ? MixPixel(color, pixel, static_cast<int32_t>(alpha >> 3)) : color;
+                            }
+                            if (ending == OpaqueFollows) {
+                                const int32_t j = prefix + length;
+                                expected.At(mirrored ? x + w - j : x + j, y) = 0x1234;
+                                expected.At(mirrored ? x + w - j - 1 : x + j + 1, y) = 0x5678;
+                            }
+                            Blit(actual, frame.get(), x, y, w, 1, 32, flags, mirrored);
+                            ASSERT_EQ(actual.Differences(expected), 0)
+                                << "chain of " << length << " after " << prefix << " ending " << ending << " flags "
+                                << flags << (mirrored ? " mirrored" : "") << " format " << format565;
+                        }
+                }
+    }
+}
+
 } // namespace
