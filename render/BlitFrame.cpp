@@ -190,71 +190,50 @@ inline __m128i MixAlpha4(__m128i packed, __m128i s)
     return _mm_sub_epi16(v, _mm_cmpeq_epi16(v, _mm_setzero_si128()));
 }
 
-// Draws the leading alpha pixels of the (header, colour) pairs at p, at most 4:
-// the chain stops at a pair of another kind and after a pair that ends the row.
-// p must hold 8 words and the row 4 more columns from d (which steps left when
-// mirrored); lanes past the chain write back the surface pixels they read.
-// Returns the number of pixels drawn (p's own header must be an alpha one).
+// Writes lanes 0 to N-1 of v to d, d + 1, ... (d, d - 1, ... when mirrored).
+template <int N, bool kMirrored>
+inline void StoreLanes(uint16_t* d, __m128i v)
+{
+    if constexpr (kMirrored && N > 1) {
+        constexpr int order =
+            N == 2 ? _MM_SHUFFLE(3, 2, 0, 1) : N == 3 ? _MM_SHUFFLE(3, 0, 1, 2) : _MM_SHUFFLE(0, 1, 2, 3);
+        StoreLanes<N, false>(d - (N - 1), _mm_shufflelo_epi16(v, order));
+    } else if constexpr (N == 1) {
+        *d = static_cast<uint16_t>(_mm_cvtsi128_si32(v));
+    } else if constexpr (N == 4) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d), v);
+    } else {
+        const uint32_t pair = static_cast<uint32_t>(_mm_cvtsi128_si32(v));
+        std::memcpy(d, &pair, 4);
+        if constexpr (N == 3)
+            d[2] = static_cast<uint16_t>(_mm_extract_epi16(v, 2));
+    }
+}
+
+// The colours of the 4 (header, colour) pairs at p as drawn over the surface
+// pixels from d on (leftwards when mirrored), in lanes 0-3; with bits 0, 4, 8
+// and 12 of alpha and ends telling which pairs are alpha pixels and which of
+// those end the row. p must hold 8 words and the row 4 more columns.
 template <bool k565, bool kAlphaEdges, bool kMirrored>
-inline int32_t AlphaChain4(uint16_t* d, const uint16_t* p, bool& rowEnd)
+inline __m128i AlphaQuad(const uint16_t* d, const uint16_t* p, unsigned& alpha, unsigned& ends)
 {
     const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i kindMask = _mm_set1_epi16(0x0F00);
     const __m128i endMask = _mm_set1_epi16(static_cast<short>(0xF000));
-    // One bit per pair, at bits 0, 4, 8 and 12 (the headers' low bytes).
-    const unsigned alpha =
+    alpha =
         static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(words, kindMask), kindMask))) & 0x1111;
-    const unsigned ends =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(words, endMask), endMask))) & alpha;
-    const int32_t firstOther = __builtin_ctz(~alpha & 0x11111) >> 2;
-    const int32_t firstEnd = __builtin_ctz(ends | 0x10000) >> 2;
-    rowEnd = firstEnd < firstOther;
-    const int32_t n = rowEnd ? firstEnd + 1 : firstOther;
-    // Colours to lanes 0-3 and headers to lanes 4-7, sign-extended so the
-    // saturating pack keeps every bit.
+    ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(words, endMask), endMask))) & alpha;
     const __m128i packed =
         _mm_packs_epi32(_mm_srai_epi32(words, 16), _mm_srai_epi32(_mm_slli_epi32(words, 16), 16));
-    uint16_t* at = kMirrored ? d - 3 : d;
-    __m128i s = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at));
-    if constexpr (kMirrored)
-        s = _mm_shufflelo_epi16(s, _MM_SHUFFLE(0, 1, 2, 3));
-    __m128i v = packed;
-    if constexpr (kAlphaEdges)
-        v = MixAlpha4<k565>(packed, s);
-    const __m128i drawn =
-        _mm_cmplt_epi16(_mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7), _mm_set1_epi16(static_cast<short>(n)));
-    v = _mm_or_si128(_mm_and_si128(drawn, v), _mm_andnot_si128(drawn, s));
-    if constexpr (kMirrored)
-        v = _mm_shufflelo_epi16(v, _MM_SHUFFLE(0, 1, 2, 3));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(at), v);
-    return n;
-}
-// When the 4 (header, colour) pairs at p are alpha pixels none of which ends
-// the row, draws their colours from d on (leftwards when mirrored) and returns
-// true. p must hold 8 words and the row 4 more columns.
-template <bool k565, bool kAlphaEdges, bool kMirrored>
-inline bool AlphaBlock4(uint16_t* d, const uint16_t* p)
-{
-    const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    // Each header must read 0x0Fxx: kind alpha, no ROW_END.
-    const __m128i kinds = _mm_and_si128(words, _mm_set1_epi16(static_cast<short>(0xFF00)));
-    const unsigned same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(kinds, _mm_set1_epi16(0x0F00))));
-    if ((same & 0x1111) != 0x1111)
-        return false;
-    __m128i v = _mm_packs_epi32(_mm_srai_epi32(words, 16), _mm_srai_epi32(_mm_slli_epi32(words, 16), 16));
-    uint16_t* at = kMirrored ? d - 3 : d;
-    if constexpr (kAlphaEdges) {
-        __m128i s = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at));
+    if constexpr (!kAlphaEdges) {
+        return packed;
+    } else {
+        __m128i s = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kMirrored ? d - 3 : d));
         if constexpr (kMirrored)
             s = _mm_shufflelo_epi16(s, _MM_SHUFFLE(0, 1, 2, 3));
-        v = MixAlpha4<k565>(v, s);
+        return MixAlpha4<k565>(packed, s);
     }
-    if constexpr (kMirrored)
-        v = _mm_shufflelo_epi16(v, _MM_SHUFFLE(0, 1, 2, 3));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(at), v);
-    return true;
 }
-
 #endif
 
 // One row of a frame that lies wholly inside the surface: no column tests,
@@ -276,32 +255,36 @@ inline void InsideRow(uint16_t* d, const uint16_t* p, const uint16_t* end, int32
         uint16_t header = *p++;
         if (RunKind(header) == RUN_ALPHA) {
 #if defined(__SSE2__)
-            if constexpr (kMode == OpaqueMode::Copy && !kAlphaEdges) {
-                // Whole blocks of four opaque-drawn alpha pixels; the rest
-                // of a chain goes pixel by pixel.
-                while (left >= 4 && end - p >= 7 && AlphaBlock4<k565, kAlphaEdges, kMirrored>(d, p - 1)) {
-                    p += 8;
-                    d += step * 4;
-                    left -= 4;
-                }
-                if (p > end)
-                    return;
-                header = p[-1];
-                if (RunKind(header) != RUN_ALPHA) {
-                    --p;
-                    continue;
-                }
-            } else if constexpr (kMode == OpaqueMode::Copy) {
+            if constexpr (kMode == OpaqueMode::Copy) {
                 // Four pixels at a time while the frame and the row have room.
+                // How many of them belong to the chain is branched on rather
+                // than computed: the reading of the next run then need not
+                // wait for this one's words.
                 const uint16_t* h = p - 1;
                 bool more = true;
                 while (end - h >= 8 && left >= 4) {
-                    bool rowEnd;
-                    const int32_t n = AlphaChain4<k565, kAlphaEdges, kMirrored>(d, h, rowEnd);
+                    unsigned alpha, ends;
+                    const __m128i v = AlphaQuad<k565, kAlphaEdges, kMirrored>(d, h, alpha, ends);
+                    // Bit 4i: pixel i is not drawn (not alpha, or the one before ends the row).
+                    const unsigned stop = (~alpha & 0x1110) | ends << 4;
+                    int32_t n;
+                    if (stop & 0x10) {
+                        StoreLanes<1, kMirrored>(d, v);
+                        n = 1;
+                    } else if (stop & 0x100) {
+                        StoreLanes<2, kMirrored>(d, v);
+                        n = 2;
+                    } else if (stop & 0x1000) {
+                        StoreLanes<3, kMirrored>(d, v);
+                        n = 3;
+                    } else {
+                        StoreLanes<4, kMirrored>(d, v);
+                        n = 4;
+                    }
                     h += 2 * n;
                     d += step * n;
                     left -= n;
-                    if (rowEnd)
+                    if (ends >> (4 * (n - 1)) & 1)
                         return;
                     if (n < 4 || h >= end || RunKind(*h) != RUN_ALPHA) {
                         more = false;

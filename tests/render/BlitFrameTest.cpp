@@ -232,13 +232,16 @@ TEST(BlitFrameTest, DamagedFramesStayInsideTheirBlockAndRectangle)
 // runs, cut off by the end of the block or (with no ROW_END) by the frame's width.
 TEST(BlitFrameTest, AlphaChainsOfEveryShortLengthAndEnding)
 {
-    enum Ending { LastEndsRow, OpaqueFollows, BlockEnds, DanglingHeader, WiderThanFrame };
+    // NextRowFollows: the chain ends the row and the next row's runs, alpha
+    // pixels too, follow in the block.
+    enum Ending { LastEndsRow, NextRowFollows, OpaqueFollows, BlockEnds, DanglingHeader, WiderThanFrame };
     std::mt19937 random(31);
     for (int format565 : {1, 0}) {
         FormatScope format(format565);
         for (int32_t length = 1; length <= 9; ++length)
             for (int32_t prefix = 0; prefix <= 3; ++prefix)
-                for (Ending ending : {LastEndsRow, OpaqueFollows, BlockEnds, DanglingHeader, WiderThanFrame}) {
+                for (Ending ending :
+                     {LastEndsRow, NextRowFollows, OpaqueFollows, BlockEnds, DanglingHeader, WiderThanFrame}) {
                     if (ending == WiderThanFrame && length == 1)
                         continue;
                     std::vector<uint16_t> words = {1, 0};
@@ -251,7 +254,9 @@ TEST(BlitFrameTest, AlphaChainsOfEveryShortLengthAndEnding)
                         const unsigned alpha = m % 3 == 0 ? random() % 8 : m % 3 == 1 ? 255 : random() % 256;
                         const uint16_t color = m % 2 ? 1 + random() % 3 : 1 + random() % 0xFFFF;
                         chain.emplace_back(alpha, color);
-                        words.push_back(MakeRunHeader(RUN_ALPHA, alpha, m == length - 1 && ending == LastEndsRow));
+                        const bool last = m == length - 1;
+                        words.push_back(MakeRunHeader(RUN_ALPHA, alpha,
+                                                      last && (ending == LastEndsRow || ending == NextRowFollows)));
                         words.push_back(color);
                     }
                     int32_t w = prefix + length;
@@ -260,6 +265,10 @@ TEST(BlitFrameTest, AlphaChainsOfEveryShortLengthAndEnding)
                         words.insert(words.end(), {MakeRunHeader(RUN_OPAQUE, 2, false), 0x1234, 0x5678,
                                                    MakeRunHeader(RUN_TRANSPARENT, 2, true)});
                         w += 4;
+                    } else if (ending == NextRowFollows) {
+                        for (int32_t m = 0; m < 4; ++m)
+                            words.insert(words.end(), {MakeRunHeader(RUN_ALPHA, 255, m == 3), 0x4321});
+                        w += 3;
                     } else if (ending == BlockEnds) {
                         w += 3;
                     } else if (ending == DanglingHeader) {
