@@ -236,6 +236,25 @@ inline __m128i AlphaQuad(const uint16_t* d, const uint16_t* p, unsigned& alpha, 
 }
 #endif
 
+// Darkens the n surface pixels from d on in place, eight at a time where SSE2
+// is at hand. Halving every component is one shift and one mask.
+template <bool k565>
+inline void DarkenRange(uint16_t* d, int32_t n)
+{
+    int32_t m = 0;
+#if defined(__SSE2__)
+    const __m128i keep = _mm_set1_epi16(k565 ? 0x7BEF : 0x3DEF);
+    const __m128i zero = _mm_setzero_si128();
+    for (; m + 8 <= n; m += 8) {
+        __m128i* at = reinterpret_cast<__m128i*>(d + m);
+        const __m128i v = _mm_and_si128(_mm_srli_epi16(_mm_loadu_si128(at), 1), keep);
+        _mm_storeu_si128(at, _mm_sub_epi16(v, _mm_cmpeq_epi16(v, zero)));
+    }
+#endif
+    for (; m < n; ++m)
+        d[m] = pixel_ops::Darken<k565>(d[m]);
+}
+
 // One row of a frame that lies wholly inside the surface: no column tests,
 // only the checks that keep a damaged row inside the frame's rectangle and
 // block. d is the surface pixel of frame column 0; columns step right, or left
@@ -348,7 +367,9 @@ inline void InsideRow(uint16_t* d, const uint16_t* p, const uint16_t* end, int32
             p += n;
             break;
         case RUN_SHADOW:
-            ReadAheadRun<kMirrored>(d, n, [](int32_t, uint16_t s) { return pixel_ops::Darken<k565>(s); });
+            // Each pixel depends on itself alone, so the run is darkened in
+            // memory order whichever way the frame is drawn.
+            DarkenRange<k565>(kMirrored ? d - (n - 1) : d, n);
             break;
         default:
             return;

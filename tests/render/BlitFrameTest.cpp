@@ -306,4 +306,38 @@ TEST(BlitFrameTest, AlphaChainsOfEveryShortLengthAndEnding)
     }
 }
 
+// Shadow runs of many lengths, in both directions, over every 16-bit surface
+// value: each pixel is darkened once, 1 standing in for 0.
+TEST(BlitFrameTest, ShadowRunsDarkenEverySurfaceValue)
+{
+    const int32_t w = 255, h = 258, x = 1, y = 1;
+    std::vector<uint16_t> words = {static_cast<uint16_t>(h)};
+    std::vector<uint16_t> runs;
+    for (int32_t i = 0; i < h; ++i) {
+        words.push_back(static_cast<uint16_t>(runs.size()));
+        for (int32_t j = 0, n = 1 + i % 20; j < w; j += n) {
+            n = std::min(n, w - j);
+            runs.push_back(MakeRunHeader(RUN_SHADOW, n, j + n == w));
+        }
+    }
+    words.insert(words.end(), runs.begin(), runs.end());
+    FramePtr frame(new uint16_t[words.size()]);
+    std::copy(words.begin(), words.end(), frame.get());
+    for (int format565 : {1, 0}) {
+        FormatScope format(format565);
+        for (bool mirrored : {false, true}) {
+            TestSurface actual(w + 3, h + 2), expected(w + 3, h + 2);
+            for (int32_t i = 0; i < h; ++i)
+                for (int32_t j = 0; j < w; ++j) {
+                    const int32_t column = mirrored ? x + w - j : x + j;
+                    const auto value = static_cast<uint16_t>(i * w + j);
+                    actual.At(column, y + i) = value;
+                    expected.At(column, y + i) = DarkenPixel(value);
+                }
+            Blit(actual, frame.get(), x, y, w, h, 32, 0, mirrored);
+            EXPECT_EQ(actual.Differences(expected), 0) << (mirrored ? "mirrored " : "") << "format " << format565;
+        }
+    }
+}
+
 } // namespace
