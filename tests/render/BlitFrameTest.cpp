@@ -340,4 +340,48 @@ TEST(BlitFrameTest, ShadowRunsDarkenEverySurfaceValue)
     }
 }
 
+// Translucent opaque runs of many lengths, in both directions, over surface
+// values spread across all 16 bits, at levels inside and beyond 0 to 32.
+TEST(BlitFrameTest, TranslucentRunsMixOverSpreadSurfaceValues)
+{
+    // 200 rows keep the run data within reach of 16-bit row offsets.
+    const int32_t w = 255, h = 200, x = 1, y = 1;
+    std::mt19937 random(17);
+    std::vector<uint16_t> words = {static_cast<uint16_t>(h)};
+    std::vector<uint16_t> runs;
+    std::vector<uint16_t> colors;  // frame pixel i * w + j
+    for (int32_t i = 0; i < h; ++i) {
+        words.push_back(static_cast<uint16_t>(runs.size()));
+        for (int32_t j = 0, n = 1 + i % 20; j < w; j += n) {
+            n = std::min(n, w - j);
+            runs.push_back(MakeRunHeader(RUN_OPAQUE, n, j + n == w));
+            for (int32_t m = 0; m < n; ++m) {
+                // Dark colours too, which mix to 0 over dark surface pixels.
+                colors.push_back(static_cast<uint16_t>(m % 3 ? 1 + random() % 0xFFFF : 1 + random() % 4));
+                runs.push_back(colors.back());
+            }
+        }
+    }
+    words.insert(words.end(), runs.begin(), runs.end());
+    FramePtr frame(new uint16_t[words.size()]);
+    std::copy(words.begin(), words.end(), frame.get());
+    for (int format565 : {1, 0}) {
+        FormatScope format(format565);
+        for (uint16_t level : {0, 1, 16, 31, 32, 33, 1000})
+            for (bool mirrored : {false, true}) {
+                TestSurface actual(w + 3, h + 2), expected(w + 3, h + 2);
+                for (int32_t i = 0; i < h; ++i)
+                    for (int32_t j = 0; j < w; ++j) {
+                        const int32_t column = mirrored ? x + w - j : x + j;
+                        const auto value = static_cast<uint16_t>((i * w + j) * 13);
+                        actual.At(column, y + i) = value;
+                        expected.At(column, y + i) = MixPixel(colors[i * w + j], value, level);
+                    }
+                Blit(actual, frame.get(), x, y, w, h, level, DRAW_TRANSLUCENT, mirrored);
+                EXPECT_EQ(actual.Differences(expected), 0)
+                    << "level " << level << (mirrored ? " mirrored" : "") << " format " << format565;
+            }
+    }
+}
+
 } // namespace
