@@ -452,8 +452,9 @@ POINT* UnitSpriteGroup::GetShieldPoints(int32_t action) {
     return action >= 0 && action < kActionCount ? shieldPoints[action] : nullptr;
 }
 
-void UnitSpriteGroup::Draw(int32_t action, uint16_t frame, int32_t x, int32_t y, int32_t facing, double scale,
-                           int16_t level, uint16_t colour, uint16_t flags, int32_t forceMove, int32_t directional) {
+// Move stands in for a missing Idle or Attack (and for any action when forced),
+// shown from its first frame; a frame the sprite does not have shows frame 0.
+Sprite* UnitSpriteGroup::SpriteShowing(int32_t action, uint16_t frame, int32_t forceMove) {
     if (action == -2) {
         action = ACTION_MOVE;
     }
@@ -464,10 +465,18 @@ void UnitSpriteGroup::Draw(int32_t action, uint16_t frame, int32_t x, int32_t y,
         frame = 0;
     }
     Sprite* sprite = GetSprite(action);
+    if (sprite != nullptr) {
+        sprite->SetCurrentFrame(frame < sprite->GetNumFrames() ? frame : 0);
+    }
+    return sprite;
+}
+
+void UnitSpriteGroup::Draw(int32_t action, uint16_t frame, int32_t x, int32_t y, int32_t facing, double scale,
+                           int16_t level, uint16_t colour, uint16_t flags, int32_t forceMove, int32_t directional) {
+    Sprite* sprite = SpriteShowing(action, frame, forceMove);
     if (sprite == nullptr) {
         return;
     }
-    sprite->SetCurrentFrame(frame < sprite->GetNumFrames() ? frame : 0);
     if (directional == 0) {
         sprite->Draw(x, y, facing, scale, level, colour, flags);
     } else {
@@ -480,19 +489,6 @@ void UnitSpriteGroup::Draw(int32_t action, uint16_t frame, int32_t x, int32_t y,
 int UnitSpriteGroup::HitTest(int32_t px, int32_t py, int32_t action, uint16_t frame, int32_t x, int32_t y,
                              int32_t facing, double scale, int16_t level, uint16_t colour, uint16_t flags,
                              int32_t forceMove) {
-    if (action == -2) {
-        action = ACTION_MOVE;
-    }
-    if (sprites[ACTION_MOVE] != nullptr &&
-        (forceMove == 1 || (action == ACTION_IDLE && sprites[ACTION_IDLE] == nullptr) ||
-         (action == ACTION_ATTACK && sprites[ACTION_ATTACK] == nullptr))) {
-        action = ACTION_MOVE;
-        frame = 0;
-    }
-    Sprite* sprite = GetSprite(action);
-    if (sprite == nullptr) {
-        return 0;
-    }
-    sprite->SetCurrentFrame(frame < sprite->GetNumFrames() ? frame : 0);
-    return sprite->HitTest(px, py, x, y, facing, scale, level, colour, flags);
+    Sprite* sprite = SpriteShowing(action, frame, forceMove);
+    return sprite != nullptr ? sprite->HitTest(px, py, x, y, facing, scale, level, colour, flags) : 0;
 }

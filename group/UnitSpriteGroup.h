@@ -84,4 +84,9 @@ public:
     POINT shieldPoints[kActionCount][kFacings];
     int32_t isDeath;
     int32_t attackIsDirectional;
+
+private:
+    // The sprite that Draw and HitTest use for an action, with its current frame
+    // set to the frame to show; null when there is none.
+    Sprite* SpriteShowing(int32_t action, uint16_t frame, int32_t forceMove);
 };
