@@ -2,7 +2,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 #include <vector>
+
+#include <tiffio.h>
 
 // A 128 x 128 frame in the manner of a unit sprite: an opaque body with soft
 // alpha edges covering about half the frame, a few black outline and white
@@ -45,4 +49,30 @@ inline std::vector<uint32_t> TypicalSpriteShadow(int side = 128)
         for (int x = side / 6; x < side * 3 / 4 + (y % 7); ++x)
             shadow[static_cast<std::size_t>(y) * side + x] = 0xFF000000u;
     return shadow;
+}
+
+// Writes a square frame of source pixels as an RGBA TIFF, as artists' tools store them.
+inline void WriteSpriteTiff(const std::string& path, const std::vector<uint32_t>& pixels, uint32_t side,
+                            uint16_t compression, uint32_t rowsPerStrip)
+{
+    TIFF* tiff = TIFFOpen(path.c_str(), "wl");
+    if (tiff == nullptr)
+        std::abort();
+    const uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, side);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, side);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 4);
+    TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, extra);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, compression);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+    for (uint32_t y = 0; y < side; ++y) {
+        // Source pixels are the file's bytes on a little-endian machine.
+        std::vector<uint32_t> row(pixels.begin() + y * side, pixels.begin() + (y + 1) * side);
+        if (TIFFWriteScanline(tiff, row.data(), y, 0) != 1)
+            std::abort();
+    }
+    TIFFClose(tiff);
 }

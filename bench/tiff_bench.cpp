@@ -22,27 +22,7 @@ std::string WriteFrameFile(uint16_t compression, uint32_t rowsPerStrip)
     if (fd < 0)
         std::abort();
     close(fd);
-    const std::vector<uint32_t> image = TypicalSpriteImage(kSide);
-    TIFF* tiff = TIFFOpen(path, "wl");
-    if (tiff == nullptr)
-        std::abort();
-    const uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
-    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, kSide);
-    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, kSide);
-    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 4);
-    TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, extra);
-    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tiff, TIFFTAG_COMPRESSION, compression);
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
-    for (uint32_t y = 0; y < kSide; ++y) {
-        // Source pixels are the file's bytes on a little-endian machine.
-        std::vector<uint32_t> row(image.begin() + y * kSide, image.begin() + (y + 1) * kSide);
-        if (TIFFWriteScanline(tiff, row.data(), y, 0) != 1)
-            std::abort();
-    }
-    TIFFClose(tiff);
+    WriteSpriteTiff(path, TypicalSpriteImage(kSide), kSide, compression, rowsPerStrip);
     return path;
 }
 

@@ -21,30 +21,6 @@ constexpr int kFrames = 16;
 constexpr int kUnitNumber = 7;
 constexpr uint32_t kRowsPerStrip = 16;
 
-void WriteTiff(const std::string& path, const std::vector<uint32_t>& pixels)
-{
-    TIFF* tiff = TIFFOpen(path.c_str(), "wl");
-    if (tiff == nullptr)
-        std::abort();
-    const uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
-    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, kSide);
-    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, kSide);
-    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 4);
-    TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, extra);
-    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, kRowsPerStrip);
-    for (uint32_t y = 0; y < kSide; ++y) {
-        // Source pixels are the file's bytes on a little-endian machine.
-        std::vector<uint32_t> row(pixels.begin() + y * kSide, pixels.begin() + (y + 1) * kSide);
-        if (TIFFWriteScanline(tiff, row.data(), y, 0) != 1)
-            std::abort();
-    }
-    TIFFClose(tiff);
-}
-
 std::string SpriteBlock(const char* hotPointKeyword, const char* hotPoints)
 {
     return std::string("{ SPRITE_NUM_FRAMES ") + std::to_string(kFrames) +
@@ -79,7 +55,7 @@ struct UnitFixture {
         const std::vector<uint32_t> shadow = TypicalSpriteShadow(kSide);
         auto add = [&](const std::string& name, const std::vector<uint32_t>& pixels) {
             const std::string path = (frames / name).string();
-            WriteTiff(path, pixels);
+            WriteSpriteTiff(path, pixels, kSide, COMPRESSION_LZW, kRowsPerStrip);
             frameFiles.push_back(path);
         };
         char name[64];
