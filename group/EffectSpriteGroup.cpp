@@ -127,23 +127,19 @@ void EffectSpriteGroup::Export(const char* path) {
 }
 
 Sprite* EffectSpriteGroup::GetSprite(int32_t index) const {
-    return index >= 0 && index < kSpriteCount ? sprites[index] : nullptr;
+    return EntryOrNull(sprites, index);
 }
 
 void EffectSpriteGroup::SetSprite(int32_t index, Sprite* sprite) {
-    if (index >= 0 && index < kSpriteCount) {
-        sprites[index] = sprite;
-    }
+    StoreEntry(sprites, index, sprite);
 }
 
 Anim* EffectSpriteGroup::GetAnim(int32_t index) const {
-    return index >= 0 && index < kSpriteCount ? anims[index] : nullptr;
+    return EntryOrNull(anims, index);
 }
 
 void EffectSpriteGroup::SetAnim(int32_t index, Anim* anim) {
-    if (index >= 0 && index < kSpriteCount) {
-        anims[index] = anim;
-    }
+    StoreEntry(anims, index, anim);
 }
 
 uint16_t EffectSpriteGroup::GetNumFrames(int32_t index) const {

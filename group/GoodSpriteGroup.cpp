@@ -93,23 +93,19 @@ void GoodSpriteGroup::Export(const char* path) {
 }
 
 Sprite* GoodSpriteGroup::GetSprite(int32_t action) const {
-    return action >= 0 && action < kActionCount ? sprites[action] : nullptr;
+    return EntryOrNull(sprites, action);
 }
 
 void GoodSpriteGroup::SetSprite(int32_t action, Sprite* sprite) {
-    if (action >= 0 && action < kActionCount) {
-        sprites[action] = sprite;
-    }
+    StoreEntry(sprites, action, sprite);
 }
 
 Anim* GoodSpriteGroup::GetAnim(int32_t action) const {
-    return action >= 0 && action < kActionCount ? anims[action] : nullptr;
+    return EntryOrNull(anims, action);
 }
 
 void GoodSpriteGroup::SetAnim(int32_t action, Anim* anim) {
-    if (action >= 0 && action < kActionCount) {
-        anims[action] = anim;
-    }
+    StoreEntry(anims, action, anim);
 }
 
 POINT GoodSpriteGroup::GetHotPoint(int32_t action) const {

@@ -121,23 +121,19 @@ bool ProjectileSpriteGroup::Save(const char* path) { return SaveGroup(path, this
 bool ProjectileSpriteGroup::LoadFull(const char* path) { return LoadGroup(path, this); }
 
 FacedSpriteWshadow* ProjectileSpriteGroup::GetSprite(int32_t action) const {
-    return action >= 0 && action < kActionCount ? sprites[action] : nullptr;
+    return EntryOrNull(sprites, action);
 }
 
 void ProjectileSpriteGroup::SetSprite(int32_t action, FacedSpriteWshadow* sprite) {
-    if (action >= 0 && action < kActionCount) {
-        sprites[action] = sprite;
-    }
+    StoreEntry(sprites, action, sprite);
 }
 
 Anim* ProjectileSpriteGroup::GetAnim(int32_t action) const {
-    return action >= 0 && action < kActionCount ? anims[action] : nullptr;
+    return EntryOrNull(anims, action);
 }
 
 void ProjectileSpriteGroup::SetAnim(int32_t action, Anim* anim) {
-    if (action >= 0 && action < kActionCount) {
-        anims[action] = anim;
-    }
+    StoreEntry(anims, action, anim);
 }
 
 uint16_t ProjectileSpriteGroup::GetNumFrames(int32_t action) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Base of every sprite group: the sprites of one unit, city, good, projectile
@@ -40,3 +41,18 @@ public:
 // Set by programs that display units: a basic load then reads the Idle action
 // in full. Nothing in framesmith sets it.
 extern int32_t fullIdleOnBasicLoad;
+
+// Entry `index` of a group's per-action array, or null for an index outside it.
+template <typename T, std::size_t N>
+T* EntryOrNull(T* const (&entries)[N], int32_t index)
+{
+    return index >= 0 && static_cast<std::size_t>(index) < N ? entries[index] : nullptr;
+}
+
+// Stores into entry `index`; an index outside the array stores nothing.
+template <typename T, std::size_t N>
+void StoreEntry(T* (&entries)[N], int32_t index, T* value)
+{
+    if (index >= 0 && static_cast<std::size_t>(index) < N)
+        entries[index] = value;
+}

@@ -400,23 +400,19 @@ void UnitSpriteGroup::Export(const char* path) {
 }
 
 Sprite* UnitSpriteGroup::GetSprite(int32_t action) const {
-    return action >= 0 && action < kActionCount ? sprites[action] : nullptr;
+    return EntryOrNull(sprites, action);
 }
 
 void UnitSpriteGroup::SetSprite(int32_t action, Sprite* sprite) {
-    if (action >= 0 && action < kActionCount) {
-        sprites[action] = sprite;
-    }
+    StoreEntry(sprites, action, sprite);
 }
 
 Anim* UnitSpriteGroup::GetAnim(int32_t action) const {
-    return action >= 0 && action < kActionCount ? anims[action] : nullptr;
+    return EntryOrNull(anims, action);
 }
 
 void UnitSpriteGroup::SetAnim(int32_t action, Anim* anim) {
-    if (action >= 0 && action < kActionCount) {
-        anims[action] = anim;
-    }
+    StoreEntry(anims, action, anim);
 }
 
 uint16_t UnitSpriteGroup::GetNumFrames(int32_t action) const {
