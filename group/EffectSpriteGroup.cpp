@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "group/ActionImport.h"
 #include "group/Anim.h"
 #include "group/FrameNames.h"
 #include "group/ScriptHeader.h"
@@ -54,14 +55,7 @@ int EffectSpriteGroup::Import(uint16_t spriteNumber) {
             delete sprite;
             return 0;
         }
-        delete sprites[kEffect];
-        sprites[kEffect] = sprite;
-        printf("]\n");
-
-        Anim* anim = new Anim();
-        anim->Parse(token);
-        delete anims[kEffect];
-        anims[kEffect] = anim;
+        StoreImportedAction(sprites[kEffect], sprite, anims[kEffect], token);
     }
 
     if (!token.ExpectKeywordInt(kw::EFFECT_SPRITE_FLASH, &present)) {
@@ -86,14 +80,7 @@ int EffectSpriteGroup::Import(uint16_t spriteNumber) {
             delete sprite;
             return 0;
         }
-        delete sprites[kFlash];
-        sprites[kFlash] = sprite;
-        printf("]\n");
-
-        Anim* anim = new Anim();
-        anim->Parse(token);
-        delete anims[kFlash];
-        anims[kFlash] = anim;
+        StoreImportedAction(sprites[kFlash], sprite, anims[kFlash], token);
     }
     return 1;
 }

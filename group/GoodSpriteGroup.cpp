@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "group/ActionImport.h"
 #include "group/Anim.h"
 #include "group/FrameNames.h"
 #include "group/ScriptHeader.h"
@@ -53,14 +54,7 @@ int GoodSpriteGroup::Import(uint16_t spriteNumber) {
             delete sprite;
             return 0;
         }
-        delete sprites[0];
-        sprites[0] = sprite;
-        printf("]\n");
-
-        Anim* anim = new Anim();
-        anim->Parse(token);
-        delete anims[0];
-        anims[0] = anim;
+        StoreImportedAction(sprites[0], sprite, anims[0], token);
     }
     return 1;
 }

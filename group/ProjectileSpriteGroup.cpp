@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "common/Diagnostics.h"
+#include "group/ActionImport.h"
 #include "group/Anim.h"
 #include "group/FrameNames.h"
 #include "script/KeywordTable.h"
@@ -63,14 +64,7 @@ int ProjectileSpriteGroup::Import(uint16_t spriteNumber) {
             delete sprite;
             return 0;
         }
-        delete sprites[0];
-        sprites[0] = sprite;
-        printf("]\n");
-
-        Anim* anim = new Anim();
-        anim->Parse(token);
-        delete anims[0];
-        anims[0] = anim;
+        StoreImportedAction(sprites[0], sprite, anims[0], token);
     }
 
     int32_t count = 0;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "common/Diagnostics.h"
+#include "group/ActionImport.h"
 #include "group/Anim.h"
 #include "group/FrameNames.h"
 #include "group/ScriptHeader.h"
@@ -186,13 +187,7 @@ struct ActionImport {
     }
 
     int Store(int action, Sprite* sprite) {
-        delete group.sprites[action];
-        group.sprites[action] = sprite;
-        printf("]\n");
-        Anim* anim = new Anim();
-        anim->Parse(token);
-        delete group.anims[action];
-        group.anims[action] = anim;
+        StoreImportedAction(group.sprites[action], sprite, group.anims[action], token);
         return 1;
     }
 };
