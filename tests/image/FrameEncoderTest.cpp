@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "PixelFormatGuard.h"
+#include "support/PixelFormatGuard.h"
 
 namespace {
 

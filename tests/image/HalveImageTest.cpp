@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "PixelFormatGuard.h"
+#include "support/PixelFormatGuard.h"
 #include "image/FrameEncoder.h"
 
 namespace {

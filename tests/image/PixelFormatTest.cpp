@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "PixelFormatGuard.h"
+#include "support/PixelFormatGuard.h"
 
 namespace {
 

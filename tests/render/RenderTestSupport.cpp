@@ -8,17 +8,6 @@
 
 namespace render_test {
 
-FormatScope::FormatScope(int format565) : saved_(pixelFormat565)
-{
-    pixelFormat565 = format565;
-    InitPixelTables();
-}
-
-FormatScope::~FormatScope()
-{
-    pixelFormat565 = saved_;
-}
-
 SourceImage ClearImage(int32_t width, int32_t height)
 {
     SourceImage image;

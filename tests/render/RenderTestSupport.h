@@ -7,25 +7,12 @@
 
 #include "image/EncodedFrame.h"
 #include "render/Surface.h"
+#include "support/PixelFormatGuard.h"
 
 namespace render_test {
 
-// Sets the pixel format for one test and puts the old one back.
-class FormatScope {
-public:
-    explicit FormatScope(int format565);
-    ~FormatScope();
-    FormatScope(const FormatScope&) = delete;
-    FormatScope& operator=(const FormatScope&) = delete;
-
-private:
-    int saved_;
-};
-
-constexpr uint32_t Rgba(uint32_t red, uint32_t green, uint32_t blue, uint32_t alpha)
-{
-    return red | green << 8 | blue << 16 | alpha << 24;
-}
+using FormatScope = ::PixelFormatGuard;
+using ::Rgba;
 
 // A source image, top row first.
 struct SourceImage {

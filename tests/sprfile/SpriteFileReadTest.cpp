@@ -11,6 +11,7 @@
 #include "group/ProjectileSpriteGroup.h"
 #include "group/UnitSpriteGroup.h"
 #include "image/PixelFormat.h"
+#include "support/PixelFormatGuard.h"
 #include "sprfile/SpriteFile.h"
 #include "sprfile/SpriteFileIO.h"
 #include "support/RunProgram.h"
@@ -124,15 +125,6 @@ public:
 
 private:
     int32_t saved_;
-};
-
-class PixelFormat555 {
-public:
-    PixelFormat555() : saved_(pixelFormat565) { pixelFormat565 = 0; }
-    ~PixelFormat555() { pixelFormat565 = saved_; }
-
-private:
-    int saved_;
 };
 
 std::string SavedBytes(const TempDir& dir, auto* group)
@@ -385,7 +377,7 @@ TEST(SpriteFileReader, FramesAreConvertedOnceIn555)
     good.anims[0] = MakeAnim(1, 0);
     ASSERT_TRUE(SaveGroup(path.c_str(), &good));
 
-    PixelFormat555 format;
+    PixelFormatGuard format(0);
     GoodSpriteGroup loaded(5);
     ASSERT_TRUE(loaded.LoadFull(path.c_str()));
     EXPECT_EQ(FrameText(loaded.sprites[0]->frames[0]),

@@ -2,10 +2,15 @@
 
 #include "image/PixelFormat.h"
 
-// Sets the pixel format for one test and puts the old one back.
+// Sets the pixel format for one test and puts the old one back. The blend
+// tables are filled too, as a program that draws does at start.
 class PixelFormatGuard {
 public:
-    explicit PixelFormatGuard(int format565) : saved_(pixelFormat565) { pixelFormat565 = format565; }
+    explicit PixelFormatGuard(int format565) : saved_(pixelFormat565)
+    {
+        pixelFormat565 = format565;
+        InitPixelTables();
+    }
     ~PixelFormatGuard() { pixelFormat565 = saved_; }
     PixelFormatGuard(const PixelFormatGuard&) = delete;
     PixelFormatGuard& operator=(const PixelFormatGuard&) = delete;
