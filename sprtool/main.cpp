@@ -1,0 +1,46 @@
+// sprtool: shows what a sprite file holds and builds folders of sprites.
+#include "sprtool/SprtoolCommand.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string programPath;
+
+void PrintUsage(std::FILE* stream)
+{
+    std::fprintf(stream, "usage: sprtool COMMAND [ARGS...]\n"
+                         "       sprtool COMMAND --help\n\ncommands:\n");
+    for (const SprtoolCommand& command : SprtoolCommands())
+        std::fprintf(stream, "  %-8s %s\n", command.name, command.summary);
+}
+
+} // namespace
+
+const std::string& SprtoolProgramPath()
+{
+    return programPath;
+}
+
+int main(int argc, char** argv)
+{
+    programPath = argc > 0 ? argv[0] : "sprtool";
+    if (argc < 2) {
+        PrintUsage(stderr);
+        return kSprtoolUsageError;
+    }
+    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+        PrintUsage(stdout);
+        return 0;
+    }
+    for (const SprtoolCommand& command : SprtoolCommands()) {
+        if (std::strcmp(command.name, argv[1]) == 0)
+            return command.run(std::vector<std::string>(argv + 2, argv + argc));
+    }
+    std::fprintf(stderr, "sprtool: unknown command '%s'\n\n", argv[1]);
+    PrintUsage(stderr);
+    return kSprtoolUsageError;
+}
