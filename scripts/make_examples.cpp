@@ -525,8 +525,9 @@ Pose IdlePose(int frame)
     p.footForward[0] = 0.6;
     p.footForward[1] = -0.4;
     p.crouch = frame == 0 ? 0 : 0.35; // breathing
-    p.rightHand = {4.0, 12.5, 1.4};
-    p.toolDirection = {0.05, 1, 0.12};
+    p.rightHand = {4.4, 15.5, 2.0};
+    p.toolDirection = {0.08, 1, 0.1};
+    p.reach = 18.5;
     return p;
 }
 
@@ -895,8 +896,9 @@ int main()
         ok &= Write(Flash(i, 48), Name("./2/gx02fa.%d.tif", i));
     }
 
-    // Unit 3: the spearman. Faced actions in the five stored facings, idle and
-    // victory facing the viewer (stored facing 4).
+    // Unit 3: the spearman. Faced actions in the five stored facings; idle and
+    // victory are one set for every facing, turned down-right like the facing
+    // number 4 in their names, and mirrored by the game for the left side.
     struct FacedAction {
         const char* letter;
         Pose (*pose)(int);
@@ -915,7 +917,7 @@ int main()
         }
     }
     for (int i = 0; i < 2; ++i) {
-        Camera camera{24, 40, 1.2, FacingTurn(4)};
+        Camera camera{24, 40, 1.2, FacingTurn(3)};
         Model idle = Spearman(IdlePose(i));
         ok &= Write(RenderModel(idle, camera, 48, 48), Name("./3/gu03ia4.%d.tif", i));
         ok &= Write(RenderCastShadow(idle, camera, 48, 48, kBlack), Name("./3/gu03is4.%d.tif", i));
