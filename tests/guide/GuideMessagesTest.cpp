@@ -1,0 +1,202 @@
+// Every message the guide documents is what framesmith prints: each case
+// triggers one message, which must appear in the guide as written there
+// (`<...>` for the parts that change) and match the program's output.
+#include "guide/GuideDocument.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <regex>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+#include "support/RunProgram.h"
+#include "support/TiffFixture.h"
+
+namespace {
+
+using testing_support::RunProgram;
+using testing_support::RunResult;
+using testing_support::TempDir;
+
+// The documented form as a pattern: the parts in <...> match any text.
+std::regex PatternOf(const std::string& documented)
+{
+    static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
+    std::string pattern;
+    std::size_t at = 0;
+    while (at < documented.size()) {
+        const std::size_t open = documented.find('<', at);
+        const std::size_t close = open == std::string::npos ? open : documented.find('>', open);
+        const std::size_t literalEnd = close == std::string::npos ? documented.size() : open;
+        pattern += std::regex_replace(documented.substr(at, literalEnd - at), special, R"(\$&)");
+        if (close == std::string::npos)
+            break;
+        pattern += ".+?";
+        at = close + 1;
+    }
+    return std::regex(pattern);
+}
+
+// An 8 x 8 frame: opaque in the middle, clear around it.
+std::vector<uint8_t> Frame(int width, int height, uint32_t middle = 0xFF2040C0)
+{
+    std::vector<uint32_t> pixels(static_cast<std::size_t>(width) * height, 0);
+    for (int y = height / 4; y < height * 3 / 4; ++y)
+        for (int x = width / 4; x < width * 3 / 4; ++x)
+            pixels[static_cast<std::size_t>(y) * width + x] = middle;
+    return testing_support::PixelBytes(pixels);
+}
+
+std::vector<uint8_t> Filled(int width, int height, uint32_t pixel)
+{
+    return testing_support::PixelBytes(std::vector<uint32_t>(static_cast<std::size_t>(width) * height, pixel));
+}
+
+void WriteTiff(const TempDir& dir, const std::string& name, int width, int height, const std::vector<uint8_t>& rgba)
+{
+    std::filesystem::create_directories((dir / name).parent_path());
+    testing_support::WriteTiffRGBA(dir / name, width, height, rgba);
+}
+
+const std::string kAnim =
+    " ANIM 1 { ANIM_TYPE 0 ANIM_NUM_FRAMES 1 ANIM_PLAYBACK_TIME 100 ANIM_DELAY 0 ANIM_FRAME_DATA 0"
+    " ANIM_MOVE_DELTAS 0 ANIM_TRANSPARENCIES 0 }";
+
+std::string PlainBlock(int frames, int size)
+{
+    return " { SPRITE_NUM_FRAMES " + std::to_string(frames) + " SPRITE_FIRST_FRAME 0 SPRITE_WIDTH " +
+           std::to_string(size) + " SPRITE_HEIGHT " + std::to_string(size) + " SPRITE_HOT_POINT 4 7 }";
+}
+
+std::string Good(int frames, int size = 8) { return "0 GOOD_SPRITE { GOOD_SPRITE_IDLE 1" + PlainBlock(frames, size) + kAnim + " }"; }
+
+const std::string kUnitWithoutActions =
+    "0 UNIT_SPRITE { UNIT_SPRITE_MOVE 0 UNIT_SPRITE_ATTACK 0 UNIT_SPRITE_IDLE 0 UNIT_SPRITE_VICTORY 0 UNIT_SPRITE_WORK 0";
+const std::string kFacedBlock =
+    " { SPRITE_NUM_FRAMES 1 SPRITE_FIRST_FRAME 0 SPRITE_WIDTH 8 SPRITE_HEIGHT 8"
+    " SPRITE_HOT_POINTS 4 7 4 7 4 7 4 7 4 7 }";
+
+struct MessageCase {
+    std::string documented;            // as the guide writes it
+    std::vector<std::string> args;
+    std::function<void(const TempDir&)> setup;
+    int exitCode;
+    std::string alsoPrinted = "";      // a further exact text of the output
+    bool onStandardError = false;
+    std::function<void()> beforeExec = {};
+};
+
+std::vector<MessageCase> Cases()
+{
+    const auto script = [](std::string name, std::string text) {
+        return [name, text](const TempDir& dir) { dir.WriteFile(name, text); };
+    };
+    const auto goodWith = [](std::function<void(const TempDir&)> frames, int count = 1) {
+        return [frames, count](const TempDir& dir) {
+            dir.WriteFile("gg05.txt", Good(count));
+            frames(dir);
+        };
+    };
+    const auto frame = [](std::string name, int width, int height, std::vector<uint8_t> rgba) {
+        return [name, width, height, rgba](const TempDir& dir) { WriteTiff(dir, name, width, height, rgba); };
+    };
+    const auto both = [](std::function<void(const TempDir&)> a, std::function<void(const TempDir&)> b) {
+        return [a, b](const TempDir& dir) { a(dir); b(dir); };
+    };
+    const auto goodFrame = frame("5/gg05a.0.tif", 8, 8, Frame(8, 8));
+    return {
+        // Command line.
+        {"framesmith 0.3: turns a bunch o' tifs into an '.SPR'", {"-u"}, {}, 1},
+        {"Sprite ID must be between 0 and 99.", {"-q", "100"}, {}, 255},
+        {"invalid option used (<option>)", {"-uu", "5"}, {}, 0, "invalid option used (-uu)\nError in conversion process.\n"},
+        // Files.
+        {"Could not open '<file>'", {"-u", "5"}, {}, 255, "Could not open 'gu05.txt'\n"},
+        {"Could not open '<file>'", {"-g", "5"}, both(script("gg05.txt", "0 GOOD_SPRITE { GOOD_SPRITE_IDLE 0 }"),
+                                                     [](const TempDir& dir) { std::filesystem::create_directory(dir / "gg05.spr"); }),
+         255, "Could not open './gg05.spr'\n"},
+        {"Could not locate <file>.  Aborting.", {"-u", "5"}, script("gu05.txt", "0 UNIT_SPRITE { UNIT_SPRITE_MOVE 1" + kFacedBlock + kAnim), 255,
+         " [MoveCould not locate ./5/gu05ma1.0.tif.  Aborting.\n\n"},
+        {"Could not find <file>.", {"-g", "5"}, script("gg05.txt", Good(1)), 0, "Could not find ./5/gg05a.0.tif.\n.]\nConversion completed successfully.\n"},
+        {"ERR: SpriteFileCould not write '<file>'.", {"-g", "5"}, goodWith(goodFrame), 0, "Error in conversion process.\n",
+         false, [] {
+             std::signal(SIGXFSZ, SIG_IGN);
+             rlimit limit{16, 16};
+             setrlimit(RLIMIT_FSIZE, &limit);
+         }},
+        // Script.
+        {"ERR: <script> line <n>:Expected keword <keyword> not found", {"-u", "5"},
+         script("gu05.txt", "0 UNIT_SPRITE {\n UNIT_SPRITE_ATTACK 0"), 0, "ERR: gu05.txt line 1:Expected keword UNIT_SPRITE_MOVE not found\n"},
+        {"ERR: <script> line <n>:Expected number not found", {"-g", "5"}, script("gg05.txt", "0 GOOD_SPRITE { GOOD_SPRITE_IDLE 1. }"), 0},
+        {"ERR: <script> line <n>:Expected open brace missing", {"-g", "5"}, script("gg05.txt", "0 GOOD_SPRITE GOOD_SPRITE_IDLE 0"), 0},
+        {"ERR: <script> line <n>:Expected close brace missing", {"-u", "5"},
+         script("gu05.txt", kUnitWithoutActions + " UNIT_SPRITE_FIREPOINTS 1 { 1 2 3 4 5 6 7 8 9 }"), 0},
+        {"ERR: <script> line <n>:<keyword> <count> is out of range: from 0 to 8 sets are allowed.", {"-p", "5"},
+         script("gp05.txt", "0 PROJECTILE_SPRITE { PROJECTILE_SPRITE_MOVE 0 PROJECTILE_SPRITE_FIREPOINTS 9"), 0,
+         "PROJECTILE_SPRITE_FIREPOINTS 9 is out of range"},
+        {"ERR: TokenNested import is not supported.", {"-g", "5"},
+         both(script("gg05.txt", "0 import \"a.txt\""), script("a.txt", "import \"b.txt\"")), 255,
+         "ERR: TokenNested import is not supported.\n\n"},
+        {"File is not a Good file or is corrupted.", {"-g", "5"}, script("gg05.txt", "GOOD_SPRITE { GOOD_SPRITE_IDLE 0 }"), 0},
+        {"Illegal unit action (<action>) for a city sprite.", {"-c", "5"},
+         script("gc005.txt", "0 UNIT_SPRITE { UNIT_SPRITE_MOVE 0 UNIT_SPRITE_ATTACK 1"), 0,
+         "Processing 'gc005.txt'\n\n Illegal unit action (Attack) for a city sprite.\n"},
+        {"Must have same number of special frames as effect frames", {"-x", "5"},
+         script("gx05.txt", "0 EFFECT_SPRITE { EFFECT_SPRITE_PLAY 1" + PlainBlock(1, 8) + kAnim +
+                                " EFFECT_SPRITE_FLASH 1" + PlainBlock(2, 8) + kAnim + " }"),
+         0, " [Flash\n Must have same number of special frames as effect frames Error in conversion process.\n"},
+        // Frames.
+        {"ERR: <label>: <count> frames, more than the 100 a sprite can hold.", {"-g", "5"}, script("gg05.txt", Good(101)), 0,
+         " [Idle\nERR: Sprite: 101 frames"},
+        {"ERR: <label>: frame image <file> is <w> x <h> pixels, the sprite's other frames <w> x <h>.", {"-g", "5"},
+         goodWith(both(goodFrame, frame("5/gg05a.1.tif", 6, 6, Frame(6, 6))), 2), 0,
+         "ERR: Sprite: frame image ./5/gg05a.1.tif is 6 x 6 pixels, the sprite's other frames 8 x 8.\n"},
+        {"ERR: <label>: shadow image <file> is <w> x <h> pixels, its frame image <w> x <h>.", {"-g", "5"},
+         goodWith(both(goodFrame, frame("5/gg05s.0.tif", 6, 6, Filled(6, 6, 0xFFFFFFFF)))), 0},
+        {"Error in bitmap data.  Pixel with no associated alpha.", {"-g", "5"},
+         goodWith(frame("5/gg05a.0.tif", 8, 8, Filled(8, 8, 0x000A0AC8))), 255},
+        {"Error in bitmap data.  Frame too large to encode.", {"-g", "5"},
+         both(script("gg05.txt", Good(1, 200)), frame("5/gg05a.0.tif", 200, 170, Filled(200, 170, 0x80646464))), 255},
+        {"Shadow file is in invalid format.", {"-g", "5"},
+         goodWith(both(goodFrame, frame("5/gg05s.0.tif", 8, 8, Filled(8, 8, 0xFF808080)))), 255},
+        // Troubleshooting.
+        {"TIFFOpen: : No such file or directory.", {"-x", "5"},
+         both(script("gx05.txt", "0 EFFECT_SPRITE { EFFECT_SPRITE_PLAY 0 EFFECT_SPRITE_FLASH 1" + PlainBlock(1, 8) + kAnim + " }"),
+              frame("5/gx05fa.0.tif", 8, 8, Frame(8, 8))),
+         0, "", true},
+        {"Expected keword UNIT_SPRITE_ATTACK not found", {"-u", "5"},
+         [](const TempDir& dir) {
+             dir.WriteFile("gu05.txt", "0 UNIT_SPRITE { UNIT_SPRITE_MOVE 1" + kFacedBlock + " ANIM 0 { }");
+             for (int f = 1; f <= 5; ++f)
+                 WriteTiff(dir, "5/gu05ma" + std::to_string(f) + ".0.tif", 8, 8, Frame(8, 8));
+         },
+         0},
+        // A good's broken ANIM block is reported, and the conversion still succeeds.
+        {"Conversion completed successfully.", {"-g", "5"},
+         both(script("gg05.txt", "0 GOOD_SPRITE { GOOD_SPRITE_IDLE 1" + PlainBlock(1, 8) + " ANIM 1 { ANIM_TYPE 0 }"), goodFrame), 0,
+         "ERR: gg05.txt line 0:Expected keword ANIM_NUM_FRAMES not found\n"},
+    };
+}
+
+TEST(GuideMessages, EachDocumentedMessageIsWhatFramesmithPrints)
+{
+    const std::string markdown = guide::ReadGuide();
+    ASSERT_FALSE(markdown.empty());
+    for (const MessageCase& c : Cases()) {
+        SCOPED_TRACE(c.documented);
+        EXPECT_NE(markdown.find("`" + c.documented + "`"), std::string::npos) << "not in the guide as written";
+        TempDir dir;
+        if (c.setup)
+            c.setup(dir);
+        const RunResult result = RunProgram(FRAMESMITH_EXE, c.args, dir.Path(), c.beforeExec);
+        const std::string& output = c.onStandardError ? result.err : result.out;
+        EXPECT_TRUE(std::regex_search(output, PatternOf(c.documented))) << output;
+        EXPECT_NE(output.find(c.alsoPrinted), std::string::npos) << output;
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.out;
+    }
+}
+
+} // namespace
