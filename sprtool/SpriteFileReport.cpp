@@ -38,7 +38,7 @@ const char* AnimTypeName(uint16_t type)
     case 1:
         return "loop";
     default:
-        return "holds";  // Advance never moves on from the current step
+        return "other";  // Advance never moves on from the current step
     }
 }
 
@@ -264,7 +264,7 @@ void ActionText(std::ostream& out, const ordered_json& action)
         << action["width"] << " x " << action["height"] << ", " << action["frameCount"]
         << " frames from frame file " << action["firstFrame"] << "\n";
     if (action.contains("hotPoint")) {
-        out << "  hot point " << PointText(action["hotPoint"]) << ", drawn unfaced (directions 5-7 mirrored)\n";
+        out << "  hot point " << PointText(action["hotPoint"]) << "; one set of frames for every direction\n";
     } else {
         out << "  hot points per stored facing 0-4: " << PointListText(action["hotPoints"]) << "\n";
         out << "  stored facings: " << ValuesText(action["storedFacings"])

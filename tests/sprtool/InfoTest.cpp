@@ -181,3 +181,31 @@ TEST(SprtoolInfo, TextNamesTheKindAndEveryAction)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SprtoolInfo, SingleSpriteFilesAreShownButHaveNoScript)
+{
+    // A file of fileKind 0, as Sprite::Save writes it: the Idle sprite of a good.
+    const sprtool_test::Example* good = nullptr;
+    for (const Example& example : Examples())
+        good = example.kind == 'g' ? &example : good;
+    ASSERT_NE(good, nullptr);
+    GoodSpriteGroup group(5);
+    ASSERT_TRUE(group.LoadFull((ConvertedExamples() / good->spr).c_str()));
+    ASSERT_NE(group.GetSprite(0), nullptr);
+    testing_support::TempDir dir;
+    ASSERT_TRUE(group.GetSprite(0)->Save((dir / "single.spr").c_str()));
+
+    const json info = InfoJson(dir.Path(), "single.spr");
+    EXPECT_EQ(info.at("fileKind"), 0);
+    EXPECT_EQ(info.at("kind"), "single sprite");
+    EXPECT_EQ(info.at("actions").at(0).at("frameCount"), group.GetSprite(0)->GetNumFrames());
+    EXPECT_EQ(sprtool_test::RunSprtool({"sheet", "single.spr", "single.png"}, dir.Path()).exitCode, 0);
+    const auto exported = sprtool_test::RunSprtool({"export", "single.spr", "single.txt"}, dir.Path());
+    EXPECT_EQ(exported.exitCode, 1);
+    EXPECT_EQ(exported.err, "sprtool: single.spr: a single sprite file has no description script\n");
+    EXPECT_FALSE(dir.Exists("single.txt"));
+}
+
+} // namespace
