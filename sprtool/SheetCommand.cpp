@@ -34,7 +34,7 @@ const CommandSyntax kSyntax{
 // Draws as the game draws a unit on the map: alpha edges blended, fully opaque.
 constexpr uint16_t kSheetFlags = DRAW_ALPHA_EDGES;
 constexpr uint16_t kOpaqueLevel = 32;
-constexpr int64_t kMaxSheetPixels = int64_t{1} << 26;
+constexpr int64_t kMaxSheetPixels = int64_t{1} << 25;
 
 struct SheetRow {
     const GroupAction* action;
