@@ -127,8 +127,7 @@ int Run(const std::vector<std::string>& args)
         output.Commit();
         std::printf("%s: %s, direction %d, %zu frames, %s\n", output.Path().c_str(), action.name.c_str(), direction,
                     playback.frames.size(), playback.loops ? "looping" : "played once");
-        if (!drawMessages.empty())
-            std::fprintf(stderr, "sprtool: %s: %s", file->Path().c_str(), drawMessages.c_str());
+        ReportLibraryWarnings(file->Path(), drawMessages);
         return 0;
     });
 }

@@ -4,10 +4,34 @@
 #include <cstdlib>
 #include <sstream>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 const char* const kLabels[] = {"SpriteFile", "Sprite Export", "FacedSpriteWshadow"};
+
+// The captured lines, each without its "ERR: " prefix and label.
+std::vector<std::string> LibraryMessages(const std::string& captured)
+{
+    std::vector<std::string> messages;
+    std::istringstream lines(captured);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("ERR: ", 0) == 0) {
+            line.erase(0, 5);
+            for (const char* label : kLabels) {
+                const std::string prefix(label);
+                if (line.rfind(prefix, 0) == 0) {
+                    line.erase(0, prefix.size());
+                    break;
+                }
+            }
+        }
+        if (!line.empty())
+            messages.push_back(line);
+    }
+    return messages;
+}
 
 } // namespace
 
@@ -46,23 +70,15 @@ std::string LibraryMessageCapture::Finish()
     return captured;
 }
 
+
+void ReportLibraryWarnings(const std::string& file, const std::string& captured)
+{
+    for (const std::string& message : LibraryMessages(captured))
+        std::fprintf(stderr, "sprtool: %s: warning: %s\n", file.c_str(), message.c_str());
+}
+
 std::string LastLibraryMessage(const std::string& captured, const std::string& fallback)
 {
-    std::istringstream lines(captured);
-    std::string line, last;
-    while (std::getline(lines, line)) {
-        if (line.rfind("ERR: ", 0) != 0)
-            continue;
-        line.erase(0, 5);
-        for (const char* label : kLabels) {
-            const std::string prefix(label);
-            if (line.rfind(prefix, 0) == 0) {
-                line.erase(0, prefix.size());
-                break;
-            }
-        }
-        if (!line.empty())
-            last = line;
-    }
-    return last.empty() ? fallback : last;
+    const std::vector<std::string> messages = LibraryMessages(captured);
+    return messages.empty() ? fallback : messages.back();
 }

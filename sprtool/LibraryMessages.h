@@ -20,6 +20,10 @@ private:
     int captureFd_ = -1;
 };
 
+// Each message of the captured text as a line "sprtool: FILE: warning: MESSAGE"
+// on standard error (for draws that go on after the library complained).
+void ReportLibraryWarnings(const std::string& file, const std::string& captured);
+
 // The last message of the captured text without its "ERR: " prefix and label,
 // or fallback when there is none.
 std::string LastLibraryMessage(const std::string& captured, const std::string& fallback);

@@ -111,8 +111,7 @@ int Run(const std::vector<std::string>& args)
                         row.action->sprite->GetNumFrames(), row.action->name.c_str(),
                         DirectionText(*row.action->sprite, row.direction).c_str());
         }
-        if (!drawMessages.empty())
-            std::fprintf(stderr, "sprtool: %s: %s", file->Path().c_str(), drawMessages.c_str());
+        ReportLibraryWarnings(file->Path(), drawMessages);
         return 0;
     });
 }
