@@ -6,10 +6,13 @@
 #include "group/ActionImport.h"
 #include "group/Anim.h"
 #include "group/FrameNames.h"
+#include "group/PointSetExport.h"
+#include "group/ScriptHeader.h"
 #include "script/KeywordTable.h"
 #include "script/Token.h"
 #include "sprfile/SpriteFileIO.h"
 #include "sprite/FacedSpriteWshadow.h"
+#include "sprite/SpriteBlock.h"
 
 ProjectileSpriteGroup::ProjectileSpriteGroup(int32_t groupType)
     : SpriteGroup(groupType),
@@ -113,6 +116,31 @@ int ProjectileSpriteGroup::Import(uint16_t spriteNumber) {
 bool ProjectileSpriteGroup::Save(const char* path) { return SaveGroup(path, this); }
 
 bool ProjectileSpriteGroup::LoadFull(const char* path) { return LoadGroup(path, this); }
+
+void ProjectileSpriteGroup::Export(const char* path) {
+    FILE* stream = OpenExportScript(path);
+    if (stream == nullptr) {
+        return;
+    }
+    fprintf(stream, "%s\n", KeywordName(kw::PROJECTILE_SPRITE));
+    fprintf(stream, "{\n");
+    fprintf(stream, "\t%s", KeywordName(kw::PROJECTILE_SPRITE_MOVE));
+    if (sprites[0] != nullptr) {
+        fprintf(stream, "\t1\n");
+        // The faced block: a shadowed sprite reads the same block as a faced one.
+        ExportSpriteSizeFields(stream, *sprites[0]);
+        ExportHotPointsAndClose(stream, sprites[0]->hotPoints);
+        // A group filled by hand may lack the animation; an empty one keeps the script readable.
+        Anim empty;
+        (anims[0] != nullptr ? anims[0] : &empty)->Export(stream);
+    } else {
+        fprintf(stream, "\t0\n\n");
+    }
+    ExportPointSets(stream, kw::PROJECTILE_SPRITE_FIREPOINTS, firePointCount, firePoints);
+    ExportPointSet(stream, kw::PROJECTILE_SPRITE_MOVEOFFSETS, moveOffsets);
+    fprintf(stream, "}\n");
+    fclose(stream);
+}
 
 FacedSpriteWshadow* ProjectileSpriteGroup::GetSprite(int32_t action) const {
     return EntryOrNull(sprites, action);

@@ -24,6 +24,8 @@ public:
     bool Save(const char* path);
     // true when the file was read; false when it was refused (the group is unchanged).
     bool LoadFull(const char* path);
+    // Writes the group as a projectile script that Import reads back.
+    void Export(const char* path);
 
     FacedSpriteWshadow* GetSprite(int32_t action) const;
     void SetSprite(int32_t action, FacedSpriteWshadow* sprite);

@@ -6,6 +6,7 @@
 #include "group/ActionImport.h"
 #include "group/Anim.h"
 #include "group/FrameNames.h"
+#include "group/PointSetExport.h"
 #include "group/ScriptHeader.h"
 #include "script/KeywordTable.h"
 #include "script/Token.h"
@@ -68,18 +69,6 @@ int ReadPointSets(Token& token, int32_t keyword, uint16_t& count, POINT (&sets)[
         }
     }
     return 1;
-}
-
-void ExportPointSets(FILE* stream, int32_t keyword, uint16_t count, const POINT (&sets)[8][5]) {
-    fprintf(stream, "\t%s\t%d\n", KeywordName(keyword), static_cast<int>(count));
-    for (int k = 0; k < count && k < UnitSpriteGroup::kMaxFirePointSets; ++k) {
-        fprintf(stream, "\t{\n");
-        for (int f = 0; f < UnitSpriteGroup::kFacings; ++f) {
-            fprintf(stream, "\t\t%d %d\n", static_cast<int>(sets[k][f].x), static_cast<int>(sets[k][f].y));
-        }
-        fprintf(stream, "\t}\n");
-    }
-    fprintf(stream, "\n");
 }
 
 }  // namespace
@@ -374,12 +363,7 @@ void UnitSpriteGroup::Export(const char* path) {
     ExportPointSets(stream, kw::UNIT_SPRITE_FIREPOINTS, firePointCount, firePoints);
     ExportPointSets(stream, kw::UNIT_SPRITE_FIREPOINTS_WORK, workFirePointCount, workFirePoints);
 
-    fprintf(stream, "\t%s\t1\n", KeywordName(kw::UNIT_SPRITE_MOVEOFFSETS));
-    fprintf(stream, "\t{\n");
-    for (const POINT& offset : moveOffsets) {
-        fprintf(stream, "\t\t%d %d\n", static_cast<int>(offset.x), static_cast<int>(offset.y));
-    }
-    fprintf(stream, "\t}\n\n");
+    ExportPointSet(stream, kw::UNIT_SPRITE_MOVEOFFSETS, moveOffsets);
 
     fprintf(stream, "\t%s\t1\n", KeywordName(kw::UNIT_SPRITE_SHIELDPOINTS));
     fprintf(stream, "\t{\t\n");

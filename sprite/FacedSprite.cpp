@@ -93,10 +93,7 @@ int FacedSprite::Parse(Token& token)
 void FacedSprite::Export(FILE* stream) const
 {
     ExportSpriteSizeFields(stream, *this);
-    std::fprintf(stream, "\t\t%s\n", KeywordName(kw::SPRITE_HOT_POINTS));
-    for (int facing = 0; facing < kStoredFacings; ++facing)
-        std::fprintf(stream, "\t\t\t%d %d\n", hotPoints[facing].x, hotPoints[facing].y);
-    std::fprintf(stream, "\t}\n\n");
+    ExportHotPointsAndClose(stream, hotPoints);
 }
 
 void FacedSprite::SetHotPoints(const POINT points[kStoredFacings])

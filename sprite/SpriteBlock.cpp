@@ -53,3 +53,11 @@ void ExportSpriteSizeFields(FILE* stream, const Sprite& sprite)
     std::fprintf(stream, "\t\t%s\t%d\n", KeywordName(kw::SPRITE_WIDTH), sprite.width);
     std::fprintf(stream, "\t\t%s\t%d\n", KeywordName(kw::SPRITE_HEIGHT), sprite.height);
 }
+
+void ExportHotPointsAndClose(FILE* stream, const POINT hotPoints[kStoredFacings])
+{
+    std::fprintf(stream, "\t\t%s\n", KeywordName(kw::SPRITE_HOT_POINTS));
+    for (int facing = 0; facing < kStoredFacings; ++facing)
+        std::fprintf(stream, "\t\t\t%d %d\n", hotPoints[facing].x, hotPoints[facing].y);
+    std::fprintf(stream, "\t}\n\n");
+}

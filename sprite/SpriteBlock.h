@@ -21,3 +21,5 @@ int ParseHotPointsAndClose(Token& token, POINT hotPoints[kStoredFacings]);
 
 // "\t{" and the four size fields.
 void ExportSpriteSizeFields(FILE* stream, const Sprite& sprite);
+// SPRITE_HOT_POINTS, the five x y pairs, then "\t}" and an empty line.
+void ExportHotPointsAndClose(FILE* stream, const POINT hotPoints[kStoredFacings]);
