@@ -53,9 +53,17 @@ std::string WithoutProgress(const std::string& line)
 ConversionOutcome JudgeConversion(const ProcessResult& result)
 {
     ConversionOutcome outcome;
-    const std::vector<std::string> outLines = Lines(result.out);
+    std::vector<std::string> outLines = Lines(result.out);
+    // The final line may follow a message on the same line (the effect
+    // group's frame-count message ends without a line break).
+    const std::size_t successLength = std::strlen(kSuccessLine);
+    const bool reportedSuccess = !outLines.empty() && outLines.back().size() >= successLength &&
+                                 outLines.back().compare(outLines.back().size() - successLength, successLength,
+                                                         kSuccessLine) == 0;
+    if (reportedSuccess)
+        outLines.back().resize(outLines.back().size() - successLength);
     for (const std::string& line : outLines) {
-        if (StartsWith(line, "Processing '") || StartsWith(line, "Good Processing '") || line == kSuccessLine)
+        if (StartsWith(line, "Processing '") || StartsWith(line, "Good Processing '"))
             continue;
         const std::string message = WithoutProgress(line);
         if (!message.empty())
@@ -74,7 +82,7 @@ ConversionOutcome JudgeConversion(const ProcessResult& result)
     } else if (result.exitStatus != 0) {
         outcome.messages.push_back("framesmith exited with status " + std::to_string(result.exitStatus));
     } else {
-        outcome.succeeded = !outLines.empty() && outLines.back() == kSuccessLine;
+        outcome.succeeded = reportedSuccess;
         if (!outcome.succeeded && outcome.messages.empty())
             outcome.messages.push_back("framesmith ended without reporting a result");
     }

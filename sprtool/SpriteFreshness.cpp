@@ -65,9 +65,12 @@ std::string ReasonToConvert(const fs::path& dir, const SpriteScript& script)
 
     const ScriptImports imports = FindScriptImports(dir, script.scriptName);
     for (const std::string& path : imports.paths) {
+        // An empty name would stand for the folder itself; framesmith cannot open it.
+        if (path.empty())
+            return "imported script '' is missing";
         if (IsNewer(dir / path, outputTime, &missing))
             return "imported script " + Quote(path) + " is newer than " + script.outputName;
-        if (missing || path.empty())
+        if (missing)
             return "imported script " + Quote(path) + " is missing";
     }
     if (!imports.unreadablePath.empty())
