@@ -1,27 +1,19 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds framesmith and converts every bundled example
-# sprite into out/ (a copy of examples/ with the .spr files beside the scripts).
+# Sets up the machine, builds framesmith and sprtool and converts every bundled
+# example sprite into out/ (a copy of examples/ with the .spr files beside the
+# scripts) with `sprtool build`, which runs framesmith once per script.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j "$(nproc)" --target framesmith
+cmake --build build -j "$(nproc)" --target framesmith sprtool
 
 rm -rf out
 cp -r examples out
 cd out
-framesmith=../build/framesmith
-log=$(mktemp)
-trap 'rm -f "$log"' EXIT
+# framesmith is not beside sprtool in the build tree, so it comes from PATH.
 status=0
-for script in g[ucgpx][0-9]*.txt; do
-  kind=${script:1:1}
-  number=$(echo "${script:2}" | sed 's/\.txt$//; s/^0*//')
-  [ -n "$number" ] || number=0
-  echo "== framesmith -$kind $number"
-  "$framesmith" "-$kind" "$number" | tee "$log"
-  grep -q "Conversion completed successfully." "$log" || status=1
-done
+PATH="$PWD/../build:$PATH" ../build/sprtool/sprtool build || status=$?
 ls -l ./*.spr
 exit $status

@@ -69,22 +69,26 @@ ConversionOutcome JudgeConversion(const ProcessResult& result)
         if (!message.empty())
             outcome.messages.push_back(message);
     }
+    if (!result.startError.empty()) {
+        outcome.messages.push_back(result.startError);
+        return outcome;
+    }
+    outcome.succeeded = result.signal == 0 && result.exitStatus == 0 && reportedSuccess;
+    if (outcome.succeeded)
+        return outcome;
+    // libtiff's own texts only matter when something went wrong: it also
+    // complains about every optional shadow file that is not there.
     for (const std::string& line : Lines(result.err)) {
         if (!line.empty())
             outcome.messages.push_back(line);
     }
-
-    if (!result.startError.empty()) {
-        outcome.messages.push_back(result.startError);
-    } else if (result.signal != 0) {
+    if (result.signal != 0) {
         outcome.messages.push_back("framesmith was ended by signal " + std::to_string(result.signal) + " (" +
                                    strsignal(result.signal) + ")");
     } else if (result.exitStatus != 0) {
         outcome.messages.push_back("framesmith exited with status " + std::to_string(result.exitStatus));
-    } else {
-        outcome.succeeded = reportedSuccess;
-        if (!outcome.succeeded && outcome.messages.empty())
-            outcome.messages.push_back("framesmith ended without reporting a result");
+    } else if (outcome.messages.empty()) {
+        outcome.messages.push_back("framesmith ended without reporting a result");
     }
     return outcome;
 }

@@ -11,7 +11,7 @@
 struct ConversionOutcome {
     bool succeeded = false;
     // framesmith's own messages (progress dots and the "Processing" line left
-    // out), then a note on an abnormal end.
+    // out); after a failure also standard error and a note on an abnormal end.
     std::vector<std::string> messages;
 };
 

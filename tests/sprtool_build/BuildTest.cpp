@@ -221,4 +221,17 @@ TEST(Build, FailedConversionKeepsTheOldSpriteFile)
     EXPECT_EQ(Sorted(ConvertedScripts(RunBuild(dir.Path(), {}).out)), Sorted({"gc008.txt", "gg09.txt", "gu07.txt"}));
 }
 
+TEST(Build, MessagesOfASuccessfulConversionAreInTheSummary)
+{
+    // framesmith reports a missing frame of a plain sprite and still succeeds.
+    TempDir dir;
+    WriteSpriteFolder(dir.Path());
+    dir.WriteFile("gg09.txt", GoodScript(2));
+    RunResult result = RunBuild(dir.Path(), {"--quiet"});
+    EXPECT_EQ(result.exitCode, 0);
+    const std::string summary = result.out.substr(result.out.find("sprtool build: 5 converted, 0 skipped, 0 failed"));
+    EXPECT_EQ(summary.substr(summary.find('\n') + 1),
+              "converted with messages: good 9 (gg09.txt)\n    Could not find ./9/gg09a.1.tif.\n");
+}
+
 } // namespace
