@@ -11,6 +11,7 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -211,9 +212,13 @@ int RunBuild(const std::vector<std::string>& args)
     if (!options.quiet)
         progress.emplace(stdout, isatty(STDOUT_FILENO) != 0, plan.size());
 
+    // Each running conversion holds two pipes; far more at once than any
+    // machine has cores would only run out of file descriptors.
+    constexpr unsigned kMostAtOnce = 256;
+    const unsigned atOnce = std::min(options.jobs != 0 ? options.jobs : CoreCount(), kMostAtOnce);
     std::vector<std::optional<FinishedConversion>> finished(plan.size());
     RunProcessesInParallel(
-        jobs, options.jobs != 0 ? options.jobs : CoreCount(),
+        jobs, atOnce,
         [&](std::size_t index, ProcessResult&& result) {
             const PlannedConversion& conversion = plan[index];
             ConversionOutcome outcome = JudgeConversion(result);
