@@ -1,13 +1,12 @@
 #!/usr/bin/env bash
 # Times `sprtool build -j 2` against `-j 1` on the example sprites copied under
-# other numbers (so there is real work), with hyperfine, and prints the ratio
-# of the median wall times (the goal is at most 0.6 on two free cores).
+# other numbers (so there is real work) and prints the ratio of the wall times
+# (the goal is at most 0.6 on two free cores).
 #   bash scripts/bench-sprtool-build.sh [RUNS]    (BUILD_DIR=build by default)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build}
 runs=${1:-5}
-command -v hyperfine >/dev/null || { echo "hyperfine is needed (apt-get install hyperfine)" >&2; exit 2; }
 cmake --build "$build" --target framesmith sprtool >/dev/null
 
 work=$(mktemp -d)
@@ -39,12 +38,32 @@ count=$(ls "$work"/g*.txt | wc -l)
 echo "$count sprites in $work"
 
 sprtool="$build/sprtool/sprtool"
-json="$work/times.json"
-PATH="$PWD/$build:$PATH" hyperfine --warmup 1 --runs "$runs" --prepare "rm -f $work/*.spr" \
-  --export-json "$json" \
-  -n "build -j 1" "$sprtool build --quiet -j 1 $work" \
-  -n "build -j 2" "$sprtool build --quiet -j 2 $work"
-
-grep -o '"median": *[0-9.e+-]*' "$json" | awk -F': *' '
-  { median[NR] = $2 }
-  END { printf "median -j 1: %.3fs  -j 2: %.3fs  ratio (-j 2 / -j 1): %.2f\n", median[1], median[2], median[2] / median[1] }'
+export PATH="$PWD/$build:$PATH"
+run() {  # prints the wall time in seconds of one full build with -j $1
+  rm -f "$work"/*.spr
+  local start end
+  start=$(date +%s.%N)
+  "$sprtool" build --quiet -j "$1" "$work" >/dev/null
+  end=$(date +%s.%N)
+  awk -v end="$end" -v start="$start" 'BEGIN { print end - start }'
+}
+divide() { awk -v a="$1" -v b="$2" 'BEGIN { print a / b }'; }
+run 2 >/dev/null  # warm the caches
+# The two settings take turns, so that a load that drifts during the run (a
+# shared machine) weighs on both alike; each pair gives one ratio.
+: >"$work/times"
+for ((i = 1; i <= runs; i++)); do
+  one=$(run 1)
+  two=$(run 2)
+  echo "$one $two" >>"$work/times"
+  printf "run %d: -j 1 %.3fs  -j 2 %.3fs  ratio %.2f\n" "$i" "$one" "$two" "$(divide "$two" "$one")"
+done
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+m1=$(awk '{ print $1 }' "$work/times" | median)
+m2=$(awk '{ print $2 }' "$work/times" | median)
+best1=$(awk '{ print $1 }' "$work/times" | sort -g | head -1)
+best2=$(awk '{ print $2 }' "$work/times" | sort -g | head -1)
+pairs=$(awk '{ print $2 / $1 }' "$work/times" | median)
+printf "median -j 1: %.3fs  -j 2: %.3fs  ratio of medians: %.2f  median of pair ratios: %.2f\n" \
+  "$m1" "$m2" "$(divide "$m2" "$m1")" "$pairs"
+printf "best   -j 1: %.3fs  -j 2: %.3fs  ratio of bests: %.2f\n" "$best1" "$best2" "$(divide "$best2" "$best1")"
