@@ -157,6 +157,30 @@ void PrintSummary(std::size_t converted, std::size_t skipped, const std::vector<
     }
 }
 
+std::vector<PlannedConversion> PlanConversions(const BuildOptions& options, const std::vector<SpriteScript>& scripts)
+{
+    std::vector<PlannedConversion> plan;
+    for (const SpriteScript& script : scripts) {
+        std::string reason = options.force ? std::string("--force") : ReasonToConvert(options.dir, script);
+        if (!reason.empty())
+            plan.push_back({script, reason});
+    }
+    return plan;
+}
+
+// A finished conversion's output as shown while building: its command line
+// and reason, then everything framesmith wrote.
+std::string ShownOutput(const PlannedConversion& conversion, const ProcessResult& result)
+{
+    std::string shown = "== " + conversion.script.CommandLine() + " (" + conversion.reason + ")\n" + result.out;
+    if (!result.err.empty() && shown.back() != '\n')
+        shown += '\n';
+    shown += result.err;
+    if (!result.startError.empty())
+        shown += result.startError + "\n";
+    return shown;
+}
+
 int RunBuild(const std::vector<std::string>& args)
 {
     BuildOptions options;
@@ -177,12 +201,7 @@ int RunBuild(const std::vector<std::string>& args)
         return kSprtoolFailure;
     }
 
-    std::vector<PlannedConversion> plan;
-    for (const SpriteScript& script : scripts) {
-        std::string reason = options.force ? std::string("--force") : ReasonToConvert(options.dir, script);
-        if (!reason.empty())
-            plan.push_back({script, reason});
-    }
+    const std::vector<PlannedConversion> plan = PlanConversions(options, scripts);
     const std::size_t skipped = scripts.size() - plan.size();
 
     if (options.dryRun) {
@@ -222,16 +241,8 @@ int RunBuild(const std::vector<std::string>& args)
         [&](std::size_t index, ProcessResult&& result) {
             const PlannedConversion& conversion = plan[index];
             ConversionOutcome outcome = JudgeConversion(result);
-            if (progress) {
-                std::string shown = "== " + conversion.script.CommandLine() + " (" + conversion.reason + ")\n" +
-                                    result.out;
-                if (!result.err.empty() && !shown.empty() && shown.back() != '\n')
-                    shown += '\n';
-                shown += result.err;
-                if (!result.startError.empty())
-                    shown += result.startError + "\n";
-                progress->Finished(conversion.script.scriptName, outcome.succeeded, shown);
-            }
+            if (progress)
+                progress->Finished(conversion.script.scriptName, outcome.succeeded, ShownOutput(conversion, result));
             finished[index] = FinishedConversion{&conversion, std::move(outcome)};
         },
         [&] {
@@ -242,7 +253,8 @@ int RunBuild(const std::vector<std::string>& args)
     if (progress)
         progress->Close();
 
-    // Reported in script order, whatever order they ended in.
+    // Every job reports exactly once. Reported in script order, whatever
+    // order they ended in.
     std::vector<FinishedConversion> failures;
     std::vector<FinishedConversion> withMessages;
     for (std::optional<FinishedConversion>& done : finished) {
