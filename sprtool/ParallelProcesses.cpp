@@ -47,10 +47,10 @@ void RunProcessesInParallel(const std::vector<ProcessJob>& jobs, unsigned maxRun
             }
         }
         const int ready = poll(fds.data(), fds.size(), timeoutMillis);
+        // Should poll itself fail, plain blocking reads still get every byte.
+        const bool pollFailed = ready < 0 && errno != EINTR;
         for (std::size_t i = 0; i < fds.size(); ++i) {
-            // Should poll itself fail, plain blocking reads still get every byte.
-            const bool failed = ready < 0 && errno != EINTR;
-            if (failed || (ready > 0 && (fds[i].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))))
+            if (pollFailed || (ready > 0 && (fds[i].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))))
                 owners[i]->ReadFrom(fds[i].fd);
         }
 
