@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds framesmith and sprtool, converts every bundled
 # example sprite into out/ (a copy of examples/ with the .spr files beside the
-# scripts) and writes sprtool's view of each beside it: NAME.info.txt,
-# NAME.json, the contact sheet NAME.png and a preview NAME-ACTION.webp per action.
+# scripts) with `sprtool build`, which runs framesmith once per script, and
+# writes sprtool's view of each beside it: NAME.info.txt, NAME.json, the
+# contact sheet NAME.png and a preview NAME-ACTION.webp per action.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -13,20 +14,10 @@ cmake --build build -j "$(nproc)" --target framesmith sprtool
 rm -rf out
 cp -r examples out
 cd out
-framesmith=../build/framesmith
-log=$(mktemp)
-trap 'rm -f "$log"' EXIT
 status=0
-for script in g[ucgpx][0-9]*.txt; do
-  kind=${script:1:1}
-  number=$(echo "${script:2}" | sed 's/\.txt$//; s/^0*//')
-  [ -n "$number" ] || number=0
-  echo "== framesmith -$kind $number"
-  "$framesmith" "-$kind" "$number" | tee "$log"
-  grep -q "Conversion completed successfully." "$log" || status=1
-done
+sprtool=../build/sprtool
+"$sprtool" build || status=$?
 
-sprtool=../build/sprtool/sprtool
 for spr in ./*.spr; do
   name=${spr%.spr}
   echo "== sprtool $spr"
