@@ -137,6 +137,7 @@ const Layout kLayouts[] = {
     {"palette with alpha, planes tiles",
      {.colour = TiffColourModel::Palette, .separatePlanes = true, .tileSide = 16}, Same},
     {"palette", {.colour = TiffColourModel::Palette, .alpha = TiffAlpha::None}, Opaque},
+    {"palette with an 8-bit colour map", {.colour = TiffColourModel::Palette, .eightBitColorMap = true}, Same},
 };
 
 const Layout kAssociatedLayouts[] = {

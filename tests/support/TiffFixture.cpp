@@ -126,7 +126,7 @@ void WriteTiffRGBA(const std::filesystem::path& path, uint32_t width, uint32_t h
                 ASSERT_LT(paletteIndex.size(), 256u) << "too many colours for a palette";
                 paletteIndex[rgb] = static_cast<uint8_t>(paletteIndex.size());
                 for (int c = 0; c < 3; ++c)
-                    colorMap[c].push_back(static_cast<uint16_t>((rgb >> 8 * c & 0xFF) * 257));
+                    colorMap[c].push_back(static_cast<uint16_t>((rgb >> 8 * c & 0xFF) * (options.eightBitColorMap ? 1 : 257)));
             }
         }
         for (auto& map : colorMap)

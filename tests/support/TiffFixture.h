@@ -23,6 +23,7 @@ struct TiffOptions {
     int bitsPerSample = 8;         // 8 or 16 (a byte b is stored as b * 257)
     int sampleFormat = 1;          // 1 unsigned; 2 signed or 3 floating point: same bytes, retagged
     bool roundingNoise = false;    // 16-bit samples off b * 257 by up to 128 either way
+    bool eightBitColorMap = false; // palette entries 0..255, as old writers stored them
     bool separatePlanes = false;   // one plane per sample instead of interleaved
     uint32_t tileSide = 0;         // nonzero: square tiles of this side (a multiple of 16)
     bool bigEndian = false;        // the edits below need little-endian files
