@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 
 #include <tiffio.h>
 
@@ -22,17 +21,11 @@ TIFF* OpenQuietly(const char* path)
     return TIFFOpen(path, "rm");
 }
 
-std::size_t PixelCount(uint32_t width, uint32_t height)
-{
-    // Sides are at most 65535, so this cannot overflow; keep one pixel for empty images.
-    return std::max<std::size_t>(std::size_t{width} * height, 1);
-}
-
 // libtiff's RGBA conversion, turned top row first. nullptr when it fails; with
 // stopOnError a strip or tile that cannot be read counts as a failure too.
 uint32_t* ReadThroughRGBA(TIFF* tiff, uint32_t width, uint32_t height, bool stopOnError)
 {
-    auto* image = static_cast<uint32_t*>(std::malloc(PixelCount(width, height) * sizeof(uint32_t)));
+    auto* image = AllocateSourceImage(width, height);
     if (image == nullptr)
         return nullptr;
     if (TIFFReadRGBAImage(tiff, width, height, image, stopOnError ? 1 : 0) == 0) {
@@ -48,7 +41,7 @@ uint32_t* ReadThroughRGBA(TIFF* tiff, uint32_t width, uint32_t height, bool stop
 // Copies the decoded strips as they are stored. nullptr when a strip cannot be read.
 uint32_t* CopyStrips(TIFF* tiff, uint32_t width, uint32_t height, uint32_t rowsPerStrip)
 {
-    auto* image = static_cast<uint32_t*>(std::malloc(PixelCount(width, height) * sizeof(uint32_t)));
+    auto* image = AllocateSourceImage(width, height);
     if (image == nullptr)
         return nullptr;
     if (!ReadStripPlane(tiff, 0, reinterpret_cast<unsigned char*>(image), TIFFScanlineSize(tiff), height,

@@ -1,5 +1,6 @@
 #include "image/TiffSampleConversion.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -84,11 +85,18 @@ int ColourSamples(TiffColour colour)
     return colour == TiffColour::Rgb ? 3 : 1;
 }
 
+uint32_t* AllocateSourceImage(uint32_t width, uint32_t height)
+{
+    // Sides are at most 65535 (or the product would not fit 32 bits), so this cannot overflow.
+    const std::size_t count = std::max<std::size_t>(std::size_t{width} * height, 1);
+    return static_cast<uint32_t*>(std::malloc(count * sizeof(uint32_t)));
+}
+
 uint32_t* ConvertSamples(const unsigned char* samples, std::size_t planeSize, uint32_t width, uint32_t height,
                          const TiffSampleLayout& layout)
 {
     const std::size_t count = std::size_t{width} * height;
-    auto* image = static_cast<uint32_t*>(std::malloc((count == 0 ? 1 : count) * sizeof(uint32_t)));
+    uint32_t* image = AllocateSourceImage(width, height);
     if (image == nullptr)
         return nullptr;
     const int colourSamples = ColourSamples(layout.colour);

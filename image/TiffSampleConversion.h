@@ -38,6 +38,10 @@ inline uint32_t UnpremultiplySample(uint32_t stored, uint32_t alpha, uint32_t fu
     return colour < fullScale ? static_cast<uint32_t>(colour) : fullScale;
 }
 
+// Room for width * height source pixels (at least one), from malloc; nullptr
+// when memory runs out.
+uint32_t* AllocateSourceImage(uint32_t width, uint32_t height);
+
 // Builds width * height source pixels from the samples, `planeSize` bytes per
 // plane. Allocated with malloc; nullptr when memory runs out.
 uint32_t* ConvertSamples(const unsigned char* samples, std::size_t planeSize, uint32_t width, uint32_t height,

@@ -16,10 +16,7 @@ using testing_support::TempDir;
 using testing_support::TiffCompression;
 using testing_support::TiffOptions;
 
-struct FreeImage {
-    void operator()(uint32_t* image) const { std::free(image); }
-};
-using Image = std::unique_ptr<uint32_t, FreeImage>;
+using Image = testing_support::LoadedImage;
 
 // A 7 x 10 frame with every pixel different, soft alpha and a fully clear corner.
 std::vector<uint32_t> SamplePixels(uint32_t width, uint32_t height)

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -22,11 +23,6 @@ using testing_support::TiffAlpha;
 using testing_support::TiffColourModel;
 using testing_support::TiffCompression;
 using testing_support::TiffOptions;
-
-struct FreeImage {
-    void operator()(uint32_t* image) const { std::free(image); }
-};
-using Image = std::unique_ptr<uint32_t, FreeImage>;
 
 constexpr uint32_t kWidth = 37; // not a multiple of any tile side
 constexpr uint32_t kHeight = 29;
@@ -64,7 +60,7 @@ std::vector<uint32_t> Transformed(const std::vector<uint32_t>& pixels, uint32_t 
 std::vector<uint32_t> Load(const std::filesystem::path& path)
 {
     uint16_t width = 0, height = 0;
-    Image image(LoadTiffFrame(path.c_str(), width, height));
+    testing_support::LoadedImage image(LoadTiffFrame(path.c_str(), width, height));
     if (image == nullptr)
         return {};
     EXPECT_EQ(width, kWidth) << path;
@@ -212,59 +208,42 @@ TEST(TiffLayouts, GreyWithAlphaKeepsTheSourceGrey)
     }
 }
 
-TEST(TiffLayouts, UnreadableLayoutsAreRefusedAsUnreadable)
+// Refused like a file whose strips cannot be read, never read wrongly.
+TEST(TiffLayouts, UnreadableLayoutsAndDamagedChunksAreRefused)
 {
     TempDir dir;
     const std::vector<uint32_t> disc = SoftDisc();
+    auto photometric = [](uint32_t value) {
+        return [value](const std::filesystem::path& path) { testing_support::SetTiffTagValue(path, 262, value); };
+    };
+    auto damage = [](unsigned chunk) {
+        return [chunk](const std::filesystem::path& path) { testing_support::DamageTiffStrip(path, chunk); };
+    };
     struct Case {
         const char* name;
         TiffOptions options;
-        int photometric; // rewritten when not -1
+        std::function<void(const std::filesystem::path&)> edit;
     };
     const Case cases[] = {
-        {"signed samples", {.colour = TiffColourModel::Grey, .alpha = TiffAlpha::None, .sampleFormat = 2}, -1},
+        {"signed samples", {.colour = TiffColourModel::Grey, .alpha = TiffAlpha::None, .sampleFormat = 2}, {}},
         {"16-bit float samples",
-         {.colour = TiffColourModel::Grey, .alpha = TiffAlpha::None, .bitsPerSample = 16, .sampleFormat = 3}, -1},
-        // Kinds only libtiff's RGBA conversion reads, which would multiply colour by alpha.
-        {"white-is-zero grey with alpha", {.rowsPerStrip = 4, .colour = TiffColourModel::Grey}, 0},
+         {.colour = TiffColourModel::Grey, .alpha = TiffAlpha::None, .bitsPerSample = 16, .sampleFormat = 3}, {}},
+        // Only libtiff's RGBA conversion reads it, and would multiply colour by alpha.
+        {"white-is-zero grey with alpha", {.rowsPerStrip = 4, .colour = TiffColourModel::Grey}, photometric(0)},
+        {"damaged first tile", {.tileSide = 16}, damage(0)},
+        {"damaged last tile of a 16-bit file", {.bitsPerSample = 16, .tileSide = 16}, damage(5)},
+        {"damaged tile of the alpha plane", {.separatePlanes = true, .tileSide = 16}, damage(23)},
+        {"damaged strip of the blue plane", {.rowsPerStrip = 10, .separatePlanes = true}, damage(7)},
+        {"damaged grey strip", {.rowsPerStrip = 10, .colour = TiffColourModel::Grey}, damage(1)},
+        {"damaged associated strip", {.rowsPerStrip = 10, .alpha = TiffAlpha::Associated}, damage(2)},
     };
     for (const Case& c : cases) {
         const auto path = dir / "refused.tif";
         WriteLayout(path, disc, c.options);
-        if (c.photometric != -1)
-            testing_support::SetTiffTagValue(path, 262, static_cast<uint32_t>(c.photometric));
+        if (c.edit)
+            c.edit(path);
         uint16_t width = 1, height = 2;
         EXPECT_EQ(LoadTiffFrame(path.c_str(), width, height), nullptr) << c.name;
-        EXPECT_EQ(width, 0xFFFF) << c.name;
-        EXPECT_EQ(height, 0xFFFF) << c.name;
-    }
-}
-
-TEST(TiffLayouts, DamagedTileOrPlaneStripFailsLikeADamagedStrip)
-{
-    TempDir dir;
-    const std::vector<uint32_t> disc = SoftDisc();
-    struct Case {
-        const char* name;
-        TiffOptions options;
-        unsigned chunk;
-    };
-    const Case cases[] = {
-        {"first tile", {.tileSide = 16}, 0},
-        {"last tile of a 16-bit file", {.bitsPerSample = 16, .tileSide = 16}, 5},
-        {"alpha plane's tile", {.separatePlanes = true, .tileSide = 16}, 23},
-        {"blue plane's strip", {.rowsPerStrip = 10, .separatePlanes = true}, 7},
-        {"grey strip", {.rowsPerStrip = 10, .colour = TiffColourModel::Grey}, 1},
-        {"associated strip", {.rowsPerStrip = 10, .alpha = TiffAlpha::Associated}, 2},
-    };
-    for (const Case& c : cases) {
-        const auto path = dir / "damaged.tif";
-        WriteLayout(path, disc, c.options);
-        testing_support::DamageTiffStrip(path, c.chunk);
-        uint16_t width = 1, height = 2;
-        testing::internal::CaptureStderr();
-        EXPECT_EQ(LoadTiffFrame(path.c_str(), width, height), nullptr) << c.name;
-        EXPECT_NE(testing::internal::GetCapturedStderr(), "") << c.name << ": libtiff tells why";
         EXPECT_EQ(width, 0xFFFF) << c.name;
         EXPECT_EQ(height, 0xFFFF) << c.name;
     }

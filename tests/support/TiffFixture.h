@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 namespace testing_support {
@@ -34,6 +36,12 @@ struct TiffOptions {
 // top row first. Fails the current test (and writes nothing) on a libtiff error.
 void WriteTiffRGBA(const std::filesystem::path& path, uint32_t width, uint32_t height,
                    const std::vector<uint8_t>& rgba, const TiffOptions& options = {});
+
+// Owns an image a frame loader returned (malloc'd).
+struct FreeLoadedImage {
+    void operator()(uint32_t* image) const { std::free(image); }
+};
+using LoadedImage = std::unique_ptr<uint32_t, FreeLoadedImage>;
 
 // Source pixels (red in the low byte) as the byte list WriteTiffRGBA takes.
 std::vector<uint8_t> PixelBytes(const std::vector<uint32_t>& pixels);
