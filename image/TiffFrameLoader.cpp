@@ -116,6 +116,8 @@ uint32_t* ReadSamples(TIFF* tiff, const TiffLayoutTags& tags, const TiffSampleLa
 {
     const std::size_t pixelBytes =
         std::size_t{layout.bitsPerSample} / 8 * (layout.separatePlanes ? 1 : layout.samplesPerPixel);
+    if (tags.width == 0 || tags.height == 0)
+        return AllocateSourceImage(tags.width, tags.height); // as the stored layout gives it
     const tmsize_t scanline = TIFFScanlineSize(tiff);
     // libtiff must agree that a row is width whole pixels (it would not with subsampling).
     if (scanline <= 0 || static_cast<std::size_t>(scanline) != tags.width * pixelBytes)
@@ -133,8 +135,8 @@ uint32_t* ReadSamples(TIFF* tiff, const TiffLayoutTags& tags, const TiffSampleLa
 // Four interleaved 8-bit samples in strips are the frame's own layout: copied as stored.
 // RGB, grey and palette images in any other layout are read sample by sample, so
 // their colours stay exact. Anything else without extra samples goes through libtiff's
-// RGBA conversion, which is exact there; with them it would multiply colours by alpha,
-// so such files are refused.
+// RGBA conversion, which has no alpha to spoil there; with alpha it would give colours
+// multiplied by alpha (or drop the alpha), so such files are refused.
 uint32_t* ReadFrame(TIFF* tiff, const TiffLayoutTags& tags)
 {
     if (tags.sampleFormat != SAMPLEFORMAT_UINT && tags.sampleFormat != SAMPLEFORMAT_VOID)
