@@ -1,8 +1,5 @@
 // Feeds arbitrary bytes to the frame loader, as a file. A load must fail
 // cleanly or give width * height pixels that can all be read.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
@@ -11,12 +8,12 @@
 
 #include <tiffio.h>
 
+#include "FuzzInputFile.h"
 #include "image/TiffFrameLoader.h"
 
 namespace {
 
-int memoryFile = -1;
-char memoryFilePath[64];
+const FuzzInputFile* input = nullptr;
 
 void IgnoreTiffError(const char*, const char*, va_list) {}
 
@@ -26,20 +23,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     // Nearly every input makes libtiff complain; keep the fuzzer's output readable.
     TIFFSetErrorHandler(IgnoreTiffError);
-    memoryFile = memfd_create("tiff-frame", 0);
-    if (memoryFile < 0)
-        std::abort();
-    std::snprintf(memoryFilePath, sizeof(memoryFilePath), "/proc/self/fd/%d", memoryFile);
+    input = new FuzzInputFile("tiff-frame");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (ftruncate(memoryFile, 0) != 0 || pwrite(memoryFile, data, size, 0) != static_cast<ssize_t>(size))
-        std::abort();
+    input->Write(data, size);
     uint16_t width = 0;
     uint16_t height = 0;
-    uint32_t* image = LoadTiffFrame(memoryFilePath, width, height);
+    uint32_t* image = LoadTiffFrame(input->Path(), width, height);
     if (image != nullptr) {
         uint32_t sum = 0;
         for (std::size_t i = 0; i < std::size_t{width} * height; ++i)
