@@ -1,15 +1,13 @@
 // Feeds arbitrary bytes to every sprite file loader, as a file. A load must
 // fail cleanly or succeed; a loaded group must survive a second load over it,
 // a save, and its destruction.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 
+#include "FuzzInputFile.h"
 #include "group/Anim.h"
 #include "group/EffectSpriteGroup.h"
 #include "group/GoodSpriteGroup.h"
@@ -21,8 +19,8 @@
 
 namespace {
 
-int memoryFile = -1;
-char memoryFilePath[64];
+const FuzzInputFile* input = nullptr;
+const char* memoryFilePath = nullptr;
 
 void LoadEverything()
 {
@@ -68,17 +66,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     // Every rejected input prints an error line; keep the fuzzer's output readable.
     if (std::freopen("/dev/null", "w", stdout) == nullptr)
         std::abort();
-    memoryFile = memfd_create("sprite-file", 0);
-    if (memoryFile < 0)
-        std::abort();
-    std::snprintf(memoryFilePath, sizeof(memoryFilePath), "/proc/self/fd/%d", memoryFile);
+    input = new FuzzInputFile("sprite-file");
+    memoryFilePath = input->Path();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (ftruncate(memoryFile, 0) != 0 || pwrite(memoryFile, data, size, 0) != static_cast<ssize_t>(size))
-        std::abort();
+    input->Write(data, size);
     LoadEverything();
     return 0;
 }

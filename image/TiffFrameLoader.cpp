@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 
 #include <tiffio.h>
+
+#include "image/TiffSampleConversion.h"
+#include "image/TiffSampleReader.h"
 
 namespace {
 
@@ -19,17 +21,11 @@ TIFF* OpenQuietly(const char* path)
     return TIFFOpen(path, "rm");
 }
 
-std::size_t PixelCount(uint32_t width, uint32_t height)
-{
-    // Sides are at most 65535, so this cannot overflow; keep one pixel for empty images.
-    return std::max<std::size_t>(std::size_t{width} * height, 1);
-}
-
 // libtiff's RGBA conversion, turned top row first. nullptr when it fails; with
 // stopOnError a strip or tile that cannot be read counts as a failure too.
 uint32_t* ReadThroughRGBA(TIFF* tiff, uint32_t width, uint32_t height, bool stopOnError)
 {
-    auto* image = static_cast<uint32_t*>(std::malloc(PixelCount(width, height) * sizeof(uint32_t)));
+    auto* image = AllocateSourceImage(width, height);
     if (image == nullptr)
         return nullptr;
     if (TIFFReadRGBAImage(tiff, width, height, image, stopOnError ? 1 : 0) == 0) {
@@ -45,28 +41,117 @@ uint32_t* ReadThroughRGBA(TIFF* tiff, uint32_t width, uint32_t height, bool stop
 // Copies the decoded strips as they are stored. nullptr when a strip cannot be read.
 uint32_t* CopyStrips(TIFF* tiff, uint32_t width, uint32_t height, uint32_t rowsPerStrip)
 {
-    const tmsize_t scanline = TIFFScanlineSize(tiff);
-    if (rowsPerStrip == 0 || rowsPerStrip > height)
-        rowsPerStrip = height;
-    auto* image = static_cast<uint32_t*>(std::malloc(PixelCount(width, height) * sizeof(uint32_t)));
+    auto* image = AllocateSourceImage(width, height);
     if (image == nullptr)
         return nullptr;
-    auto* bytes = reinterpret_cast<unsigned char*>(image);
-    for (uint32_t row = 0; row < height; row += rowsPerStrip) {
-        const uint32_t rows = std::min(rowsPerStrip, height - row);
-        const tstrip_t strip = TIFFComputeStrip(tiff, row, 0);
-        unsigned char* target = bytes + std::size_t{row} * scanline;
-        const tmsize_t wanted = static_cast<tmsize_t>(rows) * scanline;
-        const tmsize_t got = TIFFReadEncodedStrip(tiff, strip, target, wanted);
-        if (got == -1) {
-            std::free(image);
-            return nullptr;
-        }
-        // A strip that decodes short leaves zeros, not stale bytes, behind.
-        if (got < wanted)
-            std::memset(target + got, 0, static_cast<std::size_t>(wanted - got));
+    if (!ReadStripPlane(tiff, 0, reinterpret_cast<unsigned char*>(image), TIFFScanlineSize(tiff), height,
+                        rowsPerStrip)) {
+        std::free(image);
+        return nullptr;
     }
     return image;
+}
+
+// The tags that decide how a file is read.
+struct TiffLayoutTags {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t rowsPerStrip = 0;
+    uint16_t samplesPerPixel = 1;
+    uint16_t bitsPerSample = 1;
+    uint16_t planarConfig = PLANARCONFIG_CONTIG;
+    uint16_t sampleFormat = SAMPLEFORMAT_UINT;
+    uint16_t photometric = 0xFFFF; // none stored
+    uint16_t extraSampleCount = 0;
+    uint16_t* extraSamples = nullptr;
+    uint16_t* colorMap[3] = {nullptr, nullptr, nullptr};
+
+    explicit TiffLayoutTags(TIFF* tiff)
+    {
+        TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
+        TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+        if (TIFFGetField(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip) == 0)
+            rowsPerStrip = 0;
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samplesPerPixel);
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bitsPerSample);
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planarConfig);
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &sampleFormat);
+        TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_EXTRASAMPLES, &extraSampleCount, &extraSamples);
+        if (photometric == PHOTOMETRIC_PALETTE)
+            TIFFGetField(tiff, TIFFTAG_COLORMAP, &colorMap[0], &colorMap[1], &colorMap[2]);
+    }
+
+    bool AssociatedAlpha() const { return extraSampleCount > 0 && extraSamples[0] == EXTRASAMPLE_ASSOCALPHA; }
+};
+
+// RGB, grey and palette images of 8-bit or 16-bit samples are read sample by
+// sample, whatever their strips, tiles or planes. False for other kinds.
+bool ExactSampleLayout(const TiffLayoutTags& tags, TiffSampleLayout& layout)
+{
+    switch (tags.photometric) {
+    case PHOTOMETRIC_RGB: layout.colour = TiffColour::Rgb; break;
+    case PHOTOMETRIC_MINISBLACK: layout.colour = TiffColour::Grey; break;
+    case PHOTOMETRIC_PALETTE: layout.colour = TiffColour::Palette; break;
+    default: return false;
+    }
+    if (layout.colour == TiffColour::Palette) {
+        // Premultiplying a palette index has no meaning.
+        if (tags.bitsPerSample != 8 || tags.colorMap[0] == nullptr || tags.AssociatedAlpha())
+            return false;
+        std::copy_n(tags.colorMap, 3, layout.colorMap);
+    } else if (tags.bitsPerSample != 8 && tags.bitsPerSample != 16) {
+        return false;
+    }
+    if (tags.samplesPerPixel < ColourSamples(layout.colour))
+        return false;
+    layout.bitsPerSample = tags.bitsPerSample;
+    layout.samplesPerPixel = tags.samplesPerPixel;
+    layout.separatePlanes = tags.planarConfig == PLANARCONFIG_SEPARATE;
+    layout.associatedAlpha = tags.AssociatedAlpha();
+    return true;
+}
+
+uint32_t* ReadSamples(TIFF* tiff, const TiffLayoutTags& tags, const TiffSampleLayout& layout)
+{
+    const std::size_t pixelBytes =
+        std::size_t{layout.bitsPerSample} / 8 * (layout.separatePlanes ? 1 : layout.samplesPerPixel);
+    if (tags.width == 0 || tags.height == 0)
+        return AllocateSourceImage(tags.width, tags.height); // as the stored layout gives it
+    const tmsize_t scanline = TIFFScanlineSize(tiff);
+    // libtiff must agree that a row is width whole pixels (it would not with subsampling).
+    if (scanline <= 0 || static_cast<std::size_t>(scanline) != tags.width * pixelBytes)
+        return nullptr;
+    const int colourSamples = ColourSamples(layout.colour);
+    const uint16_t used = static_cast<uint16_t>(colourSamples + (layout.samplesPerPixel > colourSamples ? 1 : 0));
+    const SampleBytes samples =
+        ReadSamplePlanes(tiff, tags.width, tags.height, layout.separatePlanes ? used : 1, scanline, pixelBytes);
+    if (!samples)
+        return nullptr;
+    return ConvertSamples(samples.get(), static_cast<std::size_t>(scanline) * tags.height, tags.width, tags.height,
+                          layout);
+}
+
+// Four interleaved 8-bit samples in strips are the frame's own layout: copied as stored.
+// RGB, grey and palette images in any other layout are read sample by sample, so
+// their colours stay exact. Anything else without extra samples goes through libtiff's
+// RGBA conversion, which has no alpha to spoil there; with alpha it would give colours
+// multiplied by alpha (or drop the alpha), so such files are refused.
+uint32_t* ReadFrame(TIFF* tiff, const TiffLayoutTags& tags)
+{
+    if (tags.sampleFormat != SAMPLEFORMAT_UINT && tags.sampleFormat != SAMPLEFORMAT_VOID)
+        return nullptr;
+    const bool storedAsFrame = tags.samplesPerPixel == 4 && tags.bitsPerSample == 8 &&
+                               tags.planarConfig == PLANARCONFIG_CONTIG && !TIFFIsTiled(tiff) &&
+                               TIFFScanlineSize(tiff) == static_cast<tmsize_t>(tags.width) * 4;
+    if (storedAsFrame && !tags.AssociatedAlpha())
+        return CopyStrips(tiff, tags.width, tags.height, tags.rowsPerStrip);
+    TiffSampleLayout layout;
+    if (ExactSampleLayout(tags, layout))
+        return ReadSamples(tiff, tags, layout);
+    if (tags.extraSampleCount == 0)
+        return ReadThroughRGBA(tiff, tags.width, tags.height, true);
+    return nullptr;
 }
 
 } // namespace
@@ -79,32 +164,14 @@ uint32_t* LoadTiffFrame(const char* path, uint16_t& width, uint16_t& height)
     width = 0xFFFF;
     height = 0xFFFF;
 
-    uint32_t imageWidth = 0;
-    uint32_t imageLength = 0;
-    uint32_t rowsPerStrip = 0;
-    uint16_t samplesPerPixel = 1;
-    uint16_t bitsPerSample = 1;
-    uint16_t planarConfig = PLANARCONFIG_CONTIG;
-    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &imageWidth);
-    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &imageLength);
-    if (TIFFGetField(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip) == 0)
-        rowsPerStrip = 0;
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samplesPerPixel);
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bitsPerSample);
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planarConfig);
-
+    const TiffLayoutTags tags(tiff);
     uint32_t* image = nullptr;
-    if (imageWidth <= kMaxSide && imageLength <= kMaxSide) {
-        const bool storedAsFrame = samplesPerPixel == 4 && bitsPerSample == 8 &&
-                                   planarConfig == PLANARCONFIG_CONTIG && !TIFFIsTiled(tiff) &&
-                                   TIFFScanlineSize(tiff) == static_cast<tmsize_t>(imageWidth) * 4;
-        image = storedAsFrame ? CopyStrips(tiff, imageWidth, imageLength, rowsPerStrip)
-                              : ReadThroughRGBA(tiff, imageWidth, imageLength, true);
-    }
+    if (tags.width <= kMaxSide && tags.height <= kMaxSide)
+        image = ReadFrame(tiff, tags);
     TIFFClose(tiff);
     if (image != nullptr) {
-        width = static_cast<uint16_t>(imageWidth);
-        height = static_cast<uint16_t>(imageLength);
+        width = static_cast<uint16_t>(tags.width);
+        height = static_cast<uint16_t>(tags.height);
     }
     return image;
 }

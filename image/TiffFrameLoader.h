@@ -6,8 +6,12 @@
 // top row first, allocated with malloc: the caller releases it with free.
 // libtiff's warnings are silenced; its error texts still go to standard error.
 
-// Reads an RGBA frame file. Four interleaved 8-bit samples in strips are copied
-// as stored; any other layout libtiff can read goes through its RGBA conversion.
+// Reads a frame file. Every layout of the same pixels gives the same image:
+// four interleaved 8-bit samples in strips are copied as stored; RGB, grey and
+// palette images with or without alpha in tiles, separate planes or 16-bit samples
+// are read sample by sample (16-bit samples rounded to the nearest 8-bit value,
+// associated alpha undone); other kinds without alpha go through libtiff's RGBA
+// conversion. Anything else (other bit depths with alpha, float samples) is refused.
 // A file that does not open returns nullptr and leaves width and height untouched;
 // a file that opens but cannot be read returns nullptr with both set to 65535.
 uint32_t* LoadTiffFrame(const char* path, uint16_t& width, uint16_t& height);

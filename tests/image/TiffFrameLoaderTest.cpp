@@ -16,10 +16,7 @@ using testing_support::TempDir;
 using testing_support::TiffCompression;
 using testing_support::TiffOptions;
 
-struct FreeImage {
-    void operator()(uint32_t* image) const { std::free(image); }
-};
-using Image = std::unique_ptr<uint32_t, FreeImage>;
+using Image = testing_support::LoadedImage;
 
 // A 7 x 10 frame with every pixel different, soft alpha and a fully clear corner.
 std::vector<uint32_t> SamplePixels(uint32_t width, uint32_t height)
@@ -69,58 +66,6 @@ TEST(LoadTiffFrame, StoredFramesInEveryCompressionAndStripLayout)
     }
 }
 
-TEST(LoadTiffFrame, OtherLayoutsAreConvertedToRGBA)
-{
-    TempDir dir;
-    std::vector<uint32_t> opaque = SamplePixels(20, 18);
-    for (uint32_t& pixel : opaque)
-        pixel |= 0xFF000000;
-    std::vector<uint32_t> withAlpha = SamplePixels(20, 18);
-    // libtiff's conversion premultiplies unassociated alpha; opaque and clear pixels survive it exactly.
-    for (uint32_t& pixel : withAlpha)
-        pixel = (pixel >> 24) >= 128 ? pixel | 0xFF000000 : 0;
-
-    struct Case {
-        const char* name;
-        TiffOptions options;
-        const std::vector<uint32_t>* pixels;
-    };
-    auto options = [](auto change) {
-        TiffOptions o;
-        change(o);
-        return o;
-    };
-    const Case cases[] = {
-        {"rgb without alpha", options([](TiffOptions& o) { o.samplesPerPixel = 3; }), &opaque},
-        {"16-bit samples", options([](TiffOptions& o) { o.bitsPerSample = 16; o.rowsPerStrip = 5; }), &withAlpha},
-        {"separate planes", options([](TiffOptions& o) { o.separatePlanes = true; o.compression = TiffCompression::Lzw; }), &withAlpha},
-        {"tiles", options([](TiffOptions& o) { o.tileSide = 16; o.compression = TiffCompression::Deflate; }), &withAlpha},
-    };
-    for (const Case& c : cases) {
-        const std::string path = (dir / (std::string(c.name) + ".tif")).string();
-        testing_support::WriteTiffRGBA(path, 20, 18, testing_support::PixelBytes(*c.pixels), c.options);
-        uint16_t width = 0, height = 0;
-        Image image(LoadTiffFrame(path.c_str(), width, height));
-        ASSERT_NE(image, nullptr) << c.name;
-        EXPECT_EQ(width, 20) << c.name;
-        EXPECT_EQ(height, 18) << c.name;
-        EXPECT_EQ(Pixels(image, width, height), *c.pixels) << c.name;
-    }
-
-    // A palette image: few colours, opaque.
-    std::vector<uint32_t> paletted(20 * 18);
-    for (std::size_t i = 0; i < paletted.size(); ++i)
-        paletted[i] = 0xFF000000 | (i % 5 == 0 ? 0xFF00FF : (i % 3) * 0x402010);
-    const std::string path = (dir / "palette.tif").string();
-    TiffOptions paletteOptions;
-    paletteOptions.palette = true;
-    testing_support::WriteTiffRGBA(path, 20, 18, testing_support::PixelBytes(paletted), paletteOptions);
-    uint16_t width = 0, height = 0;
-    Image image(LoadTiffFrame(path.c_str(), width, height));
-    ASSERT_NE(image, nullptr);
-    EXPECT_EQ(Pixels(image, width, height), paletted);
-}
-
 TEST(LoadTiffFrame, RowsPerStripMissingOrZero)
 {
     TempDir dir;
@@ -159,14 +104,14 @@ TEST(LoadTiffFrame, FailuresAndTheSizesTheyLeave)
     }
     // A strip that cannot be read, first or last, in a stored or converted layout.
     for (unsigned strip : {0u, 2u}) {
-        for (int samples : {4, 3}) {
+        for (auto alpha : {testing_support::TiffAlpha::Unassociated, testing_support::TiffAlpha::None}) {
             TiffOptions options;
             options.rowsPerStrip = 4;
-            options.samplesPerPixel = samples;
+            options.alpha = alpha;
             const std::string path = WriteSample(dir, "damaged.tif", options);
             testing_support::DamageTiffStrip(path, strip);
             uint16_t width = 1, height = 1;
-            EXPECT_EQ(LoadTiffFrame(path.c_str(), width, height), nullptr) << strip << " " << samples;
+            EXPECT_EQ(LoadTiffFrame(path.c_str(), width, height), nullptr) << strip;
             EXPECT_EQ(width, 0xFFFF);
             EXPECT_EQ(height, 0xFFFF);
         }

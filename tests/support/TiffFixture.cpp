@@ -26,21 +26,45 @@ uint16_t CompressionTag(TiffCompression compression)
     return COMPRESSION_NONE;
 }
 
-// The samples of one pixel as stored: palette index, or the first
-// samplesPerPixel bytes, widened to 16 bits when asked.
-std::vector<uint8_t> SampleBytes(const std::vector<uint8_t>& rgba, std::size_t pixel, const TiffOptions& options,
-                                 const std::map<uint32_t, uint8_t>& paletteIndex)
+uint16_t ExtraSampleTag(TiffAlpha alpha)
+{
+    switch (alpha) {
+    case TiffAlpha::Associated: return EXTRASAMPLE_ASSOCALPHA;
+    case TiffAlpha::Unspecified: return EXTRASAMPLE_UNSPECIFIED;
+    case TiffAlpha::Unassociated:
+    case TiffAlpha::None: break;
+    }
+    return EXTRASAMPLE_UNASSALPHA;
+}
+
+// The samples of one pixel as stored, at the file's bit depth: palette index or
+// colours, then alpha.
+std::vector<uint16_t> PixelSamples(const std::vector<uint8_t>& rgba, std::size_t pixel, const TiffOptions& options,
+                                   const std::map<uint32_t, uint8_t>& paletteIndex)
 {
     const uint8_t* p = &rgba[pixel * 4];
-    if (options.palette)
-        return {paletteIndex.at(p[0] | p[1] << 8 | p[2] << 16)};
-    std::vector<uint8_t> bytes;
-    for (int s = 0; s < options.samplesPerPixel; ++s) {
-        bytes.push_back(p[s]);
-        if (options.bitsPerSample == 16)
-            bytes.push_back(p[s]); // little-endian b * 257
+    const bool wide = options.bitsPerSample == 16;
+    const uint32_t fullScale = wide ? 0xFFFF : 0xFF;
+    const uint32_t alpha = wide ? p[3] * 257u : p[3];
+    std::vector<uint16_t> samples;
+    if (options.colour == TiffColourModel::Palette) {
+        samples.push_back(paletteIndex.at(p[0] | p[1] << 8 | p[2] << 16));
+    } else {
+        for (int c = 0; c < (options.colour == TiffColourModel::Rgb ? 3 : 1); ++c) {
+            uint32_t colour = wide ? p[c] * 257u : p[c];
+            if (options.alpha == TiffAlpha::Associated)
+                colour = (colour * alpha + fullScale / 2) / fullScale;
+            samples.push_back(static_cast<uint16_t>(colour));
+        }
     }
-    return bytes;
+    if (options.alpha != TiffAlpha::None)
+        samples.push_back(static_cast<uint16_t>(alpha));
+    if (wide && options.roundingNoise)
+        for (std::size_t s = 0; s < samples.size(); ++s) {
+            const int noise = static_cast<int>((pixel * 7 + s * 13) % 257) - 128;
+            samples[s] = static_cast<uint16_t>(std::clamp(samples[s] + noise, 0, 0xFFFF));
+        }
+    return samples;
 }
 
 // Offset of the directory entry of `tag` in a little-endian classic TIFF, or 0.
@@ -90,41 +114,48 @@ void WriteTiffRGBA(const std::filesystem::path& path, uint32_t width, uint32_t h
                    const std::vector<uint8_t>& rgba, const TiffOptions& options)
 {
     ASSERT_EQ(rgba.size(), std::size_t{width} * height * 4) << "pixel bytes do not match the size";
+    const bool palette = options.colour == TiffColourModel::Palette;
     std::map<uint32_t, uint8_t> paletteIndex;
     std::vector<uint16_t> colorMap[3];
-    if (options.palette) {
+    if (palette) {
+        ASSERT_EQ(options.bitsPerSample, 8) << "palette indices are 8 bits";
+        ASSERT_NE(options.alpha, TiffAlpha::Associated) << "a palette index cannot be premultiplied";
         for (std::size_t i = 0; i < std::size_t{width} * height; ++i) {
             const uint32_t rgb = rgba[i * 4] | rgba[i * 4 + 1] << 8 | rgba[i * 4 + 2] << 16;
             if (paletteIndex.count(rgb) == 0) {
                 ASSERT_LT(paletteIndex.size(), 256u) << "too many colours for a palette";
                 paletteIndex[rgb] = static_cast<uint8_t>(paletteIndex.size());
                 for (int c = 0; c < 3; ++c)
-                    colorMap[c].push_back(static_cast<uint16_t>((rgb >> 8 * c & 0xFF) * 257));
+                    colorMap[c].push_back(static_cast<uint16_t>((rgb >> 8 * c & 0xFF) * (options.eightBitColorMap ? 1 : 257)));
             }
         }
         for (auto& map : colorMap)
             map.resize(256, 0);
     }
-    const int samples = options.palette ? 1 : options.samplesPerPixel;
-    const int bits = options.palette ? 8 : options.bitsPerSample;
+    const int samples = (options.colour == TiffColourModel::Rgb ? 3 : 1) + (options.alpha == TiffAlpha::None ? 0 : 1);
+    const int bits = options.bitsPerSample;
 
-    TIFF* tiff = TIFFOpen(path.c_str(), "wl");
+    TIFF* tiff = TIFFOpen(path.c_str(), options.bigEndian ? "wb" : "wl");
     ASSERT_NE(tiff, nullptr) << "cannot create " << path;
     TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
     TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
     TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, bits);
     TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, samples);
+    TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, options.sampleFormat);
     TIFFSetField(tiff, TIFFTAG_COMPRESSION, CompressionTag(options.compression));
+    if (options.predictor)
+        TIFFSetField(tiff, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
     TIFFSetField(tiff, TIFFTAG_PLANARCONFIG,
                  options.separatePlanes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
-    if (options.palette) {
+    if (palette) {
         TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_PALETTE);
         TIFFSetField(tiff, TIFFTAG_COLORMAP, colorMap[0].data(), colorMap[1].data(), colorMap[2].data());
     } else {
-        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC,
+                     options.colour == TiffColourModel::Grey ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
     }
-    if (samples == 4) {
-        const uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
+    if (options.alpha != TiffAlpha::None) {
+        const uint16_t extra[] = {ExtraSampleTag(options.alpha)};
         TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, extra);
     }
     if (options.unknownTag)
@@ -132,16 +163,21 @@ void WriteTiffRGBA(const std::filesystem::path& path, uint32_t width, uint32_t h
 
     const int planes = options.separatePlanes ? samples : 1;
     const std::size_t bytesPerSample = static_cast<std::size_t>(bits / 8);
-    // One plane (or all samples interleaved) of the image, row-major.
+    // One plane (or all samples interleaved) of the image, row-major, 16-bit
+    // samples in this machine's byte order as libtiff expects them.
     auto planeBytes = [&](int plane) {
         std::vector<uint8_t> out;
         for (std::size_t i = 0; i < std::size_t{width} * height; ++i) {
-            const std::vector<uint8_t> pixel = SampleBytes(rgba, i, options, paletteIndex);
-            if (options.separatePlanes)
-                out.insert(out.end(), pixel.begin() + plane * bytesPerSample,
-                           pixel.begin() + (plane + 1) * bytesPerSample);
-            else
-                out.insert(out.end(), pixel.begin(), pixel.end());
+            const std::vector<uint16_t> pixel = PixelSamples(rgba, i, options, paletteIndex);
+            for (int s = 0; s < samples; ++s) {
+                if (options.separatePlanes && s != plane)
+                    continue;
+                const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&pixel[s]);
+                if (bits == 16)
+                    out.insert(out.end(), bytes, bytes + 2);
+                else
+                    out.push_back(static_cast<uint8_t>(pixel[s]));
+            }
         }
         return out;
     };
@@ -189,8 +225,10 @@ void WriteTiffRGBA(const std::filesystem::path& path, uint32_t width, uint32_t h
 void DamageTiffStrip(const std::filesystem::path& path, unsigned strip)
 {
     std::string bytes = ReadBinaryFile(path);
-    const std::size_t entry = FindEntry(bytes, TIFFTAG_STRIPOFFSETS);
-    ASSERT_NE(entry, 0u) << path << " has no strip offsets";
+    std::size_t entry = FindEntry(bytes, TIFFTAG_STRIPOFFSETS);
+    if (entry == 0)
+        entry = FindEntry(bytes, TIFFTAG_TILEOFFSETS);
+    ASSERT_NE(entry, 0u) << path << " has neither strip nor tile offsets";
     const uint32_t count = Get32(bytes, entry + 4);
     ASSERT_LT(strip, count);
     ASSERT_EQ(uint8_t(bytes[entry + 2]), TIFF_LONG) << "expected 32-bit strip offsets";

@@ -1,34 +1,53 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 namespace testing_support {
 
 enum class TiffCompression { None, Lzw, Deflate, PackBits };
+enum class TiffColourModel { Rgb, Grey, Palette };
+enum class TiffAlpha { Unassociated, Associated, Unspecified, None };
 
 struct TiffOptions {
     TiffCompression compression = TiffCompression::None;
+    bool predictor = false;        // horizontal differencing (with Lzw or Deflate)
     uint32_t rowsPerStrip = 0;     // 0: the whole image in one strip
-    int samplesPerPixel = 4;       // 4: red, green, blue, alpha; 3: alpha dropped
+    // Grey stores the red byte; Palette an 8-bit index into a map of the image's
+    // colours (at most 256).
+    TiffColourModel colour = TiffColourModel::Rgb;
+    // Associated: colours stored multiplied by alpha, rounded; Unspecified: an extra
+    // sample not marked as alpha; None: alpha dropped.
+    TiffAlpha alpha = TiffAlpha::Unassociated;
     int bitsPerSample = 8;         // 8 or 16 (a byte b is stored as b * 257)
+    int sampleFormat = 1;          // 1 unsigned; 2 signed or 3 floating point: same bytes, retagged
+    bool roundingNoise = false;    // 16-bit samples off b * 257 by up to 128 either way
+    bool eightBitColorMap = false; // palette entries 0..255, as old writers stored them
     bool separatePlanes = false;   // one plane per sample instead of interleaved
     uint32_t tileSide = 0;         // nonzero: square tiles of this side (a multiple of 16)
-    bool palette = false;          // 8-bit palette image (at most 256 colours, alpha dropped)
+    bool bigEndian = false;        // the edits below need little-endian files
     bool unknownTag = false;       // add a tag libtiff does not know, so reading it warns
 };
 
-// Writes a little-endian TIFF from 4 bytes per pixel (red, green, blue, alpha),
+// Writes a TIFF from 4 bytes per pixel (red, green, blue, alpha),
 // top row first. Fails the current test (and writes nothing) on a libtiff error.
 void WriteTiffRGBA(const std::filesystem::path& path, uint32_t width, uint32_t height,
                    const std::vector<uint8_t>& rgba, const TiffOptions& options = {});
+
+// Owns an image a frame loader returned (malloc'd).
+struct FreeLoadedImage {
+    void operator()(uint32_t* image) const { std::free(image); }
+};
+using LoadedImage = std::unique_ptr<uint32_t, FreeLoadedImage>;
 
 // Source pixels (red in the low byte) as the byte list WriteTiffRGBA takes.
 std::vector<uint8_t> PixelBytes(const std::vector<uint32_t>& pixels);
 
 // Edits of a file written by WriteTiffRGBA.
-// Points strip `strip` past the end of the file, so it cannot be read.
+// Points strip `strip` (tile, in a tiled file) past the end of the file, so it cannot be read.
 void DamageTiffStrip(const std::filesystem::path& path, unsigned strip);
 // Rewrites the value of a single-valued SHORT or LONG tag in place, for values
 // libtiff will not write (a RowsPerStrip of 0, an unknown PhotometricInterpretation).
