@@ -56,6 +56,24 @@ FramePtr Encode(const SourceImage& image)
                                 static_cast<uint16_t>(image.height)));
 }
 
+std::vector<FramePtr> DamagedFrames()
+{
+    const auto make = [](std::vector<uint16_t> words) {
+        FramePtr frame(new uint16_t[words.size()]);
+        std::copy(words.begin(), words.end(), frame.get());
+        return frame;
+    };
+    std::vector<FramePtr> v;
+    v.push_back(make({3, 0, 0xFFFF, 0xFFFF, 0xFC05, 1, 2, 3, 4, 5}));  // stored height 3, drawn as 2
+    v.push_back(make({2, 0, 900, 0xFC02, 0x1111, 0x2222}));            // row 1 starts past the end
+    v.push_back(make({2, 0, 0, 0x0C09, 1, 2, 3, 4, 5, 6, 7, 8, 9}));   // a run wider than the frame
+    v.push_back(make({2, 0, 0, 0x0C01, 0x3333, 0x0C01}));              // no ROW_END, colours run out
+    v.push_back(make({2, 0, 0, 0x0C03, 0x4444}));                      // count past the block
+    v.push_back(make({2, 0, 0, 0x0501, 0x0C01, 7}));                   // a kind without meaning
+    v.push_back(make({2}));                                           // no row table
+    return v;
+}
+
 DecodedFrame Decode(const SourceImage& image)
 {
     DecodedFrame frame;
