@@ -18,6 +18,7 @@
 #include "image/PixelFormat.h"
 #include "render/BlitFrame.h"
 #include "render/BlitScaled.h"
+#include "render/DrawReadyFrame.h"
 #include "render/Surface.h"
 #include "sprite/Sprite.h"
 
@@ -117,6 +118,8 @@ std::vector<uint32_t> FigureImage(int facing, int step)
 
 struct Scene {
     std::vector<EncodedFrame*> frames;
+    std::vector<DrawReadyFrame> ready;  // the same frames laid out for drawing
+    double encodedBytes = 0, readyBytes = 0;  // per frame
     std::vector<uint16_t> pixels;
     std::vector<uint16_t> copy;
     Sprite sprite;
@@ -132,7 +135,12 @@ struct Scene {
                 std::vector<uint32_t> image = FigureImage(facing, step);
                 frames.push_back(EncodeFrame(image.data(), nullptr, kSide, kSide));
                 Count(frames.back());
+                ready.emplace_back(frames.back(), kSide, kSide);
+                encodedBytes += static_cast<double>(MemSize(frames.back()));
+                readyBytes += static_cast<double>(ready.back().MemoryBytes());
             }
+        encodedBytes /= static_cast<double>(frames.size());
+        readyBytes /= static_cast<double>(frames.size());
         const double all = static_cast<double>(frames.size()) * kSide * kSide;
         opaque /= all;
         alpha /= all;
@@ -205,6 +213,7 @@ double ThreadSeconds()
 // One iteration draws every frame at every position, consecutive draws going
 // to different places. Before the draws at each position comes one memcpy of
 // the surface, so copies and draws share whatever the machine is doing.
+// draw(frame index, x, y) draws one frame.
 template <class Draw>
 void RunScene(benchmark::State& state, double pixelsPerDraw, Draw draw)
 {
@@ -220,7 +229,7 @@ void RunScene(benchmark::State& state, double pixelsPerDraw, Draw draw)
             const double t1 = ThreadSeconds();
             for (std::size_t f = 0; f < frames; ++f) {
                 const auto& [x, y] = scene.positions[(p + f * 37) % kPositions];
-                draw(scene.frames[f], x, y);
+                draw(f, x, y);
             }
             benchmark::ClobberMemory();
             const double t2 = ThreadSeconds();
@@ -240,14 +249,16 @@ void RunScene(benchmark::State& state, double pixelsPerDraw, Draw draw)
     state.counters["alpha"] = scene.alpha;
     state.counters["shadow"] = scene.shadow;
     state.counters["runs/frame"] = scene.runs;
+    state.counters["frame bytes"] = scene.encodedBytes;
+    state.counters["ready bytes"] = scene.readyBytes;
 }
 
 void BM_SceneBlitFrame(benchmark::State& state)
 {
     Scene& scene = Shared();
     const auto flags = static_cast<uint16_t>(state.range(0));
-    RunScene(state, kSide * kSide, [&](const EncodedFrame* frame, int x, int y) {
-        BlitFrame(scene.sprite, frame, x, y, kSide, kSide, 16, 0, flags);
+    RunScene(state, kSide * kSide, [&](std::size_t f, int x, int y) {
+        BlitFrame(scene.sprite, scene.frames[f], x, y, kSide, kSide, 16, 0, flags);
     });
 }
 
@@ -255,8 +266,27 @@ void BM_SceneBlitFrameMirrored(benchmark::State& state)
 {
     Scene& scene = Shared();
     const auto flags = static_cast<uint16_t>(state.range(0));
-    RunScene(state, kSide * kSide, [&](const EncodedFrame* frame, int x, int y) {
-        BlitFrameMirrored(scene.sprite, frame, x, y, kSide, kSide, 16, 0, flags);
+    RunScene(state, kSide * kSide, [&](std::size_t f, int x, int y) {
+        BlitFrameMirrored(scene.sprite, scene.frames[f], x, y, kSide, kSide, 16, 0, flags);
+    });
+}
+
+// The same draws from the frames' draw-ready forms.
+void BM_SceneDrawReady(benchmark::State& state)
+{
+    Scene& scene = Shared();
+    const auto flags = static_cast<uint16_t>(state.range(0));
+    RunScene(state, kSide * kSide, [&](std::size_t f, int x, int y) {
+        BlitFrame(scene.sprite, scene.ready[f], x, y, 16, 0, flags);
+    });
+}
+
+void BM_SceneDrawReadyMirrored(benchmark::State& state)
+{
+    Scene& scene = Shared();
+    const auto flags = static_cast<uint16_t>(state.range(0));
+    RunScene(state, kSide * kSide, [&](std::size_t f, int x, int y) {
+        BlitFrameMirrored(scene.sprite, scene.ready[f], x, y, 16, 0, flags);
     });
 }
 
@@ -266,8 +296,8 @@ void BM_SceneBlitFrameScaled(benchmark::State& state)
     Scene& scene = Shared();
     const auto flags = static_cast<uint16_t>(state.range(0));
     constexpr int kScaled = kSide * 3 / 4;
-    RunScene(state, kScaled * kScaled, [&](const EncodedFrame* frame, int x, int y) {
-        BlitFrameScaled(scene.sprite, frame, x, y, kScaled, kScaled, 8, 0, flags, false);
+    RunScene(state, kScaled * kScaled, [&](std::size_t f, int x, int y) {
+        BlitFrameScaled(scene.sprite, scene.frames[f], x, y, kScaled, kScaled, 8, 0, flags, false);
     });
 }
 
@@ -283,6 +313,8 @@ void SceneArgs(benchmark::internal::Benchmark* b)
 
 BENCHMARK(BM_SceneBlitFrame)->Apply(SceneArgs)->Arg(0)->Arg(DRAW_ALPHA_EDGES)->Arg(DRAW_TRANSLUCENT);
 BENCHMARK(BM_SceneBlitFrameMirrored)->Apply(SceneArgs)->Arg(0)->Arg(DRAW_ALPHA_EDGES);
+BENCHMARK(BM_SceneDrawReady)->Apply(SceneArgs)->Arg(0)->Arg(DRAW_ALPHA_EDGES)->Arg(DRAW_TRANSLUCENT);
+BENCHMARK(BM_SceneDrawReadyMirrored)->Apply(SceneArgs)->Arg(0)->Arg(DRAW_ALPHA_EDGES);
 BENCHMARK(BM_SceneBlitFrameScaled)
     ->Apply(SceneArgs)
     ->Arg(DRAW_ALPHA_EDGES)
