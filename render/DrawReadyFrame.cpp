@@ -102,6 +102,8 @@ namespace {
 // with alpha pixels mixed by their own alpha, or every colour mixed at the level.
 enum class SpanMode { Copy, AlphaEdges, Translucent };
 
+constexpr int32_t kAheadRows = 3;
+
 template <bool k565, SpanMode kMode, bool kMirrored>
 void DrawSpans(const SurfaceRecord& target, const DrawReadyFrame& frame, int32_t x, int32_t y, uint16_t level)
 {
@@ -113,6 +115,14 @@ void DrawSpans(const SurfaceRecord& target, const DrawReadyFrame& frame, int32_t
                                                                           : frame.CopySpans(i, end);
         // Frame column j lands at origin + j, or origin - j when mirrored.
         uint16_t* origin = SurfaceRow(target, y + i) + (kMirrored ? x + frame.Width() : x);
+        // Mixing reads the surface, whose rows a scene has seldom left in
+        // cache: the rows a few ahead are asked for while this one is drawn.
+        if (kMode != SpanMode::Copy && i + kAheadRows < frame.Height()) {
+            const uint16_t* ahead = SurfaceRow(target, y + i + kAheadRows) + (kMirrored ? x + 1 : x);
+            for (int32_t c = 0; c < frame.Width(); c += 32)
+                __builtin_prefetch(ahead + c, 1);
+            __builtin_prefetch(ahead + frame.Width() - 1, 1);
+        }
         for (; span < end; ++span) {
             uint16_t* d = kMirrored ? origin - span->column : origin + span->column;
             const int32_t n = span->count;
