@@ -32,22 +32,38 @@ inline void CopyColors(uint16_t* d, const uint16_t* s, int32_t n)
     }
 }
 
-// Copies n colour words to d, d - 1, ..., d - n + 1: eight at a time with their
-// order reversed in a register where SSE2 is at hand (always on x86-64).
+// Copies n colour words to d, d - 1, ..., d - n + 1: eight, four or two at a
+// time with their order reversed in a register where SSE2 is at hand (always
+// on x86-64), the last piece overlapping the one before as CopyColors does.
 inline void CopyColorsReversed(uint16_t* d, const uint16_t* s, int32_t n)
 {
-    int32_t m = 0;
 #if defined(__SSE2__)
-    for (; m + 8 <= n; m += 8) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + m));
+    const auto reverse8 = [](const uint16_t* from, uint16_t* to) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
         v = _mm_shufflelo_epi16(v, _MM_SHUFFLE(0, 1, 2, 3));
         v = _mm_shufflehi_epi16(v, _MM_SHUFFLE(0, 1, 2, 3));
         v = _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d - m - 7), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), v);
+    };
+    const auto reverse4 = [](const uint16_t* from, uint16_t* to) {
+        const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm_shufflelo_epi16(v, _MM_SHUFFLE(0, 1, 2, 3)));
+    };
+    if (n >= 8) {
+        for (int32_t m = 0; m + 8 < n; m += 8)
+            reverse8(s + m, d - m - 7);
+        reverse8(s + n - 8, d - n + 1);
+    } else if (n >= 4) {
+        reverse4(s, d - 3);
+        reverse4(s + n - 4, d - n + 1);
+    } else {
+        for (int32_t m = 0; m < n; ++m)
+            d[-m] = s[m];
     }
-#endif
-    for (; m < n; ++m)
+#else
+    for (int32_t m = 0; m < n; ++m)
         d[-m] = s[m];
+#endif
 }
 
 // Rewrites the n surface pixels from d (going left when mirrored) as
