@@ -13,17 +13,6 @@ using namespace render_test;
 
 namespace {
 
-void Blit(TestSurface& surface, const EncodedFrame* frame, int32_t x, int32_t y, int32_t w, int32_t h,
-          uint16_t level, uint16_t flags, bool mirrored)
-{
-    Sprite sprite;
-    sprite.drawTarget = surface.Record();
-    if (mirrored)
-        BlitFrameMirrored(sprite, frame, x, y, w, h, level, 0x1234, flags);
-    else
-        BlitFrame(sprite, frame, x, y, w, h, level, 0x1234, flags);
-}
-
 // Positions around every edge and corner, inside and wholly outside.
 std::vector<int32_t> Offsets(int32_t size, int32_t limit)
 {

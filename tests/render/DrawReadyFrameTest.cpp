@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "RenderTestSupport.h"
-#include "render/BlitFrame.h"
 #include "render/DrawReadyFrame.h"
 #include "render/PixelOps.h"
 #include "sprite/Sprite.h"
@@ -27,12 +26,8 @@ void ExpectSameDraws(const EncodedFrame* frame, int32_t w, int32_t h, const std:
                 for (const auto& [x, y] : {std::pair{2, 3}, std::pair{W - w - 1, H - h - 1}, std::pair{W - w, H - h},
                                            std::pair{-1, -2}}) {
                     TestSurface plain(W, H), fast(W, H);
+                    Blit(plain, frame, x, y, w, h, level, flags, mirrored);
                     Sprite sprite;
-                    sprite.drawTarget = plain.Record();
-                    if (mirrored)
-                        BlitFrameMirrored(sprite, frame, x, y, w, h, level, 0, flags);
-                    else
-                        BlitFrame(sprite, frame, x, y, w, h, level, 0, flags);
                     sprite.drawTarget = fast.Record();
                     if (mirrored)
                         BlitFrameMirrored(sprite, ready, x, y, level, 0, flags);

@@ -4,7 +4,9 @@
 
 #include "image/FrameEncoder.h"
 #include "image/PixelFormat.h"
+#include "render/BlitFrame.h"
 #include "render/PixelOps.h"
+#include "sprite/Sprite.h"
 
 namespace render_test {
 
@@ -54,6 +56,17 @@ FramePtr Encode(const SourceImage& image)
     std::vector<uint32_t> copy = image.pixels;
     return FramePtr(EncodeFrame(copy.data(), nullptr, static_cast<uint16_t>(image.width),
                                 static_cast<uint16_t>(image.height)));
+}
+
+void Blit(TestSurface& surface, const EncodedFrame* frame, int32_t x, int32_t y, int32_t w, int32_t h,
+          uint16_t level, uint16_t flags, bool mirrored)
+{
+    Sprite sprite;
+    sprite.drawTarget = surface.Record();
+    if (mirrored)
+        BlitFrameMirrored(sprite, frame, x, y, w, h, level, 0x1234, flags);
+    else
+        BlitFrame(sprite, frame, x, y, w, h, level, 0x1234, flags);
 }
 
 std::vector<FramePtr> DamagedFrames()

@@ -83,6 +83,10 @@ private:
     SurfaceRecord record_;
 };
 
+// BlitFrame or BlitFrameMirrored of an encoded frame onto the surface.
+void Blit(TestSurface& surface, const EncodedFrame* frame, int32_t x, int32_t y, int32_t w, int32_t h,
+          uint16_t level, uint16_t flags, bool mirrored);
+
 // Plain per-pixel renderings of the blitter rules, drawn from a DecodedFrame.
 void ReferenceBlit(TestSurface& surface, const DecodedFrame& frame, int32_t x, int32_t y, uint16_t level,
                    uint16_t flags, bool mirrored);
