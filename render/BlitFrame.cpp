@@ -9,6 +9,7 @@
 
 #include "render/FrameRows.h"
 #include "render/PixelOps.h"
+#include "render/RunOps.h"
 #include "sprite/Sprite.h"
 
 namespace {
@@ -34,25 +35,6 @@ inline uint16_t AlphaPixel(uint16_t k, uint16_t s, unsigned alpha, uint16_t leve
     if constexpr (kAlphaEdges)
         return pixel_ops::Mix<k565>(v, s, static_cast<int32_t>(alpha >> 3));
     return v;
-}
-
-// Copies n colour words forward in 16-byte pieces, the last piece overlapping.
-inline void CopyColors(uint16_t* d, const uint16_t* s, int32_t n)
-{
-    if (n >= 8) {
-        int32_t m = 0;
-        for (; m + 8 < n; m += 8)
-            std::memcpy(d + m, s + m, 16);
-        std::memcpy(d + n - 8, s + n - 8, 16);
-    } else if (n >= 4) {
-        std::memcpy(d, s, 8);
-        std::memcpy(d + n - 4, s + n - 4, 8);
-    } else if (n >= 2) {
-        std::memcpy(d, s, 4);
-        std::memcpy(d + n - 2, s + n - 2, 4);
-    } else if (n == 1) {
-        *d = *s;
-    }
 }
 
 // One row of a frame that crosses the surface edge: every pixel goes where
@@ -125,41 +107,6 @@ struct ClippedRow {
         *d = AlphaPixel<k565, kMode, kAlphaEdges>(k, *d, alpha, level, flags);
     }
 };
-
-// Copies n colour words to d, d - 1, ..., d - n + 1: eight at a time with their
-// order reversed in a register where SSE2 is at hand (always on x86-64).
-inline void CopyColorsReversed(uint16_t* d, const uint16_t* s, int32_t n)
-{
-    int32_t m = 0;
-#if defined(__SSE2__)
-    for (; m + 8 <= n; m += 8) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + m));
-        v = _mm_shufflelo_epi16(v, _MM_SHUFFLE(0, 1, 2, 3));
-        v = _mm_shufflehi_epi16(v, _MM_SHUFFLE(0, 1, 2, 3));
-        v = _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d - m - 7), v);
-    }
-#endif
-    for (; m < n; ++m)
-        d[-m] = s[m];
-}
-
-// Rewrites the n surface pixels from d (going left when mirrored) as
-// pixel(m, s) of their own values s, each read before the one before it is written.
-template <bool kMirrored, class Pixel>
-inline void ReadAheadRun(uint16_t* d, int32_t n, Pixel pixel)
-{
-    constexpr std::ptrdiff_t step = kMirrored ? -1 : 1;
-    if (n <= 0)
-        return;
-    uint16_t s = *d;
-    for (int32_t m = 0; m + 1 < n; ++m) {
-        const uint16_t next = d[step * (m + 1)];
-        d[step * m] = pixel(m, s);
-        s = next;
-    }
-    d[step * (n - 1)] = pixel(n - 1, s);
-}
 
 #if defined(__SSE2__)
 // Alpha pixels at t = a >> 3 (0 to 31): 4 colours k (lanes 0-3) with their
@@ -235,66 +182,6 @@ inline __m128i AlphaQuad(const uint16_t* d, const uint16_t* p, unsigned& alpha, 
     }
 }
 #endif
-
-// Darkens the n surface pixels from d on in place, eight at a time where SSE2
-// is at hand. Halving every component is one shift and one mask.
-template <bool k565>
-inline void DarkenRange(uint16_t* d, int32_t n)
-{
-    int32_t m = 0;
-#if defined(__SSE2__)
-    const __m128i keep = _mm_set1_epi16(k565 ? 0x7BEF : 0x3DEF);
-    const __m128i zero = _mm_setzero_si128();
-    for (; m + 8 <= n; m += 8) {
-        __m128i* at = reinterpret_cast<__m128i*>(d + m);
-        const __m128i v = _mm_and_si128(_mm_srli_epi16(_mm_loadu_si128(at), 1), keep);
-        _mm_storeu_si128(at, _mm_sub_epi16(v, _mm_cmpeq_epi16(v, zero)));
-    }
-#endif
-    for (; m < n; ++m)
-        d[m] = pixel_ops::Darken<k565>(d[m]);
-}
-
-// Mixes the n colours k over the surface pixels from d on (leftwards when
-// mirrored) at a level t of 0 to 32, eight at a time where SSE2 is at hand:
-// each component in its own 16-bit lane as s * (32 - t) + k * t, the sums the
-// one-word mix forms, so the results match it bit for bit.
-template <bool k565, bool kMirrored>
-inline void MixRun(uint16_t* d, const uint16_t* k, int32_t n, int32_t t)
-{
-    constexpr std::ptrdiff_t step = kMirrored ? -1 : 1;
-    int32_t m = 0;
-#if defined(__SSE2__)
-    constexpr int redShift = k565 ? 11 : 10;
-    const __m128i five = _mm_set1_epi16(0x1F);
-    const __m128i greenMask = _mm_set1_epi16(k565 ? 0x3F : 0x1F);
-    const __m128i kt = _mm_set1_epi16(static_cast<short>(t));
-    const __m128i st = _mm_set1_epi16(static_cast<short>(32 - t));
-    const auto weigh = [&](__m128i sc, __m128i kc) {
-        return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(sc, st), _mm_mullo_epi16(kc, kt)), 5);
-    };
-    for (; m + 8 <= n; m += 8) {
-        __m128i* at = reinterpret_cast<__m128i*>(kMirrored ? d - m - 7 : d + m);
-        const __m128i s = _mm_loadu_si128(at);
-        __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(k + m));
-        if constexpr (kMirrored) {
-            c = _mm_shufflelo_epi16(c, _MM_SHUFFLE(0, 1, 2, 3));
-            c = _mm_shufflehi_epi16(c, _MM_SHUFFLE(0, 1, 2, 3));
-            c = _mm_shuffle_epi32(c, _MM_SHUFFLE(1, 0, 3, 2));
-        }
-        const __m128i blue = weigh(_mm_and_si128(s, five), _mm_and_si128(c, five));
-        const __m128i green =
-            weigh(_mm_and_si128(_mm_srli_epi16(s, 5), greenMask), _mm_and_si128(_mm_srli_epi16(c, 5), greenMask));
-        const __m128i red = weigh(_mm_and_si128(_mm_srli_epi16(s, redShift), five),
-                                  _mm_and_si128(_mm_srli_epi16(c, redShift), five));
-        const __m128i v =
-            _mm_or_si128(_mm_or_si128(blue, _mm_slli_epi16(green, 5)), _mm_slli_epi16(red, redShift));
-        _mm_storeu_si128(at, _mm_sub_epi16(v, _mm_cmpeq_epi16(v, _mm_setzero_si128())));
-    }
-#endif
-    ReadAheadRun<kMirrored>(d + step * m, n - m,
-                            [&](int32_t i, uint16_t s) { return pixel_ops::Mix<k565>(k[m + i], s, t); });
-}
 
 // One row of a frame that lies wholly inside the surface: no column tests,
 // only the checks that keep a damaged row inside the frame's rectangle and

@@ -43,26 +43,41 @@ struct RowDecoder {
                 drawn = true;
             if (c < runEnd)
                 break;
-            if (cursor >= end) {
-                ReadNothingMore();
-                continue;
-            }
-            unsigned nextKind, nextAlpha = 0;
-            const int32_t count = NextRun(cursor, nextKind, nextAlpha);
-            const int32_t dataWords = nextKind == RUN_OPAQUE ? count : nextKind == RUN_ALPHA ? 1 : 0;
-            if (dataWords > end - cursor) {
-                ReadNothingMore();
-                continue;
-            }
-            colors = cursor;
-            cursor += dataWords;
-            kind = nextKind;
-            alpha = nextAlpha;
-            runStart = runEnd;
-            runEnd = runStart + count;
+            ReadRun();
         }
         handled = c;
         return drawn;
+    }
+
+    // Advance for a reader that wants only column c's run, not those passed over.
+    void Seek(int32_t c)
+    {
+        while (c >= runEnd)
+            ReadRun();
+        handled = c;
+    }
+
+    // Moves to the next run; past the frame's end, or at a run whose words
+    // the frame lacks, nothing more is read.
+    void ReadRun()
+    {
+        if (cursor >= end) {
+            ReadNothingMore();
+            return;
+        }
+        unsigned nextKind, nextAlpha = 0;
+        const int32_t count = NextRun(cursor, nextKind, nextAlpha);
+        const int32_t dataWords = nextKind == RUN_OPAQUE ? count : nextKind == RUN_ALPHA ? 1 : 0;
+        if (dataWords > end - cursor) {
+            ReadNothingMore();
+            return;
+        }
+        colors = cursor;
+        cursor += dataWords;
+        kind = nextKind;
+        alpha = nextAlpha;
+        runStart = runEnd;
+        runEnd = runStart + count;
     }
 
     bool IsDrawnKind() const { return kind == RUN_OPAQUE || kind == RUN_SHADOW || kind == RUN_ALPHA; }
@@ -78,15 +93,11 @@ struct RowDecoder {
     }
 };
 
-// Walks the output rows and columns of a frame of w x h drawn at sw x sh with its
-// top-left at (x, y) (first output column x + sw going left when mirrored).
-// visitor.BeginRow(oy, r, r2) starts output row oy from frame rows r and r2 and
-// returns whether its columns are wanted; visitor.Pixel(ox, oy, c) handles frame
-// column c at output (ox, oy) and returns true to end the walk. Returns true
-// when the visitor ended it. sw and sh must be positive.
+// Walks the output rows of a frame of height h drawn sh rows high from row y:
+// visitor.Row(oy, r, r2) handles output row oy from frame rows r and r2 and
+// returns true to end the walk. Returns true when the visitor ended it.
 template <class Visitor>
-inline bool WalkScaled(int32_t w, int32_t h, int32_t x, int32_t y, int32_t sw, int32_t sh, bool mirrored,
-                       Visitor& visitor)
+inline bool WalkScaledRows(int32_t h, int32_t y, int32_t sh, Visitor&& visitor)
 {
     // Distance to the second sampled row; rows past the frame's last are read as the last.
     const int32_t k = static_cast<int32_t>(static_cast<double>(h - sh) / sh);
@@ -98,22 +109,59 @@ inline bool WalkScaled(int32_t w, int32_t h, int32_t x, int32_t y, int32_t sw, i
             continue;
         }
         e += 2 * sh - 2 * h;
-        if (visitor.BeginRow(oy, r, std::min(r + k, h - 1))) {
-            int32_t f = 2 * sw - w;
-            int32_t ox = mirrored ? x + sw : x;
-            const int32_t step = mirrored ? -1 : 1;
-            for (int32_t c = 0; c <= w - 2; ++c) {
-                if (f < 0) {
-                    f += 2 * sw;
-                    continue;
-                }
-                f += 2 * sw - 2 * w;
-                if (visitor.Pixel(ox, oy, c))
-                    return true;
-                ox += step;
-            }
-        }
+        if (visitor.Row(oy, r, std::min(r + k, h - 1)))
+            return true;
         ++oy;
     }
     return false;
+}
+
+// Calls column(c) for each frame column c of a frame w wide that yields an
+// output column at width sw, left to right.
+template <class Column>
+inline bool WalkScaledColumns(int32_t w, int32_t sw, Column&& column)
+{
+    int32_t f = 2 * sw - w;
+    for (int32_t c = 0; c <= w - 2; ++c) {
+        if (f < 0) {
+            f += 2 * sw;
+            continue;
+        }
+        f += 2 * sw - 2 * w;
+        if (column(c))
+            return true;
+    }
+    return false;
+}
+
+// Walks the output rows and columns of a frame of w x h drawn at sw x sh with its
+// top-left at (x, y) (first output column x + sw going left when mirrored).
+// visitor.BeginRow(oy, r, r2) starts output row oy from frame rows r and r2 and
+// returns whether its columns are wanted; visitor.Pixel(ox, oy, c) handles frame
+// column c at output (ox, oy) and returns true to end the walk. Returns true
+// when the visitor ended it. sw and sh must be positive.
+template <class Visitor>
+inline bool WalkScaled(int32_t w, int32_t h, int32_t x, int32_t y, int32_t sw, int32_t sh, bool mirrored,
+                       Visitor& visitor)
+{
+    struct Rows {
+        Visitor& visitor;
+        int32_t w, x, sw;
+        bool mirrored;
+
+        bool Row(int32_t oy, int32_t r, int32_t r2)
+        {
+            if (!visitor.BeginRow(oy, r, r2))
+                return false;
+            int32_t ox = mirrored ? x + sw : x;
+            const int32_t step = mirrored ? -1 : 1;
+            return WalkScaledColumns(w, sw, [&](int32_t c) {
+                if (visitor.Pixel(ox, oy, c))
+                    return true;
+                ox += step;
+                return false;
+            });
+        }
+    };
+    return WalkScaledRows(h, y, sh, Rows{visitor, w, x, sw, mirrored});
 }

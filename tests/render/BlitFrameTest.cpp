@@ -13,17 +13,6 @@ using namespace render_test;
 
 namespace {
 
-void Blit(TestSurface& surface, const EncodedFrame* frame, int32_t x, int32_t y, int32_t w, int32_t h,
-          uint16_t level, uint16_t flags, bool mirrored)
-{
-    Sprite sprite;
-    sprite.drawTarget = surface.Record();
-    if (mirrored)
-        BlitFrameMirrored(sprite, frame, x, y, w, h, level, 0x1234, flags);
-    else
-        BlitFrame(sprite, frame, x, y, w, h, level, 0x1234, flags);
-}
-
 // Positions around every edge and corner, inside and wholly outside.
 std::vector<int32_t> Offsets(int32_t size, int32_t limit)
 {
@@ -190,22 +179,7 @@ TEST(BlitFrameTest, OpaqueAndAlphaPixelsFollowTheFlagPrecedence)
 TEST(BlitFrameTest, DamagedFramesStayInsideTheirBlockAndRectangle)
 {
     FormatScope format(1);
-    const auto make = [](std::vector<uint16_t> words) {
-        FramePtr frame(new uint16_t[words.size()]);
-        std::copy(words.begin(), words.end(), frame.get());
-        return frame;
-    };
-    const std::vector<FramePtr> frames = [&] {
-        std::vector<FramePtr> v;
-        v.push_back(make({3, 0, 0xFFFF, 0xFFFF, 0xFC05, 1, 2, 3, 4, 5}));  // stored height 3, drawn as 2
-        v.push_back(make({2, 0, 900, 0xFC02, 0x1111, 0x2222}));            // row 1 starts past the end
-        v.push_back(make({2, 0, 0, 0x0C09, 1, 2, 3, 4, 5, 6, 7, 8, 9}));   // a run wider than the frame
-        v.push_back(make({2, 0, 0, 0x0C01, 0x3333, 0x0C01}));              // no ROW_END, colours run out
-        v.push_back(make({2, 0, 0, 0x0C03, 0x4444}));                      // count past the block
-        v.push_back(make({2, 0, 0, 0x0501, 0x0C01, 7}));                   // a kind without meaning
-        v.push_back(make({2}));                                           // no row table
-        return v;
-    }();
+    const std::vector<FramePtr> frames = DamagedFrames();
     for (size_t n = 0; n < frames.size(); ++n)
         for (bool mirrored : {false, true})
             for (int32_t x : {2, -1, 5}) {

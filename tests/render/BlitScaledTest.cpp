@@ -39,7 +39,8 @@ struct Size {
 
 TEST(BlitScaledTest, MatchesPlainReferenceOverSizesTargetsPositionsAndFlags)
 {
-    const Size sizes[] = {{2, 2}, {5, 3}, {16, 12}, {33, 20}, {300, 6}};
+    // The widest is drawn column by column, past the list of sampled columns.
+    const Size sizes[] = {{2, 2}, {5, 3}, {16, 12}, {33, 20}, {300, 6}, {1030, 3}};
     const uint16_t flagSets[] = {
         0,
         DRAW_SMOOTH,
@@ -225,3 +226,30 @@ TEST(BlitScaledTest, NextRunReadsOneHeader)
 }
 
 } // namespace
+
+// Frames from damaged files, drawn by the column list (width 4) and column by
+// column (width 1030): nothing read past the block, nothing written outside
+// the target rectangle.
+TEST(BlitScaledTest, DamagedFramesStayInsideTheirBlockAndTarget)
+{
+    FormatScope format(1);
+    const std::vector<FramePtr> frames = DamagedFrames();
+    for (size_t n = 0; n < frames.size(); ++n)
+        for (int32_t w : {4, 1030})
+            for (uint16_t flags :
+                 {uint16_t{0}, uint16_t(DRAW_SMOOTH | DRAW_SMOOTH4), uint16_t(DRAW_ALPHA_EDGES | DRAW_SMOOTH)})
+                for (bool mirrored : {false, true}) {
+                    const int32_t x = 2, y = 1, sw = w - 1, sh = 2;
+                    TestSurface surface(w + 8, 5);
+                    const TestSurface before(w + 8, 5);
+                    Scaled(surface, frames[n].get(), w, 2, x, y, sw, sh, 8, 0, flags, mirrored);
+                    const int32_t first = mirrored ? x + 1 : x;
+                    for (int32_t row = 0; row < surface.Height(); ++row)
+                        for (int32_t column = 0; column < surface.Width(); ++column)
+                            if (!(row >= y && row < y + sh && column >= first && column < first + sw)) {
+                                ASSERT_EQ(surface.At(column, row), before.At(column, row))
+                                    << "frame " << n << " width " << w << " flags " << flags
+                                    << (mirrored ? " mirrored" : "");
+                            }
+                }
+}

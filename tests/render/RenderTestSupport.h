@@ -37,6 +37,11 @@ using FramePtr = std::unique_ptr<EncodedFrame, FrameDeleter>;
 // The encoder's frame of an image in the current pixel format.
 FramePtr Encode(const SourceImage& image);
 
+// Frames as a damaged file could hold them, each to be drawn 4 x 2 (the first
+// stores height 3): row offsets past the block, runs wider than the frame or
+// past the block, no ROW_END, a kind without meaning, no row table.
+std::vector<FramePtr> DamagedFrames();
+
 // What one frame pixel is, read straight from the source image by the
 // encoder's rules rather than from the runs.
 enum class Kind { Transparent, Opaque, Shadow, Alpha };
@@ -77,6 +82,10 @@ private:
     int32_t stride_;  // words per row
     SurfaceRecord record_;
 };
+
+// BlitFrame or BlitFrameMirrored of an encoded frame onto the surface.
+void Blit(TestSurface& surface, const EncodedFrame* frame, int32_t x, int32_t y, int32_t w, int32_t h,
+          uint16_t level, uint16_t flags, bool mirrored);
 
 // Plain per-pixel renderings of the blitter rules, drawn from a DecodedFrame.
 void ReferenceBlit(TestSurface& surface, const DecodedFrame& frame, int32_t x, int32_t y, uint16_t level,

@@ -1,0 +1,326 @@
+// Blitters drawing a scene: 80 distinct frames of a walking, turning figure,
+// each drawn at 128 fixed places in a 1024 x 768 5:6:5 surface, so frames and
+// surface do not sit in cache the way one frame drawn again and again does.
+// Every case times a memcpy of the whole surface between its draws and
+// reports its own pixel rate as a ratio to it ("ratio"; with repetitions the
+// "max" row holds the best ratio). 1:1 draws count the frame's area, scaled draws their
+// output area.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <random>
+#include <vector>
+
+#include "image/FrameEncoder.h"
+#include "image/PixelFormat.h"
+#include "render/BlitFrame.h"
+#include "render/BlitScaled.h"
+#include "render/DrawReadyFrame.h"
+#include "render/Surface.h"
+#include "sprite/Sprite.h"
+
+namespace {
+
+constexpr int kSurfaceWidth = 1024;
+constexpr int kSurfaceHeight = 768;
+constexpr int kSide = 128;
+constexpr int kFacings = 5;
+constexpr int kSteps = 16;
+constexpr int kPositions = 128;
+constexpr double kPi = 3.14159265358979323846;
+
+struct Vec {
+    double x, y;
+};
+
+// Signed distance from p to a capsule (segment a-b thickened by r); negative inside.
+double Capsule(Vec p, Vec a, Vec b, double r)
+{
+    const double bx = b.x - a.x, by = b.y - a.y;
+    const double px = p.x - a.x, py = p.y - a.y;
+    const double t = std::clamp((px * bx + py * by) / (bx * bx + by * by), 0.0, 1.0);
+    return std::hypot(px - t * bx, py - t * by) - r;
+}
+
+// Approximate signed distance to an axis-aligned ellipse, good enough near its edge.
+double Ellipse(Vec p, Vec c, double rx, double ry)
+{
+    const double dx = (p.x - c.x) / rx, dy = (p.y - c.y) / ry;
+    const double k = std::sqrt(dx * dx + dy * dy);
+    return (k - 1.0) * std::min(rx, ry);
+}
+
+struct Part {
+    double distance;
+    double red, green, blue;  // 0 to 255, shaded below
+};
+
+// The figure at one facing (0 to 4: its width turns from front to side) and
+// one step of its walk: body, head, two legs, two arms and a spear, each with
+// its own colour, softly lit from the upper left.
+std::vector<uint32_t> FigureImage(int facing, int step)
+{
+    std::vector<uint32_t> image(kSide * kSide, 0);
+    const double turn = std::cos(facing * kPi / 8);  // 1 facing the viewer, about 0.38 from the side
+    const double phase = 2 * kPi * step / kSteps;
+    const double swing = std::sin(phase) * 0.45;
+    const double bob = std::abs(std::sin(phase)) * 3;
+    const double cx = 64 + (facing - 2) * 3;
+    const double hip = 72 - bob, shoulder = 40 - bob;
+    const double legSpread = 11 * turn + 3;
+    const double armSpread = 28 * turn + 6;
+    const Vec leftHip{cx - legSpread, hip}, rightHip{cx + legSpread, hip};
+    const Vec leftFoot{leftHip.x + 34 * std::sin(swing) * (1.2 - turn), hip + 34 * std::cos(swing)};
+    const Vec rightFoot{rightHip.x - 34 * std::sin(swing) * (1.2 - turn), hip + 34 * std::cos(swing)};
+    const Vec leftShoulder{cx - armSpread, shoulder}, rightShoulder{cx + armSpread, shoulder};
+    const Vec leftHand{leftShoulder.x - 30 * std::sin(swing) * (1.2 - turn) - 4, shoulder + 30 * std::cos(swing)};
+    const Vec rightHand{rightShoulder.x + 30 * std::sin(swing) * (1.2 - turn) + 4, shoulder + 30 * std::cos(swing)};
+    const Vec spearTop{rightHand.x + 6 + 4 * facing, rightHand.y - 48};
+    const Vec spearFoot{rightHand.x - 2, rightHand.y + 14};
+    const Vec shadowCentre{cx + 6, 118};
+    for (int row = 0; row < kSide; ++row)
+        for (int column = 0; column < kSide; ++column) {
+            const Vec p{column + 0.5, row + 0.5};
+            const Part parts[] = {
+                {Ellipse(p, {cx, (hip + shoulder) / 2}, 30 + 12 * turn, 37), 170, 40, 40},
+                {Ellipse(p, {cx + (1 - turn) * 4, shoulder - 18}, 17, 18), 230, 190, 150},
+                {Capsule(p, leftHip, leftFoot, 15), 60, 60, 140},
+                {Capsule(p, rightHip, rightFoot, 15), 60, 60, 140},
+                {Capsule(p, leftShoulder, leftHand, 11), 200, 160, 120},
+                {Capsule(p, rightShoulder, rightHand, 11), 200, 160, 120},
+                {Capsule(p, spearFoot, spearTop, 4), 150, 120, 70},
+            };
+            const Part* nearest = &parts[0];
+            for (const Part& part : parts)
+                if (part.distance < nearest->distance)
+                    nearest = &part;
+            // About one pixel of soft edge all round the outline.
+            const double cover = std::clamp(0.5 - nearest->distance / 2.0, 0.0, 1.0);
+            uint32_t& pixel = image[row * kSide + column];
+            const auto alpha = static_cast<uint32_t>(std::lround(cover * 255));
+            if (alpha == 0) {
+                const double dx = (p.x - shadowCentre.x) / 28, dy = (p.y - shadowCentre.y) / 6;
+                if (dx * dx + dy * dy < 1)
+                    pixel = 0x00FF00FFu;  // magenta: shadow
+                continue;
+            }
+            const double light = std::clamp(1.15 - (column + row) / 400.0 - 0.002 * (row % 16), 0.4, 1.0);
+            const auto channel = [&](double value) {
+                return static_cast<uint32_t>(std::clamp(value * light, 8.0, 240.0));
+            };
+            pixel = channel(nearest->red) | channel(nearest->green) << 8 | channel(nearest->blue) << 16 | alpha << 24;
+        }
+    return image;
+}
+
+struct Scene {
+    std::vector<EncodedFrame*> frames;
+    std::vector<DrawReadyFrame> ready;  // the same frames laid out for drawing
+    double encodedBytes = 0, readyBytes = 0;  // per frame
+    std::vector<uint16_t> pixels;
+    std::vector<uint16_t> copy;
+    Sprite sprite;
+    std::vector<std::pair<int, int>> positions;
+    double opaque = 0, alpha = 0, shadow = 0, runs = 0;
+
+    Scene() : pixels(kSurfaceWidth * kSurfaceHeight), copy(pixels.size())
+    {
+        pixelFormat565 = 1;
+        InitPixelTables();
+        for (int facing = 0; facing < kFacings; ++facing)
+            for (int step = 0; step < kSteps; ++step) {
+                std::vector<uint32_t> image = FigureImage(facing, step);
+                frames.push_back(EncodeFrame(image.data(), nullptr, kSide, kSide));
+                Count(frames.back());
+                ready.emplace_back(frames.back(), kSide, kSide);
+                encodedBytes += static_cast<double>(MemSize(frames.back()));
+                readyBytes += static_cast<double>(ready.back().MemoryBytes());
+            }
+        encodedBytes /= static_cast<double>(frames.size());
+        readyBytes /= static_cast<double>(frames.size());
+        const double all = static_cast<double>(frames.size()) * kSide * kSide;
+        opaque /= all;
+        alpha /= all;
+        shadow /= all;
+        runs /= static_cast<double>(frames.size());
+        std::mt19937 random(5);
+        for (uint16_t& p : pixels)
+            p = static_cast<uint16_t>(random());
+        sprite.width = kSide;
+        sprite.height = kSide;
+        sprite.drawTarget = SurfaceRecord{0, pixels.data(), kSurfaceWidth, kSurfaceHeight, kSurfaceWidth * 2};
+        // Wholly inside: 0 <= x < W - w and 0 <= y < H - h; with room for the
+        // mirrored scaled draw's first column too.
+        for (int i = 0; i < kPositions; ++i)
+            positions.emplace_back(random() % (kSurfaceWidth - kSide - 1), random() % (kSurfaceHeight - kSide - 1));
+    }
+    ~Scene()
+    {
+        for (EncodedFrame* frame : frames)
+            delete[] frame;
+    }
+
+    void Count(const EncodedFrame* frame)
+    {
+        for (int row = 0; row < kSide; ++row) {
+            if (frame[1 + row] == EMPTY_ROW)
+                continue;
+            const uint16_t* p = frame + 1 + kSide + frame[1 + row];
+            for (;;) {
+                const uint16_t header = *p++;
+                ++runs;
+                switch (RunKind(header)) {
+                case RUN_OPAQUE:
+                    opaque += RunCount(header);
+                    p += RunCount(header);
+                    break;
+                case RUN_ALPHA:
+                    ++alpha;
+                    ++p;
+                    break;
+                case RUN_SHADOW:
+                    shadow += RunCount(header);
+                    break;
+                default:
+                    break;
+                }
+                if (IsRowEnd(header))
+                    break;
+            }
+        }
+    }
+
+};
+
+Scene& Shared()
+{
+    static Scene scene;
+    return scene;
+}
+
+// This thread's processor time: the machine is shared, and time spent
+// waiting for a core belongs to neither the draws nor the copies.
+double ThreadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + now.tv_nsec * 1e-9;
+}
+
+// One iteration draws every frame at every position, consecutive draws going
+// to different places. Before the draws at each position comes one memcpy of
+// the surface, so copies and draws share whatever the machine is doing.
+// draw(frame index, x, y) draws one frame.
+template <class Draw>
+void RunScene(benchmark::State& state, double pixelsPerDraw, Draw draw)
+{
+    Scene& scene = Shared();
+    const std::size_t frames = scene.frames.size();
+    double copySeconds = 0, drawSeconds = 0;
+    for (auto _ : state) {
+        double iterationSeconds = 0;
+        for (int p = 0; p < kPositions; ++p) {
+            const double t0 = ThreadSeconds();
+            std::memcpy(scene.copy.data(), scene.pixels.data(), scene.pixels.size() * sizeof(uint16_t));
+            benchmark::ClobberMemory();
+            const double t1 = ThreadSeconds();
+            for (std::size_t f = 0; f < frames; ++f) {
+                const auto& [x, y] = scene.positions[(p + f * 37) % kPositions];
+                draw(f, x, y);
+            }
+            benchmark::ClobberMemory();
+            const double t2 = ThreadSeconds();
+            copySeconds += t1 - t0;
+            iterationSeconds += t2 - t1;
+        }
+        drawSeconds += iterationSeconds;
+        state.SetIterationTime(iterationSeconds);
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    const double drawRate = iterations * frames * kPositions * pixelsPerDraw / drawSeconds;
+    const double copyRate = iterations * kPositions * scene.pixels.size() / copySeconds;
+    state.counters["ratio"] = drawRate / copyRate;
+    state.counters["px/s"] = drawRate;
+    state.counters["memcpy px/s"] = copyRate;
+    state.counters["opaque"] = scene.opaque;
+    state.counters["alpha"] = scene.alpha;
+    state.counters["shadow"] = scene.shadow;
+    state.counters["runs/frame"] = scene.runs;
+    state.counters["frame bytes"] = scene.encodedBytes;
+    state.counters["ready bytes"] = scene.readyBytes;
+}
+
+void BM_SceneBlitFrame(benchmark::State& state)
+{
+    Scene& scene = Shared();
+    const auto flags = static_cast<uint16_t>(state.range(0));
+    RunScene(state, kSide * kSide, [&](std::size_t f, int x, int y) {
+        BlitFrame(scene.sprite, scene.frames[f], x, y, kSide, kSide, 16, 0, flags);
+    });
+}
+
+void BM_SceneBlitFrameMirrored(benchmark::State& state)
+{
+    Scene& scene = Shared();
+    const auto flags = static_cast<uint16_t>(state.range(0));
+    RunScene(state, kSide * kSide, [&](std::size_t f, int x, int y) {
+        BlitFrameMirrored(scene.sprite, scene.frames[f], x, y, kSide, kSide, 16, 0, flags);
+    });
+}
+
+// The same draws from the frames' draw-ready forms.
+void BM_SceneDrawReady(benchmark::State& state)
+{
+    Scene& scene = Shared();
+    const auto flags = static_cast<uint16_t>(state.range(0));
+    RunScene(state, kSide * kSide, [&](std::size_t f, int x, int y) {
+        BlitFrame(scene.sprite, scene.ready[f], x, y, 16, 0, flags);
+    });
+}
+
+void BM_SceneDrawReadyMirrored(benchmark::State& state)
+{
+    Scene& scene = Shared();
+    const auto flags = static_cast<uint16_t>(state.range(0));
+    RunScene(state, kSide * kSide, [&](std::size_t f, int x, int y) {
+        BlitFrameMirrored(scene.sprite, scene.ready[f], x, y, 16, 0, flags);
+    });
+}
+
+// At 0.75: 96 x 96 output pixels.
+void BM_SceneBlitFrameScaled(benchmark::State& state)
+{
+    Scene& scene = Shared();
+    const auto flags = static_cast<uint16_t>(state.range(0));
+    constexpr int kScaled = kSide * 3 / 4;
+    RunScene(state, kScaled * kScaled, [&](std::size_t f, int x, int y) {
+        BlitFrameScaled(scene.sprite, scene.frames[f], x, y, kScaled, kScaled, 8, 0, flags, false);
+    });
+}
+
+double Highest(const std::vector<double>& values)
+{
+    return *std::max_element(values.begin(), values.end());
+}
+
+void SceneArgs(benchmark::internal::Benchmark* b)
+{
+    b->UseManualTime()->Unit(benchmark::kMillisecond)->ComputeStatistics("max", Highest);
+}
+
+BENCHMARK(BM_SceneBlitFrame)->Apply(SceneArgs)->Arg(0)->Arg(DRAW_ALPHA_EDGES)->Arg(DRAW_TRANSLUCENT);
+BENCHMARK(BM_SceneBlitFrameMirrored)->Apply(SceneArgs)->Arg(0)->Arg(DRAW_ALPHA_EDGES);
+BENCHMARK(BM_SceneDrawReady)->Apply(SceneArgs)->Arg(0)->Arg(DRAW_ALPHA_EDGES)->Arg(DRAW_TRANSLUCENT);
+BENCHMARK(BM_SceneDrawReadyMirrored)->Apply(SceneArgs)->Arg(0)->Arg(DRAW_ALPHA_EDGES);
+BENCHMARK(BM_SceneBlitFrameScaled)
+    ->Apply(SceneArgs)
+    ->Arg(DRAW_ALPHA_EDGES)
+    ->Arg(DRAW_ALPHA_EDGES | DRAW_SMOOTH)
+    ->Arg(DRAW_ALPHA_EDGES | DRAW_SMOOTH | DRAW_SMOOTH4);
+
+} // namespace
+
+BENCHMARK_MAIN();

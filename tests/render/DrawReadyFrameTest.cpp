@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "RenderTestSupport.h"
+#include "render/DrawReadyFrame.h"
+#include "render/PixelOps.h"
+#include "sprite/Sprite.h"
+
+using namespace render_test;
+
+namespace {
+
+// Draws the encoded frame with the plain blitters on one surface and its
+// draw-ready form on another; the two must agree pixel for pixel.
+void ExpectSameDraws(const EncodedFrame* frame, int32_t w, int32_t h, const std::vector<uint16_t>& flagSets,
+                     const char* what)
+{
+    const DrawReadyFrame ready(frame, w, h);
+    const int32_t W = w + 9, H = h + 7;
+    for (bool mirrored : {false, true})
+        for (uint16_t flags : flagSets)
+            for (uint16_t level : {uint16_t{9}, uint16_t{32}, uint16_t{40}})
+                // Inside, flush with the right and bottom edges, across the left and top.
+                for (const auto& [x, y] : {std::pair{2, 3}, std::pair{W - w - 1, H - h - 1}, std::pair{W - w, H - h},
+                                           std::pair{-1, -2}}) {
+                    TestSurface plain(W, H), fast(W, H);
+                    Blit(plain, frame, x, y, w, h, level, flags, mirrored);
+                    Sprite sprite;
+                    sprite.drawTarget = fast.Record();
+                    if (mirrored)
+                        BlitFrameMirrored(sprite, ready, x, y, level, 0, flags);
+                    else
+                        BlitFrame(sprite, ready, x, y, level, 0, flags);
+                    ASSERT_EQ(fast.Differences(plain), 0) << what << " " << w << "x" << h << " at " << x << ","
+                                                          << y << " level " << level << " flags " << flags
+                                                          << (mirrored ? " mirrored" : "");
+                }
+}
+
+const std::vector<uint16_t> kFlagSets = {
+    0,
+    DRAW_ALPHA_EDGES,
+    DRAW_TRANSLUCENT,
+    DRAW_TRANSLUCENT | DRAW_ALPHA_EDGES,
+    DRAW_DARKEN | DRAW_ALPHA_EDGES,
+    DRAW_GREY,
+    DRAW_SMOOTH | DRAW_EDGE_COLOR | DRAW_ALPHA_EDGES,
+};
+
+TEST(DrawReadyFrameTest, DrawsAsTheEncodedFrameOverSizesPositionsAndFlags)
+{
+    std::mt19937 random(31);
+    for (int format565 : {1, 0}) {
+        FormatScope format(format565);
+        for (const auto& [w, h] : {std::pair{1, 1}, std::pair{3, 2}, std::pair{17, 9}, std::pair{64, 40},
+                                   std::pair{301, 5}}) {
+            const SourceImage image = RandomImage(random, w, h);
+            ExpectSameDraws(Encode(image).get(), w, h, kFlagSets, "random");
+        }
+    }
+}
+
+// Frames whose spans are built unlike the usual figure: every drawn pixel an
+// alpha pixel (one long alpha span per row), rows longer than one run can
+// hold (runs of 255 that continue one another), and odd widths with alpha
+// pixels at both ends.
+TEST(DrawReadyFrameTest, AlphaOnlyLongRunAndOddWidthFramesDrawAsTheEncodedFrame)
+{
+    FormatScope format(1);
+    SourceImage alphaOnly = ClearImage(37, 6);
+    for (int32_t row = 0; row < 6; ++row)
+        for (int32_t column = row; column < 37; ++column)
+            alphaOnly.At(column, row) = Rgba(column * 7, row * 40, 200 - column, 1 + (column * 13 + row) % 254);
+    ExpectSameDraws(Encode(alphaOnly).get(), 37, 6, kFlagSets, "alpha only");
+
+    SourceImage longRuns = ClearImage(600, 4);
+    for (int32_t column = 0; column < 600; ++column) {
+        longRuns.At(column, 0) = Rgba(column & 0xFF, 9, 60, 255);
+        longRuns.At(column, 1) = Rgba(255, 0, 255, 0);  // shadow all along
+        if (column >= 3)
+            longRuns.At(column, 2) = Rgba(200, column & 0xFF, 1, column % 256 == 0 ? 128 : 255);
+    }
+    ExpectSameDraws(Encode(longRuns).get(), 600, 4, kFlagSets, "long runs");
+
+    std::mt19937 random(8);
+    for (int32_t w : {5, 9, 15, 33}) {
+        SourceImage odd = RandomImage(random, w, 7);
+        for (int32_t row = 0; row < 7; ++row) {
+            odd.At(0, row) = Rgba(10, 20, 30, 100);
+            odd.At(w - 1, row) = Rgba(30, 20, 10, 200);
+        }
+        ExpectSameDraws(Encode(odd).get(), w, 7, kFlagSets, "odd width");
+    }
+}
+
+// A damaged frame's form draws what the plain blitters draw of it, and one
+// they would not draw at all draws nothing.
+TEST(DrawReadyFrameTest, DamagedFramesDrawAsTheEncodedFrame)
+{
+    FormatScope format(1);
+    const std::vector<FramePtr> frames = DamagedFrames();
+    for (const FramePtr& frame : frames)
+        ExpectSameDraws(frame.get(), 4, 2, {0, DRAW_ALPHA_EDGES, DRAW_TRANSLUCENT}, "damaged");
+    EXPECT_FALSE(DrawReadyFrame(frames.front().get(), 4, 2).Drawable());
+    EXPECT_FALSE(DrawReadyFrame(nullptr, 4, 2).Drawable());
+    EXPECT_TRUE(DrawReadyFrame(frames.front().get(), 4, 3).Drawable());
+}
+
+} // namespace
