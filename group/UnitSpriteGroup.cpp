@@ -157,9 +157,7 @@ struct ActionImport {
         if (!sprite->Import(sprite->GetNumFrames(), imageNames.get(), shadowNames.get())) {
             return 0;
         }
-        StoreImportedAction(group.sprites[action], std::unique_ptr<Sprite>(std::move(sprite)), group.anims[action],
-                            token);
-        return 1;
+        return Store(action, std::move(sprite));
     }
 
     // Unit patterns take directory, sprite number, facing number, frame
@@ -184,6 +182,10 @@ struct ActionImport {
         if (!sprite->Import(sprite->GetNumFrames(), imageNames[0], shadowNames[0])) {
             return 0;
         }
+        return Store(action, std::move(sprite));
+    }
+
+    int Store(int action, std::unique_ptr<Sprite> sprite) {
         StoreImportedAction(group.sprites[action], std::move(sprite), group.anims[action], token);
         return 1;
     }

@@ -21,7 +21,10 @@ library=$(find "$prefix" -name libspritelib.a)
 [ -n "$library" ] || fail "no libspritelib.a under the prefix"
 
 # Defined global operators show as T or W; the library may only use them (U).
-if nm -C "$library" | grep -E ' [TWtw] operator (new|delete)'; then
+# Placement new and delete (an unoptimised build emits them) replace nothing.
+library_symbols=$(nm -C "$library")
+if grep -E ' [TWtw] operator (new|delete)' <<< "$library_symbols" |
+   grep -vE 'operator (new|delete)(\[\])?\((unsigned long|void\*), void\*\)$'; then
   fail "the installed library defines a global operator new or delete"
 fi
 program_symbols=$(nm -C "$prefix/bin/framesmith")
