@@ -21,6 +21,10 @@ void* MemAlloc(std::size_t size);
 void MemFree(void* address);
 std::size_t MemSize(const void* address);
 
+// A plain malloc block (released with free) for the C-library images, with
+// MemAlloc's rules for exhaustion. Never returns null.
+void* MallocOrThrow(std::size_t size);
+
 // Bytes in front of every block; 16 keeps returned addresses as aligned as malloc's.
 inline constexpr std::size_t kMemHeaderSize = 16;
 
