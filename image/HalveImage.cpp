@@ -1,8 +1,8 @@
 #include "image/HalveImage.h"
 
-#include <cstdio>
 #include <cstdlib>
 
+#include "common/Memory.h"
 #include "image/PixelFormat.h"
 
 namespace {
@@ -80,11 +80,7 @@ uint32_t* HalveImage(const uint32_t* image, uint16_t width, uint16_t height, uin
     const std::size_t halfHeight = height / 2;
     const std::size_t count = halfWidth * halfHeight;
     // At least one pixel, so an empty result is still a valid image.
-    out = static_cast<uint32_t*>(std::malloc((count == 0 ? 1 : count) * sizeof(uint32_t)));
-    if (out == nullptr) {
-        std::fputs("Out of memory!\n", stderr);
-        std::abort();
-    }
+    out = static_cast<uint32_t*>(MallocOrThrow((count == 0 ? 1 : count) * sizeof(uint32_t)));
     if (average) {
         if (pixelFormat565)
             HalveAveraging<true>(image, width, halfWidth, halfHeight, out);

@@ -4,7 +4,9 @@
 
 // Builds a (width / 2) x (height / 2) source image into out (malloc, the caller
 // frees it) and returns it: each pixel the AveragePixels of a 2 x 2 block when
-// average is set, else the block's top-left pixel. Never returns nullptr.
+// average is set, else the block's top-left pixel. Never returns nullptr: an
+// allocation that fails goes to the program's new-handler or throws
+// std::bad_alloc (MallocOrThrow).
 uint32_t* HalveImage(const uint32_t* image, uint16_t width, uint16_t height, uint32_t*& out, bool average);
 
 // Byte-wise ceiling mean of four pixels, keeping shadow pixels shadow pixels and
