@@ -43,6 +43,9 @@ inline const uint16_t* EncodedFrameRowOffsets(const EncodedFrame* frame) { retur
 inline const uint16_t* EncodedFrameRunData(const EncodedFrame* frame) { return frame + 1 + frame[0]; }
 inline std::size_t EncodedFrameByteLength(const EncodedFrame* frame) { return MemSize(frame); }
 
+// A new frame holding a copy of count words: the one place encoded frames are allocated.
+EncodedFrame* NewEncodedFrame(const uint16_t* words, std::size_t count);
+
 // Brings the 5:6:5 colour words of a frame just read from a file into the current
 // pixel format (0 becomes 1). Apply once per loaded frame. The frame must be a
 // block of the program's allocator: the walk never leaves its MemSize bytes, so a

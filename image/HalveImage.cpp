@@ -34,6 +34,9 @@ inline uint32_t AverageBlock(uint32_t p0, uint32_t p1, uint32_t p2, uint32_t p3)
     // The colour bits that the conversion keeps: a pixel is a shadow pixel when they are magenta's.
     constexpr uint32_t keptBits = k565 ? 0x00F8FCF8 : 0x00F8F8F8;
     const auto isShadow = [](uint32_t p) { return (p & keptBits) == 0x00F800F8; };
+    // Clear ground and flat colour are their own mean; most blocks are one or the other.
+    if (p0 == p1 && p0 == p2 && p0 == p3 && !isShadow(p0) && (p0 >> 24 != 0 || p0 == 0))
+        return p0;
     const bool s0 = isShadow(p0), s1 = isShadow(p1), s2 = isShadow(p2), s3 = isShadow(p3);
     if (s0 || s1 || s2 || s3) {
         const auto drawn = [](uint32_t p, bool shadow) { return !shadow && p >> 24 != 0; };
@@ -43,8 +46,6 @@ inline uint32_t AverageBlock(uint32_t p0, uint32_t p1, uint32_t p2, uint32_t p3)
         p1 = s1 ? 0 : p1;
         p2 = s2 ? 0 : p2;
         p3 = s3 ? 0 : p3;
-    } else if (p0 == p1 && p0 == p2 && p0 == p3 && (p0 >> 24 != 0 || p0 == 0)) {
-        return p0; // clear ground and flat colour are their own mean
     }
     const uint32_t mean = CeilingMean(p0, p1, p2, p3);
     const uint32_t kept = mean & keptBits;
@@ -54,16 +55,10 @@ inline uint32_t AverageBlock(uint32_t p0, uint32_t p1, uint32_t p2, uint32_t p3)
 }
 
 template <bool k565>
-void HalveAveraging(const uint32_t* image, std::size_t width, std::size_t halfWidth, std::size_t halfHeight,
-                    uint32_t* out)
+void AverageRow(const uint32_t* top, const uint32_t* bottom, std::size_t halfWidth, uint32_t* out)
 {
-    for (std::size_t y = 0; y < halfHeight; ++y) {
-        const uint32_t* top = image + 2 * y * width;
-        const uint32_t* bottom = top + width;
-        uint32_t* target = out + y * halfWidth;
-        for (std::size_t x = 0; x < halfWidth; ++x)
-            target[x] = AverageBlock<k565>(top[2 * x], top[2 * x + 1], bottom[2 * x], bottom[2 * x + 1]);
-    }
+    for (std::size_t x = 0; x < halfWidth; ++x)
+        out[x] = AverageBlock<k565>(top[2 * x], top[2 * x + 1], bottom[2 * x], bottom[2 * x + 1]);
 }
 
 } // namespace
@@ -72,6 +67,18 @@ uint32_t AveragePixels(uint32_t pixel0, uint32_t pixel1, uint32_t pixel2, uint32
 {
     return pixelFormat565 ? AverageBlock<true>(pixel0, pixel1, pixel2, pixel3)
                           : AverageBlock<false>(pixel0, pixel1, pixel2, pixel3);
+}
+
+void HalveRow(const uint32_t* top, const uint32_t* bottom, std::size_t halfWidth, uint32_t* out, bool average)
+{
+    if (!average) {
+        for (std::size_t x = 0; x < halfWidth; ++x)
+            out[x] = top[2 * x];
+    } else if (pixelFormat565) {
+        AverageRow<true>(top, bottom, halfWidth, out);
+    } else {
+        AverageRow<false>(top, bottom, halfWidth, out);
+    }
 }
 
 uint32_t* HalveImage(const uint32_t* image, uint16_t width, uint16_t height, uint32_t*& out, bool average)
@@ -85,18 +92,9 @@ uint32_t* HalveImage(const uint32_t* image, uint16_t width, uint16_t height, uin
         std::fputs("Out of memory!\n", stderr);
         std::abort();
     }
-    if (average) {
-        if (pixelFormat565)
-            HalveAveraging<true>(image, width, halfWidth, halfHeight, out);
-        else
-            HalveAveraging<false>(image, width, halfWidth, halfHeight, out);
-        return out;
-    }
     for (std::size_t y = 0; y < halfHeight; ++y) {
         const uint32_t* top = image + 2 * y * width;
-        uint32_t* target = out + y * halfWidth;
-        for (std::size_t x = 0; x < halfWidth; ++x)
-            target[x] = top[2 * x];
+        HalveRow(top, top + width, halfWidth, out + y * halfWidth, average);
     }
     return out;
 }
