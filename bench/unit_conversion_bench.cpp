@@ -15,6 +15,7 @@
 #include <tiffio.h>
 
 #include "TypicalSprite.h"
+#include "framesmith/AllocatorSettings.h"
 #include "group/UnitSpriteGroup.h"
 
 namespace {
@@ -234,4 +235,14 @@ BENCHMARK_CAPTURE(BM_LibtiffDecodeOnly, plain_reads, "rm")
 
 } // namespace
 
-BENCHMARK_MAIN();
+// framesmith's own setting, so the conversion runs as it does there.
+int main(int argc, char** argv)
+{
+    KeepFreedMemoryForTheRun();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,4 +1,5 @@
 // framesmith: converts one sprite (description script plus TIFF frames) into a .spr file.
+#include "framesmith/AllocatorSettings.h"
 #include "group/EffectSpriteGroup.h"
 #include "group/GoodSpriteGroup.h"
 #include "group/ProjectileSpriteGroup.h"
@@ -90,6 +91,7 @@ void PrintUsage()
 
 int main(int argc, char** argv)
 {
+    KeepFreedMemoryForTheRun();
     if (argc != 3) {
         PrintUsage();
         return 1;

@@ -5,6 +5,10 @@
 
 #include "image/PixelFormat.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr uint32_t kShadowPixel = 0x00FF00FF; // magenta of alpha 0
@@ -54,11 +58,62 @@ inline uint32_t AverageBlock(uint32_t p0, uint32_t p1, uint32_t p2, uint32_t p3)
     return mean;
 }
 
+#if defined(__SSE2__)
+// The ceiling means of two blocks, from two pixels of top and two of bottom
+// each, in the low four (first block) and high four 16-bit lanes.
+inline __m128i TwoBlockMeans(__m128i top, __m128i bottom)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i left = _mm_add_epi16(_mm_unpacklo_epi8(top, zero), _mm_unpacklo_epi8(bottom, zero));
+    const __m128i right = _mm_add_epi16(_mm_unpackhi_epi8(top, zero), _mm_unpackhi_epi8(bottom, zero));
+    const __m128i sums = _mm_unpacklo_epi64(_mm_add_epi16(left, _mm_srli_si128(left, 8)),
+                                            _mm_add_epi16(right, _mm_srli_si128(right, 8)));
+    return _mm_srli_epi16(_mm_add_epi16(sums, _mm_set1_epi16(3)), 2);
+}
+
+// Four blocks at a time where none holds a shadow pixel: then AverageBlock is
+// the plain mean, with a coloured mean of alpha 0 turned clear. Returns the
+// number of pixels done; the caller finishes the row block by block.
+template <bool k565>
+std::size_t AverageRowWithoutShadows(const uint32_t* top, const uint32_t* bottom, std::size_t halfWidth,
+                                     uint32_t* out)
+{
+    const __m128i keptBits = _mm_set1_epi32(k565 ? 0x00F8FCF8 : 0x00F8F8F8);
+    const __m128i magenta = _mm_set1_epi32(0x00F800F8);
+    const __m128i zero = _mm_setzero_si128();
+    const auto isShadow = [&](__m128i p) { return _mm_cmpeq_epi32(_mm_and_si128(p, keptBits), magenta); };
+    std::size_t x = 0;
+    for (; x + 4 <= halfWidth; x += 4) {
+        const auto load = [](const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+        const __m128i top0 = load(top + 2 * x), top1 = load(top + 2 * x + 4);
+        const __m128i bottom0 = load(bottom + 2 * x), bottom1 = load(bottom + 2 * x + 4);
+        const __m128i shadows = _mm_or_si128(_mm_or_si128(isShadow(top0), isShadow(top1)),
+                                             _mm_or_si128(isShadow(bottom0), isShadow(bottom1)));
+        if (_mm_movemask_epi8(shadows) != 0)
+            break;
+        const __m128i mean = _mm_packus_epi16(TwoBlockMeans(top0, bottom0), TwoBlockMeans(top1, bottom1));
+        const __m128i kept = _mm_and_si128(mean, keptBits);
+        const __m128i refused = _mm_andnot_si128(_mm_or_si128(_mm_cmpeq_epi32(kept, zero), isShadow(mean)),
+                                                 _mm_cmpeq_epi32(_mm_srli_epi32(mean, 24), zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_andnot_si128(refused, mean));
+    }
+    return x;
+}
+#endif
+
 template <bool k565>
 void AverageRow(const uint32_t* top, const uint32_t* bottom, std::size_t halfWidth, uint32_t* out)
 {
-    for (std::size_t x = 0; x < halfWidth; ++x)
-        out[x] = AverageBlock<k565>(top[2 * x], top[2 * x + 1], bottom[2 * x], bottom[2 * x + 1]);
+    std::size_t x = 0;
+    while (x < halfWidth) {
+#if defined(__SSE2__)
+        x += AverageRowWithoutShadows<k565>(top + 2 * x, bottom + 2 * x, halfWidth - x, out + x);
+#endif
+        // A group of blocks with a shadow pixel, or the row's last few blocks.
+        const std::size_t end = x + 4 < halfWidth ? x + 4 : halfWidth;
+        for (; x < end; ++x)
+            out[x] = AverageBlock<k565>(top[2 * x], top[2 * x + 1], bottom[2 * x], bottom[2 * x + 1]);
+    }
 }
 
 } // namespace
