@@ -67,6 +67,16 @@ struct MergedRowPixels {
         else
             return s != 0 ? s : pixel;
     }
+
+    // Whether any of the row's width shadow pixels differs from the background.
+    bool MarksShadow(uint16_t width) const
+    {
+        constexpr uint32_t background = kWhiteBackground ? kColorBits : 0;
+        for (std::size_t x = 0; x < width; ++x)
+            if ((shadow[x * step] & kColorBits) != background)
+                return true;
+        return false;
+    }
 };
 
 template <bool kWhiteTransparent, bool k565, typename Pixels>
@@ -142,6 +152,21 @@ int EncodeRowOf(const uint32_t* row, uint16_t width, uint16_t*& cursor)
                           : EncodeRowIn<kWhiteTransparent, false>(RowPixels{row}, width, cursor);
 }
 
+template <bool kWhiteTransparent, bool k565, typename Pixels>
+int EncodeSourceRow(const Pixels& row, uint16_t width, uint16_t*& cursor)
+{
+    return EncodeRowIn<kWhiteTransparent, k565>(row, width, cursor);
+}
+
+// Most rows of a shadow image show only background: those need no merging.
+template <bool kWhiteTransparent, bool k565, bool kWhiteBackground>
+int EncodeSourceRow(const MergedRowPixels<kWhiteBackground>& row, uint16_t width, uint16_t*& cursor)
+{
+    if (!row.MarksShadow(width))
+        return EncodeRowIn<kWhiteTransparent, k565>(RowPixels{row.row}, width, cursor);
+    return EncodeRowIn<kWhiteTransparent, k565>(row, width, cursor);
+}
+
 // Encodes height rows of width pixels, row y read through rowAt(y) (RowPixels
 // or MergedRowPixels), which may build the row on the spot (halved) so that no
 // whole image is made.
@@ -156,7 +181,7 @@ EncodedFrame* EncodeRowsIn(FrameEncodeBuffer& buffer, uint16_t width, uint16_t h
     work[0] = height;
     for (std::size_t y = 0; y < height; ++y) {
         const std::size_t offset = static_cast<std::size_t>(cursor - runData);
-        if (EncodeRowIn<kWhiteTransparent, k565>(rowAt(y), width, cursor) != 0) {
+        if (EncodeSourceRow<kWhiteTransparent, k565>(rowAt(y), width, cursor) != 0) {
             work[1 + y] = EMPTY_ROW;
             continue;
         }

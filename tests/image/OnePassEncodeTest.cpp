@@ -73,12 +73,12 @@ Pixels MakeImage(std::mt19937& random, Content content, std::size_t count, bool 
 }
 
 // A shadow drawing on a white or black background; marks in colours that keep
-// the merged image encodable.
-Pixels MakeShadow(std::mt19937& random, std::size_t count, bool whiteBackground)
+// the merged image encodable. Sparse marks leave whole rows of background.
+Pixels MakeShadow(std::mt19937& random, std::size_t count, bool whiteBackground, bool sparse = false)
 {
     Pixels shadow(count, whiteBackground ? Rgba(255, 255, 255, static_cast<uint32_t>(random() % 256)) : kBlack);
     for (std::size_t i = 1; i < count; ++i)
-        if (random() % 3 == 0)
+        if (random() % (sparse ? 97 : 3) == 0)
             shadow[i] = whiteBackground ? (random() % 2 ? kBlack : Rgba(255, 255, 254, 0))
                                         : (random() % 2 ? kMagenta : Rgba(3, 2, 1, 7));
     return shadow;
@@ -113,8 +113,10 @@ TEST(OnePassEncode, MergedAndHalfFramesMatchThePlainPath)
                     const std::string name = Describe(size, content, format565, variant);
                     const std::size_t count = std::size_t{size.width} * size.height;
                     const Pixels image = MakeImage(random, content, count, false);
-                    // Variants: no shadow, a white-background one, a black-background one.
-                    const Pixels shadow = variant % 3 == 0 ? Pixels{} : MakeShadow(random, count, variant % 3 == 1);
+                    // Variants: no shadow, a white-background one, a black-background one,
+                    // with marks in most rows (variants 1, 2) or in few (4, 5).
+                    const Pixels shadow =
+                        variant % 3 == 0 ? Pixels{} : MakeShadow(random, count, variant % 3 == 1, variant > 3);
                     const uint32_t* shadowPixels = shadow.empty() ? nullptr : shadow.data();
 
                     Pixels merged = image;
