@@ -295,7 +295,7 @@ EncodedFrame* EncodeHalfFrame(const uint32_t* image, const uint32_t* shadow, uin
         [&](std::size_t y) {
             const uint32_t* top = image + 2 * y * width;
             HalveRow(top, top + width, halfWidth, row, true);
-            return const_cast<const uint32_t*>(row);
+            return row;
         },
         [&](std::size_t y) { return shadow + 2 * y * width; });
 }
