@@ -70,6 +70,49 @@ void BM_HalveImage(benchmark::State& state)
 }
 BENCHMARK(BM_HalveImage)->ArgName("average")->Arg(1)->Arg(0);
 
+// A frame's full and half-size frames with its shadow merged in, as an import
+// makes them: through half-size images and a merge, or in one pass each.
+void BM_FramePairThroughHalfImages(benchmark::State& state)
+{
+    const std::vector<uint32_t> source = TypicalSpriteImage(kSide);
+    const std::vector<uint32_t> shadow = TypicalSpriteShadow(kSide);
+    std::vector<uint32_t> image = source;
+    for (auto _ : state) {
+        image = source;
+        uint32_t* halfImage = nullptr;
+        uint32_t* halfShadow = nullptr;
+        HalveImage(image.data(), kSide, kSide, halfImage, true);
+        HalveImage(shadow.data(), kSide, kSide, halfShadow, false);
+        EncodedFrame* half = EncodeFrame(halfImage, halfShadow, kSide / 2, kSide / 2);
+        EncodedFrame* full = EncodeFrame(image.data(), shadow.data(), kSide, kSide);
+        benchmark::DoNotOptimize(half);
+        benchmark::DoNotOptimize(full);
+        delete[] half;
+        delete[] full;
+        std::free(halfImage);
+        std::free(halfShadow);
+    }
+    Pixels(state);
+}
+BENCHMARK(BM_FramePairThroughHalfImages);
+
+void BM_FramePairInOnePass(benchmark::State& state)
+{
+    const std::vector<uint32_t> image = TypicalSpriteImage(kSide);
+    const std::vector<uint32_t> shadow = TypicalSpriteShadow(kSide);
+    FrameEncodeBuffer buffer;
+    for (auto _ : state) {
+        EncodedFrame* half = EncodeHalfFrame(image.data(), shadow.data(), kSide, kSide, buffer);
+        EncodedFrame* full = EncodeMergedFrame(image.data(), shadow.data(), kSide, kSide, buffer);
+        benchmark::DoNotOptimize(half);
+        benchmark::DoNotOptimize(full);
+        delete[] half;
+        delete[] full;
+    }
+    Pixels(state);
+}
+BENCHMARK(BM_FramePairInOnePass);
+
 } // namespace
 
 BENCHMARK_MAIN();

@@ -1,7 +1,10 @@
 // One whole unit conversion, as framesmith -u runs it, next to the time libtiff
 // alone needs to decode the same frame and shadow files.
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fcntl.h>
 #include <string>
@@ -12,6 +15,7 @@
 #include <tiffio.h>
 
 #include "TypicalSprite.h"
+#include "framesmith/AllocatorSettings.h"
 #include "group/UnitSpriteGroup.h"
 
 namespace {
@@ -123,54 +127,122 @@ private:
     int saved_;
 };
 
+// Opens as libtiff does by default ("r", files mapped into memory), or with "rm"
+// (plain reads, as the frame loader opens them), and decodes every strip of every file.
+bool DecodeAllFrames(const UnitFixture& fixture, const char* mode, std::vector<uint8_t>& pixels)
+{
+    for (const std::string& path : fixture.frameFiles) {
+        TIFF* tiff = TIFFOpen(path.c_str(), mode);
+        if (tiff == nullptr)
+            return false;
+        const tmsize_t stripSize = TIFFStripSize(tiff);
+        uint8_t* cursor = pixels.data();
+        for (tstrip_t strip = 0; strip < TIFFNumberOfStrips(tiff); ++strip) {
+            const tmsize_t got = TIFFReadEncodedStrip(tiff, strip, cursor, stripSize);
+            if (got < 0) {
+                TIFFClose(tiff);
+                return false;
+            }
+            cursor += got;
+        }
+        benchmark::DoNotOptimize(pixels.data());
+        TIFFClose(tiff);
+    }
+    return true;
+}
+
+// Wall and thread CPU time, in seconds, of one call.
+struct Elapsed {
+    double real = 0;
+    double cpu = 0;
+};
+
+double ThreadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+template <typename Work>
+void Measure(Elapsed& total, Work&& work)
+{
+    const auto startReal = std::chrono::steady_clock::now();
+    const double startCpu = ThreadCpuSeconds();
+    work();
+    total.cpu += ThreadCpuSeconds() - startCpu;
+    total.real += std::chrono::duration<double>(std::chrono::steady_clock::now() - startReal).count();
+}
+
+// Each round also decodes the same files with plain reads, untimed, so the
+// ratio to libtiff's bare decode comes from rounds that saw the same load.
 void BM_WholeUnitConversion(benchmark::State& state)
 {
     UnitFixture& fixture = Fixture();
+    std::vector<uint8_t> pixels(kSide * kSide * 4);
+    Elapsed conversion;
+    Elapsed decode;
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(fixture.directory);
     {
         QuietStandardOutput quiet;
         for (auto _ : state) {
-            UnitSpriteGroup group(1);
-            if (group.Import(kUnitNumber, 1) != 1 || !group.Save("./gu07.spr"))
-                state.SkipWithError("conversion failed");
+            Measure(conversion, [&] {
+                UnitSpriteGroup group(1);
+                if (group.Import(kUnitNumber, 1) != 1 || !group.Save("./gu07.spr"))
+                    state.SkipWithError("conversion failed");
+            });
+            state.PauseTiming();
+            Measure(decode, [&] {
+                if (!DecodeAllFrames(fixture, "rm", pixels))
+                    state.SkipWithError("frame did not decode");
+            });
+            state.ResumeTiming();
         }
     }
     std::filesystem::current_path(previous);
     state.counters["files"] = static_cast<double>(fixture.frameFiles.size());
+    if (decode.real > 0 && decode.cpu > 0) {
+        state.counters["to_decode_real"] = conversion.real / decode.real;
+        state.counters["to_decode_cpu"] = conversion.cpu / decode.cpu;
+    }
 }
-BENCHMARK(BM_WholeUnitConversion)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Best of the repetitions, next to mean and median, for a machine that others share.
+double Smallest(const std::vector<double>& values)
+{
+    return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
+}
 
-// Opens as libtiff does by default ("r", files mapped into memory), or with "rm"
-// (plain reads, as the frame loader opens them).
+BENCHMARK(BM_WholeUnitConversion)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", Smallest);
+
 void BM_LibtiffDecodeOnly(benchmark::State& state, const char* mode)
 {
     UnitFixture& fixture = Fixture();
     std::vector<uint8_t> pixels(kSide * kSide * 4);
-    for (auto _ : state) {
-        for (const std::string& path : fixture.frameFiles) {
-            TIFF* tiff = TIFFOpen(path.c_str(), mode);
-            if (tiff == nullptr) {
-                state.SkipWithError("frame did not open");
-                break;
-            }
-            const tmsize_t stripSize = TIFFStripSize(tiff);
-            uint8_t* cursor = pixels.data();
-            for (tstrip_t strip = 0; strip < TIFFNumberOfStrips(tiff); ++strip) {
-                const tmsize_t got = TIFFReadEncodedStrip(tiff, strip, cursor, stripSize);
-                if (got < 0)
-                    state.SkipWithError("strip did not decode");
-                cursor += got;
-            }
-            benchmark::DoNotOptimize(pixels.data());
-            TIFFClose(tiff);
-        }
-    }
+    for (auto _ : state)
+        if (!DecodeAllFrames(fixture, mode, pixels))
+            state.SkipWithError("frame did not decode");
     state.counters["files"] = static_cast<double>(fixture.frameFiles.size());
 }
-BENCHMARK_CAPTURE(BM_LibtiffDecodeOnly, mapped, "r")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_LibtiffDecodeOnly, plain_reads, "rm")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_LibtiffDecodeOnly, mapped, "r")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", Smallest);
+BENCHMARK_CAPTURE(BM_LibtiffDecodeOnly, plain_reads, "rm")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", Smallest);
 
 } // namespace
 
-BENCHMARK_MAIN();
+// framesmith's own setting, so the conversion runs as it does there.
+int main(int argc, char** argv)
+{
+    KeepFreedMemoryForTheRun();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

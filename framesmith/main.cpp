@@ -1,5 +1,6 @@
 // framesmith: converts one sprite (description script plus TIFF frames) into a .spr file.
 #include "common/ConversionError.h"
+#include "framesmith/AllocatorSettings.h"
 #include "framesmith/ProgramAllocator.h"
 #include "group/EffectSpriteGroup.h"
 #include "group/GoodSpriteGroup.h"
@@ -93,6 +94,7 @@ void PrintUsage()
 int main(int argc, char** argv)
 {
     InstallOutOfMemoryHandler();
+    KeepFreedMemoryForTheRun();
     if (argc != 3) {
         PrintUsage();
         return 1;

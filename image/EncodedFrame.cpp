@@ -1,5 +1,7 @@
 #include "image/EncodedFrame.h"
 
+#include <cstring>
+
 #include "image/PixelFormat.h"
 
 namespace {
@@ -12,6 +14,13 @@ uint16_t FixColor(uint16_t color)
 }
 
 } // namespace
+
+EncodedFrame* NewEncodedFrame(const uint16_t* words, std::size_t count)
+{
+    EncodedFrame* frame = AllocateEncodedFrame(count);
+    std::memcpy(frame, words, count * sizeof(uint16_t));
+    return frame;
+}
 
 void FixFrameColors(EncodedFrame* frame)
 {

@@ -52,6 +52,8 @@ inline EncodedFrame* AllocateEncodedFrame(std::size_t words)
     return static_cast<EncodedFrame*>(MemAlloc(MemArrayBytes<EncodedFrame>(words)));
 }
 inline void ReleaseEncodedFrame(EncodedFrame* frame) { MemFree(frame); }
+// A new frame holding a copy of count words: what the encoder hands out.
+EncodedFrame* NewEncodedFrame(const uint16_t* words, std::size_t count);
 
 // Brings the 5:6:5 colour words of a frame just read from a file into the current
 // pixel format (0 becomes 1). Apply once per loaded frame. The frame must come

@@ -1,9 +1,7 @@
 #include "image/FrameEncoder.h"
 
-#include <cstring>
-#include <memory>
-
 #include "common/Diagnostics.h"
+#include "image/HalveImage.h"
 #include "image/PixelFormat.h"
 
 namespace {
@@ -38,8 +36,44 @@ inline void ConvertPixelAs(uint32_t pixel, uint16_t& color, uint8_t& alpha)
     alpha = static_cast<uint8_t>(pixel >> 24);
 }
 
-template <bool kWhiteTransparent, bool k565>
-int EncodeRowIn(const uint32_t* row, uint16_t width, uint16_t*& cursor)
+// The pixels of one row, read once each by the encoder: the row itself, or the
+// row with a shadow merged into it on the fly (see MergeShadow), the shadow
+// read every step-th pixel (2 for a half-size frame, point sampled).
+struct RowPixels {
+    const uint32_t* row;
+    uint32_t operator[](std::size_t x) const { return row[x]; }
+};
+
+template <bool kWhiteBackground>
+struct MergedRowPixels {
+    const uint32_t* row;
+    const uint32_t* shadow;
+    std::size_t step;
+    uint32_t operator[](std::size_t x) const
+    {
+        const uint32_t pixel = row[x];
+        const uint32_t s = shadow[x * step] & kColorBits;
+        if (pixel >> 24 == 255)
+            return pixel;
+        if constexpr (kWhiteBackground)
+            return s != kColorBits ? 0x00FF00FFu : pixel;
+        else
+            return s != 0 ? s : pixel;
+    }
+
+    // Whether any of the row's width shadow pixels differs from the background.
+    bool MarksShadow(uint16_t width) const
+    {
+        constexpr uint32_t background = kWhiteBackground ? kColorBits : 0;
+        for (std::size_t x = 0; x < width; ++x)
+            if ((shadow[x * step] & kColorBits) != background)
+                return true;
+        return false;
+    }
+};
+
+template <bool kWhiteTransparent, bool k565, typename Pixels>
+int EncodeRowIn(const Pixels& row, uint16_t width, uint16_t*& cursor)
 {
     if (width == 0)
         return 1;
@@ -47,6 +81,7 @@ int EncodeRowIn(const uint32_t* row, uint16_t width, uint16_t*& cursor)
     unsigned x = 0;
     uint16_t color;
     uint8_t alpha;
+    uint32_t pixel = 0;
     const auto ConvertPixel = ConvertPixelAs<k565>;
     ConvertPixel(row[0], color, alpha);
     while (x < width) {
@@ -57,10 +92,10 @@ int EncodeRowIn(const uint32_t* row, uint16_t width, uint16_t*& cursor)
                 // Pixels that are all zero bits are clear in every format; skip them unconverted.
                 do
                     ++x;
-                while (x < width && row[x] == 0);
+                while (x < width && (pixel = row[x]) == 0);
                 if (x == width)
                     break;
-                ConvertPixel(row[x], color, alpha);
+                ConvertPixel(pixel, color, alpha);
             } while (IsClear<kWhiteTransparent>(color, alpha));
             if (start == 0 && x == width)
                 return 1;
@@ -106,22 +141,40 @@ int EncodeRowIn(const uint32_t* row, uint16_t width, uint16_t*& cursor)
 template <bool kWhiteTransparent>
 int EncodeRowOf(const uint32_t* row, uint16_t width, uint16_t*& cursor)
 {
-    return pixelFormat565 ? EncodeRowIn<kWhiteTransparent, true>(row, width, cursor)
-                          : EncodeRowIn<kWhiteTransparent, false>(row, width, cursor);
+    return pixelFormat565 ? EncodeRowIn<kWhiteTransparent, true>(RowPixels{row}, width, cursor)
+                          : EncodeRowIn<kWhiteTransparent, false>(RowPixels{row}, width, cursor);
 }
 
-template <bool kWhiteTransparent, bool k565>
-EncodedFrame* EncodeFrameIn(const uint32_t* image, uint16_t width, uint16_t height)
+template <bool kWhiteTransparent, bool k565, typename Pixels>
+int EncodeSourceRow(const Pixels& row, uint16_t width, uint16_t*& cursor)
+{
+    return EncodeRowIn<kWhiteTransparent, k565>(row, width, cursor);
+}
+
+// Most rows of a shadow image show only background: those need no merging.
+template <bool kWhiteTransparent, bool k565, bool kWhiteBackground>
+int EncodeSourceRow(const MergedRowPixels<kWhiteBackground>& row, uint16_t width, uint16_t*& cursor)
+{
+    if (!row.MarksShadow(width))
+        return EncodeRowIn<kWhiteTransparent, k565>(RowPixels{row.row}, width, cursor);
+    return EncodeRowIn<kWhiteTransparent, k565>(row, width, cursor);
+}
+
+// Encodes height rows of width pixels, row y read through rowAt(y) (RowPixels
+// or MergedRowPixels), which may build the row on the spot (halved) so that no
+// whole image is made.
+template <bool kWhiteTransparent, bool k565, typename RowSource>
+EncodedFrame* EncodeRowsIn(FrameEncodeBuffer& buffer, uint16_t width, uint16_t height, RowSource& rowAt)
 {
     // At most two words per pixel (an alpha run), plus the height and the offsets.
     const std::size_t capacity = 1 + std::size_t{height} + 2 * std::size_t{width} * height;
-    std::unique_ptr<uint16_t[]> work(new uint16_t[capacity]);
-    uint16_t* const runData = work.get() + 1 + height;
+    uint16_t* const work = buffer.Words(capacity);
+    uint16_t* const runData = work + 1 + height;
     uint16_t* cursor = runData;
     work[0] = height;
     for (std::size_t y = 0; y < height; ++y) {
         const std::size_t offset = static_cast<std::size_t>(cursor - runData);
-        if (EncodeRowIn<kWhiteTransparent, k565>(image + y * width, width, cursor) != 0) {
+        if (EncodeSourceRow<kWhiteTransparent, k565>(rowAt(y), width, cursor) != 0) {
             work[1 + y] = EMPTY_ROW;
             continue;
         }
@@ -130,17 +183,41 @@ EncodedFrame* EncodeFrameIn(const uint32_t* image, uint16_t width, uint16_t heig
             StopConversion(Cause::FrameTooLarge, "\nError in bitmap data.  Frame too large to encode.\n");
         work[1 + y] = static_cast<uint16_t>(offset);
     }
-    const std::size_t used = static_cast<std::size_t>(cursor - work.get());
-    EncodedFrame* frame = AllocateEncodedFrame(used);
-    std::memcpy(frame, work.get(), used * sizeof(uint16_t));
-    return frame;
+    return NewEncodedFrame(work, static_cast<std::size_t>(cursor - work));
 }
 
-template <bool kWhiteTransparent>
-EncodedFrame* EncodeFrameOf(const uint32_t* image, uint16_t width, uint16_t height)
+template <bool kWhiteTransparent, typename RowSource>
+EncodedFrame* EncodeRows(FrameEncodeBuffer& buffer, uint16_t width, uint16_t height, RowSource&& rowAt)
 {
-    return pixelFormat565 ? EncodeFrameIn<kWhiteTransparent, true>(image, width, height)
-                          : EncodeFrameIn<kWhiteTransparent, false>(image, width, height);
+    return pixelFormat565 ? EncodeRowsIn<kWhiteTransparent, true>(buffer, width, height, rowAt)
+                          : EncodeRowsIn<kWhiteTransparent, false>(buffer, width, height, rowAt);
+}
+
+// The background of a shadow image, told by its first pixel's colour: white or
+// black. Any other stops the conversion.
+uint32_t ShadowBackground(const uint32_t* shadow)
+{
+    const uint32_t background = shadow[0] & kColorBits;
+    if (background != kColorBits && background != 0)
+        StopConversion(Cause::InvalidShadow, "\nShadow file is in invalid format.\n");
+    return background;
+}
+
+// Encodes rows that rowAt(y) gives as plain rows, with shadow rows (of
+// shadowAt(y), read every step-th pixel) merged in when shadow is not null.
+template <typename RowSource, typename ShadowSource>
+EncodedFrame* EncodeMergedRows(FrameEncodeBuffer& buffer, uint16_t width, uint16_t height, const uint32_t* shadow,
+                               std::size_t step, RowSource&& rowAt, ShadowSource&& shadowAt)
+{
+    // An empty image (the half size of a 1-pixel frame) has no background pixel to read.
+    if (shadow == nullptr || width == 0 || height == 0)
+        return EncodeRows<false>(buffer, width, height, [&](std::size_t y) { return RowPixels{rowAt(y)}; });
+    if (ShadowBackground(shadow) == kColorBits)
+        return EncodeRows<false>(buffer, width, height, [&](std::size_t y) {
+            return MergedRowPixels<true>{rowAt(y), shadowAt(y), step};
+        });
+    return EncodeRows<false>(buffer, width, height,
+                             [&](std::size_t y) { return MergedRowPixels<false>{rowAt(y), shadowAt(y), step}; });
 }
 
 } // namespace
@@ -155,16 +232,77 @@ int EncodeRowWhiteTransparent(const uint32_t* row, uint16_t width, uint16_t*& cu
     return EncodeRowOf<true>(row, width, cursor);
 }
 
+uint16_t* FrameEncodeBuffer::Words(std::size_t count)
+{
+    if (count > wordCapacity_) {
+        words_.reset(new uint16_t[count]);
+        wordCapacity_ = count;
+    }
+    return words_.get();
+}
+
+uint32_t* FrameEncodeBuffer::Pixels(std::size_t count)
+{
+    if (count > pixelCapacity_) {
+        pixels_.reset(new uint32_t[count]);
+        pixelCapacity_ = count;
+    }
+    return pixels_.get();
+}
+
 EncodedFrame* EncodeFrame(uint32_t* image, const uint32_t* shadow, uint16_t width, uint16_t height)
 {
     if (shadow != nullptr)
         MergeShadow(image, shadow, width, height);
-    return EncodeFrameOf<false>(image, width, height);
+    FrameEncodeBuffer buffer;
+    return EncodeRows<false>(buffer, width, height, [&](std::size_t y) { return RowPixels{image + y * width}; });
+}
+
+EncodedFrame* EncodeMergedFrame(const uint32_t* image, const uint32_t* shadow, uint16_t width, uint16_t height,
+                                FrameEncodeBuffer& buffer)
+{
+    return EncodeMergedRows(
+        buffer, width, height, shadow, 1, [&](std::size_t y) { return image + y * width; },
+        [&](std::size_t y) { return shadow + y * width; });
 }
 
 EncodedFrame* EncodeFrameWhiteTransparent(const uint32_t* image, uint16_t width, uint16_t height)
 {
-    return EncodeFrameOf<true>(image, width, height);
+    FrameEncodeBuffer buffer;
+    return EncodeFrameWhiteTransparent(image, width, height, buffer);
+}
+
+EncodedFrame* EncodeFrameWhiteTransparent(const uint32_t* image, uint16_t width, uint16_t height,
+                                          FrameEncodeBuffer& buffer)
+{
+    return EncodeRows<true>(buffer, width, height, [&](std::size_t y) { return RowPixels{image + y * width}; });
+}
+
+EncodedFrame* EncodeHalfFrame(const uint32_t* image, const uint32_t* shadow, uint16_t width, uint16_t height,
+                              FrameEncodeBuffer& buffer)
+{
+    const uint16_t halfWidth = width >> 1;
+    uint32_t* const row = buffer.Pixels(halfWidth);
+    return EncodeMergedRows(
+        buffer, halfWidth, height >> 1, shadow, 2,
+        [&](std::size_t y) {
+            const uint32_t* top = image + 2 * y * width;
+            HalveRow(top, top + width, halfWidth, row, true);
+            return row;
+        },
+        [&](std::size_t y) { return shadow + 2 * y * width; });
+}
+
+EncodedFrame* EncodeHalfFrameWhiteTransparent(const uint32_t* image, uint16_t width, uint16_t height, bool average,
+                                              FrameEncodeBuffer& buffer)
+{
+    const uint16_t halfWidth = width >> 1;
+    uint32_t* const row = buffer.Pixels(halfWidth);
+    return EncodeRows<true>(buffer, halfWidth, height >> 1, [&](std::size_t y) {
+        const uint32_t* top = image + 2 * y * width;
+        HalveRow(top, top + width, halfWidth, row, average);
+        return RowPixels{row};
+    });
 }
 
 void MergeShadow(uint32_t* image, const uint32_t* shadow, uint16_t width, uint16_t height)
@@ -173,18 +311,15 @@ void MergeShadow(uint32_t* image, const uint32_t* shadow, uint16_t width, uint16
     if (width == 0 || height == 0)
         return;
     const std::size_t count = std::size_t{width} * height;
-    const uint32_t background = shadow[0] & kColorBits;
-    if (background == kColorBits) {
+    if (ShadowBackground(shadow) == kColorBits) {
         for (std::size_t i = 0; i < count; ++i)
             if ((shadow[i] & kColorBits) != kColorBits && image[i] >> 24 != 255)
                 image[i] = 0x00FF00FF;
-    } else if (background == 0) {
+    } else {
         for (std::size_t i = 0; i < count; ++i) {
             const uint32_t s = shadow[i] & kColorBits;
             if (s != 0 && image[i] >> 24 != 255)
                 image[i] = s;
         }
-    } else {
-        StopConversion(Cause::InvalidShadow, "\nShadow file is in invalid format.\n");
     }
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "image/EncodedFrame.h"
 
@@ -19,13 +21,47 @@ int EncodeRow(const uint32_t* row, uint16_t width, uint16_t*& cursor);
 // transparent and extends over white and clear pixels.
 int EncodeRowWhiteTransparent(const uint32_t* row, uint16_t width, uint16_t*& cursor);
 
+// Memory that frames are built in, kept from one frame to the next: an import
+// that encodes hundreds of frames through one buffer takes fresh memory (and its
+// page faults) only when a frame is larger than every one before it.
+class FrameEncodeBuffer {
+public:
+    // At least count words, or count pixels; earlier contents are not kept.
+    uint16_t* Words(std::size_t count);
+    uint32_t* Pixels(std::size_t count);
+
+private:
+    std::unique_ptr<uint16_t[]> words_;
+    std::size_t wordCapacity_ = 0;
+    std::unique_ptr<uint32_t[]> pixels_;
+    std::size_t pixelCapacity_ = 0;
+};
+
 // Merges shadow into image (when shadow is not null) and encodes the image.
 // Prints "\nError in bitmap data.  Frame too large to encode.\n" and throws
 // ConversionError (FrameTooLarge) when a row offset would pass 0xFFFE words.
 EncodedFrame* EncodeFrame(uint32_t* image, const uint32_t* shadow, uint16_t width, uint16_t height);
 
+// The frame EncodeFrame makes, in one pass: each pixel is merged with its shadow
+// pixel as the encoder reads it, and the image is left unchanged.
+EncodedFrame* EncodeMergedFrame(const uint32_t* image, const uint32_t* shadow, uint16_t width, uint16_t height,
+                                FrameEncodeBuffer& buffer);
+
 // Encodes with EncodeRowWhiteTransparent; the image is left unchanged.
 EncodedFrame* EncodeFrameWhiteTransparent(const uint32_t* image, uint16_t width, uint16_t height);
+EncodedFrame* EncodeFrameWhiteTransparent(const uint32_t* image, uint16_t width, uint16_t height,
+                                          FrameEncodeBuffer& buffer);
+
+// The half-size frame of a width x height image in one pass, without half-size
+// images: the frame EncodeFrame makes of HalveImage(image, averaging) and
+// HalveImage(shadow, point sampling) at (width >> 1) x (height >> 1). Neither
+// image is changed.
+EncodedFrame* EncodeHalfFrame(const uint32_t* image, const uint32_t* shadow, uint16_t width, uint16_t height,
+                              FrameEncodeBuffer& buffer);
+
+// EncodeFrameWhiteTransparent of HalveImage(image, average), in one pass.
+EncodedFrame* EncodeHalfFrameWhiteTransparent(const uint32_t* image, uint16_t width, uint16_t height, bool average,
+                                              FrameEncodeBuffer& buffer);
 
 // The shadow image, of the image's size, shows shadow pixels on a plain white or
 // black background, told by its first pixel. Every image pixel that is not fully

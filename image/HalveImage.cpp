@@ -5,6 +5,10 @@
 #include "common/Memory.h"
 #include "image/PixelFormat.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr uint32_t kShadowPixel = 0x00FF00FF; // magenta of alpha 0
@@ -34,6 +38,9 @@ inline uint32_t AverageBlock(uint32_t p0, uint32_t p1, uint32_t p2, uint32_t p3)
     // The colour bits that the conversion keeps: a pixel is a shadow pixel when they are magenta's.
     constexpr uint32_t keptBits = k565 ? 0x00F8FCF8 : 0x00F8F8F8;
     const auto isShadow = [](uint32_t p) { return (p & keptBits) == 0x00F800F8; };
+    // Clear ground and flat colour are their own mean; most blocks are one or the other.
+    if (p0 == p1 && p0 == p2 && p0 == p3 && !isShadow(p0) && (p0 >> 24 != 0 || p0 == 0))
+        return p0;
     const bool s0 = isShadow(p0), s1 = isShadow(p1), s2 = isShadow(p2), s3 = isShadow(p3);
     if (s0 || s1 || s2 || s3) {
         const auto drawn = [](uint32_t p, bool shadow) { return !shadow && p >> 24 != 0; };
@@ -43,8 +50,6 @@ inline uint32_t AverageBlock(uint32_t p0, uint32_t p1, uint32_t p2, uint32_t p3)
         p1 = s1 ? 0 : p1;
         p2 = s2 ? 0 : p2;
         p3 = s3 ? 0 : p3;
-    } else if (p0 == p1 && p0 == p2 && p0 == p3 && (p0 >> 24 != 0 || p0 == 0)) {
-        return p0; // clear ground and flat colour are their own mean
     }
     const uint32_t mean = CeilingMean(p0, p1, p2, p3);
     const uint32_t kept = mean & keptBits;
@@ -53,16 +58,61 @@ inline uint32_t AverageBlock(uint32_t p0, uint32_t p1, uint32_t p2, uint32_t p3)
     return mean;
 }
 
-template <bool k565>
-void HalveAveraging(const uint32_t* image, std::size_t width, std::size_t halfWidth, std::size_t halfHeight,
-                    uint32_t* out)
+#if defined(__SSE2__)
+// The ceiling means of two blocks, from two pixels of top and two of bottom
+// each, in the low four (first block) and high four 16-bit lanes.
+inline __m128i TwoBlockMeans(__m128i top, __m128i bottom)
 {
-    for (std::size_t y = 0; y < halfHeight; ++y) {
-        const uint32_t* top = image + 2 * y * width;
-        const uint32_t* bottom = top + width;
-        uint32_t* target = out + y * halfWidth;
-        for (std::size_t x = 0; x < halfWidth; ++x)
-            target[x] = AverageBlock<k565>(top[2 * x], top[2 * x + 1], bottom[2 * x], bottom[2 * x + 1]);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i left = _mm_add_epi16(_mm_unpacklo_epi8(top, zero), _mm_unpacklo_epi8(bottom, zero));
+    const __m128i right = _mm_add_epi16(_mm_unpackhi_epi8(top, zero), _mm_unpackhi_epi8(bottom, zero));
+    const __m128i sums = _mm_unpacklo_epi64(_mm_add_epi16(left, _mm_srli_si128(left, 8)),
+                                            _mm_add_epi16(right, _mm_srli_si128(right, 8)));
+    return _mm_srli_epi16(_mm_add_epi16(sums, _mm_set1_epi16(3)), 2);
+}
+
+// Four blocks at a time where none holds a shadow pixel: then AverageBlock is
+// the plain mean, with a coloured mean of alpha 0 turned clear. Returns the
+// number of pixels done; the caller finishes the row block by block.
+template <bool k565>
+std::size_t AverageRowWithoutShadows(const uint32_t* top, const uint32_t* bottom, std::size_t halfWidth,
+                                     uint32_t* out)
+{
+    const __m128i keptBits = _mm_set1_epi32(k565 ? 0x00F8FCF8 : 0x00F8F8F8);
+    const __m128i magenta = _mm_set1_epi32(0x00F800F8);
+    const __m128i zero = _mm_setzero_si128();
+    const auto isShadow = [&](__m128i p) { return _mm_cmpeq_epi32(_mm_and_si128(p, keptBits), magenta); };
+    std::size_t x = 0;
+    for (; x + 4 <= halfWidth; x += 4) {
+        const auto load = [](const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+        const __m128i top0 = load(top + 2 * x), top1 = load(top + 2 * x + 4);
+        const __m128i bottom0 = load(bottom + 2 * x), bottom1 = load(bottom + 2 * x + 4);
+        const __m128i shadows = _mm_or_si128(_mm_or_si128(isShadow(top0), isShadow(top1)),
+                                             _mm_or_si128(isShadow(bottom0), isShadow(bottom1)));
+        if (_mm_movemask_epi8(shadows) != 0)
+            break;
+        const __m128i mean = _mm_packus_epi16(TwoBlockMeans(top0, bottom0), TwoBlockMeans(top1, bottom1));
+        const __m128i kept = _mm_and_si128(mean, keptBits);
+        const __m128i refused = _mm_andnot_si128(_mm_or_si128(_mm_cmpeq_epi32(kept, zero), isShadow(mean)),
+                                                 _mm_cmpeq_epi32(_mm_srli_epi32(mean, 24), zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_andnot_si128(refused, mean));
+    }
+    return x;
+}
+#endif
+
+template <bool k565>
+void AverageRow(const uint32_t* top, const uint32_t* bottom, std::size_t halfWidth, uint32_t* out)
+{
+    std::size_t x = 0;
+    while (x < halfWidth) {
+#if defined(__SSE2__)
+        x += AverageRowWithoutShadows<k565>(top + 2 * x, bottom + 2 * x, halfWidth - x, out + x);
+#endif
+        // A group of blocks with a shadow pixel, or the row's last few blocks.
+        const std::size_t end = x + 4 < halfWidth ? x + 4 : halfWidth;
+        for (; x < end; ++x)
+            out[x] = AverageBlock<k565>(top[2 * x], top[2 * x + 1], bottom[2 * x], bottom[2 * x + 1]);
     }
 }
 
@@ -74,6 +124,18 @@ uint32_t AveragePixels(uint32_t pixel0, uint32_t pixel1, uint32_t pixel2, uint32
                           : AverageBlock<false>(pixel0, pixel1, pixel2, pixel3);
 }
 
+void HalveRow(const uint32_t* top, const uint32_t* bottom, std::size_t halfWidth, uint32_t* out, bool average)
+{
+    if (!average) {
+        for (std::size_t x = 0; x < halfWidth; ++x)
+            out[x] = top[2 * x];
+    } else if (pixelFormat565) {
+        AverageRow<true>(top, bottom, halfWidth, out);
+    } else {
+        AverageRow<false>(top, bottom, halfWidth, out);
+    }
+}
+
 uint32_t* HalveImage(const uint32_t* image, uint16_t width, uint16_t height, uint32_t*& out, bool average)
 {
     const std::size_t halfWidth = width / 2;
@@ -81,18 +143,9 @@ uint32_t* HalveImage(const uint32_t* image, uint16_t width, uint16_t height, uin
     const std::size_t count = halfWidth * halfHeight;
     // At least one pixel, so an empty result is still a valid image.
     out = static_cast<uint32_t*>(MallocOrThrow((count == 0 ? 1 : count) * sizeof(uint32_t)));
-    if (average) {
-        if (pixelFormat565)
-            HalveAveraging<true>(image, width, halfWidth, halfHeight, out);
-        else
-            HalveAveraging<false>(image, width, halfWidth, halfHeight, out);
-        return out;
-    }
     for (std::size_t y = 0; y < halfHeight; ++y) {
         const uint32_t* top = image + 2 * y * width;
-        uint32_t* target = out + y * halfWidth;
-        for (std::size_t x = 0; x < halfWidth; ++x)
-            target[x] = top[2 * x];
+        HalveRow(top, top + width, halfWidth, out + y * halfWidth, average);
     }
     return out;
 }

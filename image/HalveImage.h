@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Builds a (width / 2) x (height / 2) source image into out (malloc, the caller
@@ -8,6 +9,10 @@
 // allocation that fails goes to the program's new-handler or throws
 // std::bad_alloc (MallocOrThrow).
 uint32_t* HalveImage(const uint32_t* image, uint16_t width, uint16_t height, uint32_t*& out, bool average);
+
+// One row of a halved image: halfWidth pixels from the source rows top and
+// bottom (bottom is only read when average is set).
+void HalveRow(const uint32_t* top, const uint32_t* bottom, std::size_t halfWidth, uint32_t* out, bool average);
 
 // Byte-wise ceiling mean of four pixels, keeping shadow pixels shadow pixels and
 // never yielding a pixel of alpha 0 with a colour other than 0.

@@ -57,6 +57,7 @@ int FacedSprite::Import(uint16_t count, const FrameNameList* imageNames, const F
     ReleaseFacingArrays();
     numFrames = count;
     FrameSize size{width, height, false};
+    FrameEncodeBuffer buffer;
     for (int facing = 0; facing < kStoredFacings; ++facing) {
         facingFrames[facing] = NewFrameArray(count);
         facingHalfFrames[facing] = NewFrameArray(count);
@@ -72,9 +73,8 @@ int FacedSprite::Import(uint16_t count, const FrameNameList* imageNames, const F
                                imageName);
             width = size.width;
             height = size.height;
-            // The half-size pair first: EncodeFrame merges the shadow into the full-size image.
-            facingHalfFrames[facing][i] = EncodeFrame(loaded.halfImage, loaded.halfShadow, width >> 1, height >> 1);
-            facingFrames[facing][i] = EncodeFrame(loaded.image, loaded.shadow, width, height);
+            facingHalfFrames[facing][i] = EncodeHalfFrame(loaded.image, loaded.shadow, width, height, buffer);
+            facingFrames[facing][i] = EncodeMergedFrame(loaded.image, loaded.shadow, width, height, buffer);
             std::printf(".");
             std::fflush(stdout);
         }

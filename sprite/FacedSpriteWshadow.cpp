@@ -64,6 +64,7 @@ int FacedSpriteWshadow::ImportFrames(uint16_t count, const FrameNameList* imageN
     ReleaseFacingArrays();
     numFrames = count;
     FrameSize size{width, height, false};
+    FrameEncodeBuffer buffer;
     for (int facing = 0; facing < kStoredFacings; ++facing) {
         facingFrames[facing] = NewFrameArray(count);
         facingHalfFrames[facing] = NewFrameArray(count);
@@ -81,14 +82,14 @@ int FacedSpriteWshadow::ImportFrames(uint16_t count, const FrameNameList* imageN
             width = size.width;
             height = size.height;
             if (result == FrameLoadResult::Loaded) {
-                const uint16_t halfWidth = width >> 1;
-                const uint16_t halfHeight = height >> 1;
-                facingFrames[facing][i] = EncodeFrameWhiteTransparent(loaded.image, width, height);
-                facingHalfFrames[facing][i] = EncodeFrameWhiteTransparent(loaded.halfImage, halfWidth, halfHeight);
+                facingFrames[facing][i] = EncodeFrameWhiteTransparent(loaded.image, width, height, buffer);
+                facingHalfFrames[facing][i] =
+                    EncodeHalfFrameWhiteTransparent(loaded.image, width, height, true, buffer);
                 if (loaded.shadow != nullptr) {
-                    facingShadows[facing][i] = EncodeFrameWhiteTransparent(loaded.shadow, width, height);
+                    facingShadows[facing][i] = EncodeFrameWhiteTransparent(loaded.shadow, width, height, buffer);
+                    // Point sampled, so key and background colours stay exact.
                     facingHalfShadows[facing][i] =
-                        EncodeFrameWhiteTransparent(loaded.halfShadow, halfWidth, halfHeight);
+                        EncodeHalfFrameWhiteTransparent(loaded.shadow, width, height, false, buffer);
                 }
             }
             std::printf(".");

@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "common/Diagnostics.h"
-#include "image/HalveImage.h"
 #include "image/TiffFrameLoader.h"
 #include "sprite/Sprite.h"
 
@@ -12,9 +11,7 @@ void LoadedFrame::Release()
 {
     std::free(image);
     std::free(shadow);
-    std::free(halfImage);
-    std::free(halfShadow);
-    image = shadow = halfImage = halfShadow = nullptr;
+    image = shadow = nullptr;
 }
 
 FrameLoadResult LoadFrameImages(const char* label, const char* imageName, const char* shadowName, FrameSize& size,
@@ -35,7 +32,6 @@ FrameLoadResult LoadFrameImages(const char* label, const char* imageName, const 
     }
     size = FrameSize{width, height, true};
     out.image = image;
-    HalveImage(image, width, height, out.halfImage, true);
 
     if (shadowName == nullptr)
         return FrameLoadResult::Loaded;
@@ -54,7 +50,6 @@ FrameLoadResult LoadFrameImages(const char* label, const char* imageName, const 
         return FrameLoadResult::Refused;
     }
     out.shadow = shadow;
-    HalveImage(shadow, width, height, out.halfShadow, false);
     return FrameLoadResult::Loaded;
 }
 

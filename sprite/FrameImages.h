@@ -13,12 +13,11 @@ struct FrameSize {
     bool known;
 };
 
-// One frame's images (malloc blocks); any of them may be null.
+// One frame's images (malloc blocks); either may be null. The half-size frames
+// are encoded from them directly (EncodeHalfFrame), without half-size images.
 struct LoadedFrame {
     uint32_t* image = nullptr;
     uint32_t* shadow = nullptr;
-    uint32_t* halfImage = nullptr;   // averaged
-    uint32_t* halfShadow = nullptr;  // point sampled, so key and background colours stay exact
 
     LoadedFrame() = default;
     LoadedFrame(const LoadedFrame&) = delete;
@@ -28,13 +27,13 @@ struct LoadedFrame {
 };
 
 enum class FrameLoadResult {
-    Loaded,   // image (and halfImage) present, shadow pair present when the file loaded
+    Loaded,   // image present, shadow present when the file loaded
     Missing,  // the image file could not be loaded; nothing held, size unchanged
     Refused,  // a size mismatch, reported under label; nothing held
 };
 
-// Loads imageName and, when shadowName is not null, shadowName, and makes the
-// half-size images. A shadow that does not load is no error.
+// Loads imageName and, when shadowName is not null, shadowName. A shadow that
+// does not load is no error.
 FrameLoadResult LoadFrameImages(const char* label, const char* imageName, const char* shadowName, FrameSize& size,
                                 LoadedFrame& out);
 

@@ -73,6 +73,7 @@ int Sprite::Import(uint16_t count, const FrameNameList& imageNames, const FrameN
     halfFrames = NewFrameArray(count);
 
     FrameSize size{width, height, false};
+    FrameEncodeBuffer buffer;
     for (uint16_t i = 0; i < count; ++i) {
         LoadedFrame loaded;
         const FrameLoadResult result = LoadFrameImages("Sprite", imageNames[i], shadowNames[i], size, loaded);
@@ -81,9 +82,8 @@ int Sprite::Import(uint16_t count, const FrameNameList& imageNames, const FrameN
         width = size.width;
         height = size.height;
         if (result == FrameLoadResult::Loaded) {
-            // The half-size pair first: EncodeFrame merges the shadow into the full-size image.
-            halfFrames[i] = EncodeFrame(loaded.halfImage, loaded.halfShadow, width >> 1, height >> 1);
-            frames[i] = EncodeFrame(loaded.image, loaded.shadow, width, height);
+            halfFrames[i] = EncodeHalfFrame(loaded.image, loaded.shadow, width, height, buffer);
+            frames[i] = EncodeMergedFrame(loaded.image, loaded.shadow, width, height, buffer);
         } else {
             std::printf("Could not find %s.\n", imageNames[i]);
         }

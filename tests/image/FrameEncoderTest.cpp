@@ -254,4 +254,32 @@ TEST(MergeShadow, BackgroundNeitherWhiteNorBlack)
     EXPECT_EQ(image, (std::vector<uint32_t>{kClear, kClear}));
 }
 
+TEST(EncodeFrame, OnePassRefusesWhatThePlainPathRefuses)
+{
+    PixelFormatGuard guard(1);
+    const std::vector<uint32_t> greyBackground(4 * 4, Rgba(128, 128, 128, 255));
+    const std::vector<uint32_t> clear(4 * 4, kClear);
+    const std::string badShadow = "\nShadow file is in invalid format.\n";
+    FrameEncodeBuffer buffer;
+    ExpectRefused([&] { EncodeMergedFrame(clear.data(), greyBackground.data(), 4, 4, buffer); },
+                  ConversionError::Cause::InvalidShadow, badShadow);
+    ExpectRefused([&] { EncodeHalfFrame(clear.data(), greyBackground.data(), 4, 4, buffer); },
+                  ConversionError::Cause::InvalidShadow, badShadow);
+    // A half size with no pixels has no background to check, as MergeShadow of an empty image.
+    EncodedFrame* frame = EncodeHalfFrame(clear.data(), greyBackground.data(), 1, 4, buffer);
+    EXPECT_EQ(FrameWords(frame), (Words{2, 0xFFFF, 0xFFFF}));
+    delete[] frame;
+
+    // An averaged block of a coloured alpha-0 pixel and clear ones is clear, so
+    // only the full size meets the bad pixel.
+    std::vector<uint32_t> noAlpha(2 * 2, kClear);
+    noAlpha[0] = Rgba(200, 10, 10, 0);
+    frame = EncodeHalfFrame(noAlpha.data(), nullptr, 2, 2, buffer);
+    EXPECT_EQ(FrameWords(frame), (Words{1, 0xFFFF}));
+    delete[] frame;
+    ExpectRefused([&] { EncodeMergedFrame(noAlpha.data(), nullptr, 2, 2, buffer); },
+                  ConversionError::Cause::PixelWithoutAlpha,
+                  "\nError in bitmap data.  Pixel with no associated alpha.\n");
+}
+
 } // namespace

@@ -1,6 +1,8 @@
 #include "image/HalveImage.h"
 
 #include <cstdlib>
+#include <random>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -128,6 +130,42 @@ TEST(HalveImage, FrameWithShadowEdgesEncodesAtHalfSize)
     EXPECT_EQ(runs[4], 0xFF0F);
     delete[] frame;
     std::free(half);
+}
+
+TEST(HalveImage, AveragingMatchesAveragePixelsBlockByBlock)
+{
+    // Rows are averaged several blocks at a time where no shadow pixel is near,
+    // one by one elsewhere: every mix of the two must give AveragePixels.
+    std::mt19937 random(7);
+    const auto anyPixel = [&] {
+        switch (random() % 8) {
+        case 0: return kClear;
+        case 1: return kShadow; // sparse shadow pixels break the wide steps
+        case 2: return Rgba(255, 3, 255, 200) & (random() % 2 ? 0xFFFFFFFF : 0x00FFFFFF);
+        case 3: return static_cast<uint32_t>(random()) & 0x00FFFFFF; // coloured, alpha 0
+        default: return static_cast<uint32_t>(random());
+        }
+    };
+    for (const int format565 : {1, 0}) {
+        PixelFormatGuard guard(format565);
+        for (const uint16_t width : {2, 3, 7, 8, 9, 10, 16, 17, 31, 64, 255, 257})
+            for (const uint16_t height : {2, 3, 5}) {
+                std::vector<uint32_t> image(std::size_t{width} * height);
+                // Long runs of one pixel, so whole groups of blocks may be shadow-free or uniform.
+                uint32_t pixel = 0;
+                for (uint32_t& p : image)
+                    p = random() % 5 == 0 ? (pixel = anyPixel()) : pixel;
+                uint32_t* half = nullptr;
+                HalveImage(image.data(), width, height, half, true);
+                for (int y = 0; y < height / 2; ++y)
+                    for (int x = 0; x < width / 2; ++x) {
+                        const uint32_t* top = image.data() + 2 * y * width + 2 * x;
+                        EXPECT_EQ(half[y * (width / 2) + x], AveragePixels(top[0], top[1], top[width], top[width + 1]))
+                            << width << "x" << height << " at " << x << "," << y << " format565 " << format565;
+                    }
+                std::free(half);
+            }
+    }
 }
 
 } // namespace
