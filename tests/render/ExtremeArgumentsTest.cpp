@@ -107,4 +107,120 @@ TEST(ExtremeArgumentsTest, ProjectileDrawTurnsLevelMinusOneInto65535)
         EXPECT_EQ(surface.At(static_cast<int32_t>(i), 0), WrappingMix(colors[i], under[i], 65535, true)) << i;
 }
 
+// A w x h frame with every pixel opaque, so every drawn output pixel changes.
+EncodedFrame* SolidFrame(int32_t w, int32_t h, uint16_t color)
+{
+    SourceImage image = ClearImage(w, h);
+    for (uint32_t& pixel : image.pixels)
+        pixel = Rgba(static_cast<uint8_t>(color >> 8), static_cast<uint8_t>(color), 0x55, 255);
+    return Encode(image).release();
+}
+
+TEST(ExtremeArgumentsTest, HotPointsAtTheEndsOfTheirRangePlaceNothingOnTheSurface)
+{
+    FormatScope format(1);
+    constexpr int32_t w = 8, h = 8;
+    const int32_t extremes[] = {INT32_MIN, INT32_MIN + 1, -(1 << 30) - 7, (1 << 30) + 7, INT32_MAX - 1, INT32_MAX};
+    Sprite plain;
+    FacedSprite faced;
+    FacedSpriteWshadow shadowed;
+    plain.width = faced.width = shadowed.width = w;
+    plain.height = faced.height = shadowed.height = h;
+    plain.numFrames = faced.numFrames = shadowed.numFrames = 1;
+    plain.AllocFrameArrays();
+    faced.AllocFrameArrays();
+    shadowed.SetHasShadows(1);
+    shadowed.AllocFrameArrays();
+    plain.SetFrame(0, SolidFrame(w, h, 0x1234));
+    plain.SetHalfFrame(0, SolidFrame(w / 2, h / 2, 0x1234));
+    for (uint16_t f = 0; f < kStoredFacings; ++f) {
+        faced.SetFacingFrame(f, 0, SolidFrame(w, h, 0x1234));
+        faced.SetFacingHalfFrame(f, 0, SolidFrame(w / 2, h / 2, 0x1234));
+        shadowed.SetFacingFrame(f, 0, SolidFrame(w, h, 0x1234));
+        shadowed.SetFacingHalfFrame(f, 0, SolidFrame(w / 2, h / 2, 0x1234));
+        shadowed.SetFacingShadow(f, 0, SolidFrame(w, h, 0x1234));
+        shadowed.SetFacingHalfShadow(f, 0, SolidFrame(w / 2, h / 2, 0x1234));
+    }
+
+    TestSurface surface(64, 48);
+    const TestSurface before(64, 48);
+    SurfaceScope scope(surface);
+    int cases = 0;
+    for (int32_t hx : extremes) {
+        for (int32_t hy : {0, INT32_MIN, INT32_MAX}) {
+            plain.hotPoint = POINT{hx, hy};
+            for (uint16_t f = 0; f < kStoredFacings; ++f) {
+                faced.SetHotPoint(f, hx, hy);
+                shadowed.SetHotPoint(f, hx, hy);
+            }
+            for (double scale : {1.0, 0.5, 2.0, 0.75}) {
+                for (int32_t direction = 0; direction < 8; ++direction) {
+                    // Every offset here is at least 2^29, so no corner reaches the surface.
+                    for (int32_t x : {0, 30}) {
+                        plain.Draw(x, 20, direction, scale, 0, 0, 0);
+                        plain.DirectionalDraw(x, 20, direction, scale, 0, 0, 0);
+                        faced.Draw(x, 20, direction, scale, 0, 0, 0);
+                        faced.DirectionalDraw(x, 20, direction, scale, 0, 0, 0);
+                        shadowed.Draw(x, 20, direction, scale, 0, 0, 0);
+                        shadowed.DirectionalDraw(x, 20, direction, scale, 0, 0, 0);
+                        shadowed.DrawShadow(x, 20, direction, scale, 0, 0, 0);
+                        shadowed.DirectionalDrawShadow(x, 20, direction, scale, 0, 0, 0);
+                        shadowed.DrawFlashEffect(x, 20, direction, scale, 0, 0, 0);
+                        ASSERT_EQ(surface.Differences(before), 0)
+                            << "hot (" << hx << ", " << hy << ") scale " << scale << " direction " << direction;
+                        for (int32_t px = 0; px < 64; px += 3) {
+                            EXPECT_EQ(plain.HitTest(px, 20, x, 20, direction, scale, 0, 0, 0), 0);
+                            EXPECT_EQ(faced.HitTest(px, 20, x, 20, direction, scale, 0, 0, 0), 0);
+                            EXPECT_EQ(shadowed.HitTest(px, 20, x, 20, direction, scale, 0, 0, 0), 0);
+                        }
+                        ++cases;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(cases, 6 * 3 * 4 * 8 * 2);
+}
+
+TEST(ExtremeArgumentsTest, FacedFramesBeyondTheArraysAreAbsent)
+{
+    FormatScope format(1);
+    FacedSprite faced;
+    FacedSpriteWshadow shadowed;
+    faced.width = shadowed.width = 8;
+    faced.height = shadowed.height = 8;
+    faced.numFrames = shadowed.numFrames = 1;
+    faced.AllocFrameArrays();
+    shadowed.AllocFrameArrays();
+    for (uint16_t f = 0; f < kStoredFacings; ++f) {
+        faced.SetFacingFrame(f, 0, SolidFrame(8, 8, 0x1234));
+        faced.SetFacingHalfFrame(f, 0, SolidFrame(4, 4, 0x1234));
+        shadowed.SetFacingFrame(f, 0, SolidFrame(8, 8, 0x1234));
+    }
+    // The count can be raised past the arrays' length by a caller.
+    faced.SetNumFrames(40);
+    shadowed.SetNumFrames(40);
+    TestSurface surface(64, 48);
+    const TestSurface before(64, 48);
+    SurfaceScope scope(surface);
+    for (uint16_t frame : {uint16_t{1}, uint16_t{7}, uint16_t{39}}) {
+        faced.SetCurrentFrame(frame);
+        shadowed.SetCurrentFrame(frame);
+        for (double scale : {1.0, 0.5, 0.75}) {
+            for (int32_t direction = 0; direction < 8; ++direction) {
+                faced.Draw(20, 20, direction, scale, 0, 0, 0);
+                faced.DirectionalDraw(20, 20, direction, scale, 0, 0, 0);
+                EXPECT_EQ(faced.HitTest(20, 20, 20, 20, direction, scale, 0, 0, 0), 0);
+                shadowed.DirectionalDraw(20, 20, direction, scale, 0, 0, 0);
+                shadowed.DrawFlashEffect(20, 20, direction, scale, 0, 0, 0);
+            }
+        }
+    }
+    EXPECT_EQ(surface.Differences(before), 0);
+    // Frame 0 is still drawn.
+    faced.SetCurrentFrame(0);
+    faced.Draw(20, 20, 0, 1.0, 0, 0, 0);
+    EXPECT_GT(surface.Differences(before), 0);
+}
+
 } // namespace
