@@ -223,4 +223,83 @@ TEST(ExtremeArgumentsTest, FacedFramesBeyondTheArraysAreAbsent)
     EXPECT_GT(surface.Differences(before), 0);
 }
 
+TEST(ExtremeArgumentsTest, OneToOneBlitsAndHitTestsTakeAnyCornerAndSize)
+{
+    FormatScope format(1);
+    constexpr int32_t W = 40, H = 12, fw = 6, fh = 4;
+    std::mt19937 random(13);
+    const SourceImage image = RandomImage(random, fw, fh);
+    EncodedFrame* frame = Encode(image).release();
+    const DecodedFrame decoded = Decode(image);
+    const int32_t xs[] = {INT32_MIN, INT32_MIN + 1, -(INT32_MAX - 1), -70000, -fw, -1, 0, 5, W - fw, W - 1, W,
+                          INT32_MAX - fw, INT32_MAX - 1, INT32_MAX};
+    const int32_t ws[] = {INT32_MIN, -1, 0, 1, fw, 70000, INT32_MAX - 1, INT32_MAX};
+    Sprite sprite;
+    for (bool mirrored : {false, true}) {
+        for (int32_t x : xs) {
+            for (int32_t w : ws) {
+                for (uint16_t flags : {uint16_t{0}, DRAW_TRANSLUCENT}) {
+                    TestSurface surface(W, H);
+                    TestSurface expected(W, H);
+                    const TestSurface before(W, H);
+                    sprite.drawTarget = surface.Record();
+                    if (mirrored)
+                        BlitFrameMirrored(sprite, frame, x, 2, w, fh, 200, 0, flags);
+                    else
+                        BlitFrame(sprite, frame, x, 2, w, fh, 200, 0, flags);
+                    if (w == fw) {
+                        ReferenceBlit(expected, decoded, x, 2, 200, flags, mirrored);
+                        EXPECT_EQ(surface.Differences(expected), 0) << x << " mirrored " << mirrored;
+                    } else if (w <= 0) {
+                        EXPECT_EQ(surface.Differences(before), 0) << x << " width " << w;
+                    }
+                    // The words between rows never change.
+                    for (int32_t row = 0; row < H; ++row)
+                        for (int32_t gap = W; gap < W + 3; ++gap)
+                            ASSERT_EQ(surface.At(gap, row), before.At(gap, row)) << x << " width " << w;
+
+                    const bool inside = 0 <= x && x < int64_t{W} - w;
+                    for (int32_t px = 0; px < W; ++px) {
+                        const int hit = mirrored ? HitTestFrameMirrored(sprite, px, 3, frame, x, 2, w, fh)
+                                                 : HitTestFrame(sprite, px, 3, frame, x, 2, w, fh);
+                        if (!inside) {
+                            ASSERT_EQ(hit, 0) << x << " width " << w << " at " << px;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    delete[] frame;
+}
+
+TEST(ExtremeArgumentsTest, ScaledHitTestAgreesWithItsBlitterAtTheSurfaceEdge)
+{
+    FormatScope format(1);
+    constexpr int32_t W = 30, H = 20, fw = 12, fh = 10;
+    EncodedFrame* frame = SolidFrame(fw, fh, 0x1234);
+    Sprite sprite;
+    sprite.width = fw;
+    sprite.height = fh;
+    for (bool mirrored : {false, true}) {
+        for (int32_t sw : {fw, 9, 7}) {
+            for (int32_t x = W - sw - 2; x <= W - sw; ++x) {
+                // One background colour, which no drawn pixel has.
+                TestSurface surface(W, H);
+                for (int32_t py = 0; py < H; ++py)
+                    for (int32_t px = 0; px < W; ++px)
+                        surface.At(px, py) = 0x0841;
+                sprite.drawTarget = surface.Record();
+                BlitFrameScaled(sprite, frame, x, 3, sw, 8, 0, 0, 0, mirrored);
+                for (int32_t py = 0; py < H; ++py)
+                    for (int32_t px = 0; px < W; ++px)
+                        ASSERT_EQ(HitTestFrameScaled(sprite, px, py, frame, x, 3, sw, 8, 0, 0, 0, mirrored),
+                                  surface.At(px, py) != 0x0841 ? 1 : 0)
+                            << "x " << x << " sw " << sw << " mirrored " << mirrored << " at " << px << ", " << py;
+            }
+        }
+    }
+    delete[] frame;
+}
+
 } // namespace
