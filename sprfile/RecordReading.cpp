@@ -322,36 +322,46 @@ bool FrameIsSound(const EncodedFrame* frame, std::size_t words, uint16_t width, 
     if (words < 1 || frame[0] != height || words < std::size_t(1) + height)
         return false;
     const std::size_t runStart = std::size_t(1) + height;
-    const std::size_t runWords = words - runStart;
+    // Rows follow one another with nothing between or after them, as the
+    // encoder writes them: no word is read by two rows (a colour of one row
+    // must never be another row's header, which would change meaning once
+    // the colours are converted) and none is left over.
+    std::size_t position = runStart;
     for (uint16_t row = 0; row < height; ++row) {
         const uint16_t offset = frame[1 + row];
         if (offset == EMPTY_ROW)
             continue;
-        if (offset >= runWords)
+        if (runStart + offset != position)
             return false;
-        std::size_t position = runStart + offset;
         uint32_t pixels = 0;
         for (;;) {
             if (position >= words)
                 return false;
             const uint16_t header = frame[position++];
+            const unsigned count = RunCount(header);
+            // Only the headers the encoder writes: a row end of 0 or 0xF,
+            // no empty runs, and alpha strictly between clear and opaque.
+            if ((header >> 12 != 0 && !IsRowEnd(header)) || count == 0)
+                return false;
             switch (RunKind(header)) {
             case RUN_TRANSPARENT:
             case RUN_SHADOW:
-                pixels += RunCount(header);
+                pixels += count;
                 break;
             case RUN_OPAQUE:
-                pixels += RunCount(header);
-                position += RunCount(header);
+                pixels += count;
+                position += count;
                 break;
             case RUN_ALPHA:
+                if (count == 0xFF)
+                    return false;
                 pixels += 1;
                 position += 1;
                 break;
             default:
                 return false;
             }
-            if (position > words)
+            if (position > words || pixels > width)
                 return false;
             if (IsRowEnd(header))
                 break;
@@ -359,5 +369,5 @@ bool FrameIsSound(const EncodedFrame* frame, std::size_t words, uint16_t width, 
         if (pixels != width)
             return false;
     }
-    return true;
+    return position == words;
 }

@@ -1,0 +1,96 @@
+// Records that hold together on the surface but not underneath: frames whose
+// rows share words or carry headers the encoder never writes, animation
+// records read over arrays another owner holds, and files past 2 GiB.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "SprFixtures.h"
+#include "group/Anim.h"
+#include "group/GoodSpriteGroup.h"
+#include "sprfile/SpriteFile.h"
+#include "sprfile/SpriteFileIO.h"
+#include "sprite/Sprite.h"
+#include "support/PixelFormatGuard.h"
+#include "support/RunProgram.h"
+
+using namespace spr_fixtures;
+using testing_support::TempDir;
+using testing_support::WriteBinaryFile;
+
+namespace {
+
+// A single sprite file of one 2 x 2 frame with these words and no half frame.
+std::string SingleSpriteWithFrame(const std::vector<uint16_t>& words)
+{
+    Bytes bytes;
+    bytes.Raw(Header(0)).U16(0).U16(2).U16(2).Point(0, 0).U16(0).U16(1);
+    bytes.U32(static_cast<uint32_t>(2 * words.size())).U32(0);
+    for (uint16_t word : words)
+        bytes.U16(word);
+    return bytes.Zeros(8).str();
+}
+
+struct FrameCase {
+    const char* name;
+    std::vector<uint16_t> words;
+};
+
+TEST(DamagedRecordTest, FramesMustBeLaidOutAsTheEncoderWritesThem)
+{
+    TempDir dir;
+    const std::string path = (dir / "one.spr").string();
+    // Each is sound by the run rules alone, row by row.
+    const FrameCase refused[] = {
+        // Row 1 reads row 0's first colour as its header; converting the
+        // colours to 5:5:5 turns that word into a kind without meaning.
+        {"rows share words", {2, 0, 1, 0xFC02, 0xFA02, 0x0841}},
+        {"a gap between rows", {2, 0, 2, 0xFA02, 0x0841, 0xFA02}},
+        {"rows out of order", {2, 2, 0, 0xFA02, 0x0841, 0xFA02}},
+        {"a word after the last row", {2, 0, EMPTY_ROW, 0xFA02, 0xFA02}},
+        {"a row end nibble of 5", {2, 0, 2, 0x5A01, 0xFA01, 0xFA02}},
+        {"a row end nibble of 1 on the last run", {2, 0, 1, 0xFA02, 0x1A02}},
+        {"alpha 0", {2, 0, 3, 0x0F00, 0x1234, 0xFA01, 0xFA02}},
+        {"alpha 255", {2, 0, 3, 0x0FFF, 0x1234, 0xFA01, 0xFA02}},
+        {"an empty transparent run", {2, 0, 2, 0x0A00, 0xFA02, 0xFA02}},
+        {"an empty opaque run", {2, 0, 2, 0x0C00, 0xFA02, 0xFA02}},
+        {"an empty shadow run", {2, 0, 2, 0x0E00, 0xFA02, 0xFA02}},
+        {"an empty run ending the row", {2, 0, 2, 0x0A02, 0xFA00, 0xFA02}},
+    };
+    for (int format565 : {1, 0}) {
+        PixelFormatGuard format(format565);
+        for (const FrameCase& c : refused) {
+            WriteBinaryFile(path, SingleSpriteWithFrame(c.words));
+            Sprite* sprite = nullptr;
+            Anim* anim = nullptr;
+            testing::internal::CaptureStdout();
+            const bool loaded = LoadSingleSprite(path.c_str(), &sprite, &anim);
+            const std::string output = testing::internal::GetCapturedStdout();
+            EXPECT_FALSE(loaded) << c.name << " in " << format565;
+            EXPECT_EQ(output, "ERR: SpriteFileA frame in '" + path + "' is damaged.\n") << c.name;
+            delete sprite;
+            delete anim;
+        }
+        // The same frames as the encoder lays them out load.
+        const FrameCase sound[] = {
+            {"two rows", {2, 0, 3, 0xFC02, 0xFA02, 0x0841, 0xFA02}},
+            {"an empty row", {2, EMPTY_ROW, 0, 0x0F80, 0x1234, 0xFE01}},
+            {"no rows drawn", {2, EMPTY_ROW, EMPTY_ROW}},
+        };
+        for (const FrameCase& c : sound) {
+            WriteBinaryFile(path, SingleSpriteWithFrame(c.words));
+            Sprite* sprite = nullptr;
+            Anim* anim = nullptr;
+            ASSERT_TRUE(LoadSingleSprite(path.c_str(), &sprite, &anim)) << c.name << " in " << format565;
+            EXPECT_EQ(MemSize(sprite->frames[0]), 2 * c.words.size());
+            delete sprite;
+            delete anim;
+        }
+    }
+}
+
+} // namespace
