@@ -42,13 +42,13 @@ uint32_t U32At(const std::vector<uint8_t>& bytes, std::size_t offset)
 int ArraysPerFacing(RecordLayout layout) { return layout == RecordLayout::FacedWithShadow ? 4 : 2; }
 int FacingsOf(RecordLayout layout) { return layout == RecordLayout::Plain ? 1 : kStoredFacings; }
 
+// The array must belong to the record being filled.
 template <typename T>
-void FillInPlace(T*& array, const std::vector<T>& values, int32_t shared)
+void FillInPlace(T*& array, const std::vector<T>& values)
 {
     const std::size_t needed = values.size() * sizeof(T);
     if (array == nullptr || MemSize(array) < needed) {
-        if (shared == 0)
-            delete[] array;
+        delete[] array;
         array = new T[values.size()];
     }
     std::copy(values.begin(), values.end(), array);
@@ -312,9 +312,11 @@ void ApplyStagedAnim(const StagedAnim& staged, Anim* anim)
     anim->numFrames = staged.numFrames;
     anim->playbackTime = staged.playbackTime;
     anim->delay = staged.delay;
-    FillInPlace(anim->frames, staged.frames, anim->sharedArrays);
-    FillInPlace(anim->deltas, staged.deltas, anim->sharedArrays);
-    FillInPlace(anim->transparencies, staged.transparencies, anim->sharedArrays);
+    // Arrays held for another owner are neither overwritten nor kept.
+    anim->DetachSharedArrays();
+    FillInPlace(anim->frames, staged.frames);
+    FillInPlace(anim->deltas, staged.deltas);
+    FillInPlace(anim->transparencies, staged.transparencies);
 }
 
 bool FrameIsSound(const EncodedFrame* frame, std::size_t words, uint16_t width, uint16_t height)

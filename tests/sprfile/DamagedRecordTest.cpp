@@ -93,4 +93,57 @@ TEST(DamagedRecordTest, FramesMustBeLaidOutAsTheEncoderWritesThem)
     }
 }
 
+std::string AnimRecord(uint16_t steps)
+{
+    Bytes bytes;
+    bytes.U16(3).U16(steps).U16(400).U16(20);
+    for (uint16_t i = 0; i < steps; ++i)
+        bytes.U16(100 + i);
+    for (uint16_t i = 0; i < steps; ++i)
+        bytes.Point(i, -i);
+    for (uint16_t i = 0; i < steps; ++i)
+        bytes.U16(i % 16);
+    return bytes.str();
+}
+
+TEST(DamagedRecordTest, ReadingAnAnimationTakesItsArraysOverFromAnotherOwner)
+{
+    TempDir dir;
+    const std::string path = (dir / "anim.spr").string();
+    Anim owner;
+    owner.numFrames = 3;
+    owner.frames = new uint16_t[3]{7, 8, 9};
+    owner.deltas = new POINT[3]{{1, 1}, {2, 2}, {3, 3}};
+    owner.transparencies = new uint16_t[3]{15, 15, 15};
+    // Fewer steps than the shared arrays hold, then more.
+    for (uint16_t steps : {uint16_t{2}, uint16_t{5}}) {
+        WriteBinaryFile(path, Header(0) + AnimRecord(steps));
+        Anim shared;
+        shared.numFrames = owner.numFrames;
+        shared.frames = owner.frames;
+        shared.deltas = owner.deltas;
+        shared.transparencies = owner.transparencies;
+        shared.sharedArrays = 1;
+        SpriteFile file(path.c_str());
+        uint32_t kind = 0;
+        ASSERT_EQ(file.OpenForRead(&kind), SPRITEFILE_OK);
+        ASSERT_EQ(file.ReadAnim(&shared), SPRITEFILE_OK);
+        file.CloseRead();
+
+        EXPECT_EQ(shared.sharedArrays, 0) << steps;
+        EXPECT_NE(shared.frames, owner.frames);
+        EXPECT_NE(shared.deltas, owner.deltas);
+        EXPECT_NE(shared.transparencies, owner.transparencies);
+        ASSERT_EQ(shared.numFrames, steps);
+        for (uint16_t i = 0; i < steps; ++i) {
+            EXPECT_EQ(shared.frames[i], 100 + i);
+            EXPECT_EQ(shared.deltas[i].y, -i);
+            EXPECT_EQ(shared.transparencies[i], i % 16);
+        }
+        EXPECT_EQ(owner.frames[0], 7);
+        EXPECT_EQ(owner.deltas[1].x, 2);
+        EXPECT_EQ(owner.transparencies[0], 15);
+    }
+}
+
 } // namespace
