@@ -169,7 +169,7 @@ int ReadStagedSprite(SpriteFile& file, uint16_t tag, RecordLayout layout, ReadDe
             if (length == 0)
                 continue;   // an empty entry, as the writer stores a missing frame
             if (depth == ReadDepth::Skip || (depth == ReadDepth::FirstFrame && i > 0)) {
-                if (file.Seek(file.Tell() + static_cast<int32_t>(length)) != 0)
+                if (file.Seek(file.Tell() + int64_t{length}) != 0)
                     return EndsEarly(file);
                 continue;
             }
@@ -208,7 +208,7 @@ int ReadStagedAnim(SpriteFile& file, ReadDepth depth, StagedAnim& staged)
     if (depth == ReadDepth::Skip) {
         if (uint64_t(steps) * 12 > static_cast<uint64_t>(file.Remaining()))
             return EndsEarly(file);
-        return file.Seek(file.Tell() + int32_t(steps) * 12) == 0 ? SPRITEFILE_OK : EndsEarly(file);
+        return file.Seek(file.Tell() + int64_t{steps} * 12) == 0 ? SPRITEFILE_OK : EndsEarly(file);
     }
     std::vector<uint8_t> bytes;
     if ((result = ReadBlock(file, bytes, std::size_t(steps) * 12)) != SPRITEFILE_OK)

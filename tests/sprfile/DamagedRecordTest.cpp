@@ -146,4 +146,47 @@ TEST(DamagedRecordTest, ReadingAnAnimationTakesItsArraysOverFromAnotherOwner)
     }
 }
 
+TEST(DamagedRecordTest, PositionsPast2GiBAreReachedBySeeking)
+{
+    TempDir dir;
+    const std::string path = (dir / "large.spr").string();
+    // A good group whose Idle sprite's second frame is 2.25 GiB long. A basic
+    // read keeps frame 0 and seeks over frame 1 to the animation record. The
+    // file is sparse, so it takes no room on disk.
+    const std::vector<uint16_t> frame = {2, 0, 1, 0xFA02, 0xFA02};
+    constexpr uint32_t kHugeLength = 0x90000000u;
+    Bytes head;
+    head.Raw(Header(7)).U32(20).U32(1);
+    head.U16(0).U16(2).U16(2).Point(1, 1).U16(0).U16(2);
+    head.U32(static_cast<uint32_t>(2 * frame.size())).U32(kHugeLength).U32(0).U32(0);
+    for (uint16_t word : frame)
+        head.U16(word);
+    const std::string tail = AnimRecord(2);
+    {
+        std::FILE* stream = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(stream, nullptr);
+        ASSERT_EQ(std::fwrite(head.str().data(), 1, head.str().size(), stream), head.str().size());
+        ASSERT_EQ(fseeko(stream, static_cast<off_t>(head.str().size()) + kHugeLength, SEEK_SET), 0);
+        ASSERT_EQ(std::fwrite(tail.data(), 1, tail.size(), stream), tail.size());
+        ASSERT_EQ(std::fclose(stream), 0);
+    }
+    GoodSpriteGroup group(5);
+    ASSERT_TRUE(group.LoadBasic(path.c_str()));
+    ASSERT_NE(group.sprites[0], nullptr);
+    EXPECT_EQ(group.sprites[0]->numFrames, 1);
+    ASSERT_NE(group.anims[0], nullptr);
+    EXPECT_EQ(group.anims[0]->numFrames, 1);
+    EXPECT_EQ(group.anims[0]->playbackTime, 200);
+
+    SpriteFile file(path.c_str());
+    uint32_t kind = 0;
+    ASSERT_EQ(file.OpenForRead(&kind), SPRITEFILE_OK);
+    const int64_t beyond2GiB = (int64_t{1} << 31) + 100;
+    ASSERT_EQ(file.Seek(beyond2GiB), 0);
+    EXPECT_EQ(file.Tell(), beyond2GiB);
+    EXPECT_EQ(file.Remaining(),
+              static_cast<int64_t>(head.str().size() + tail.size()) + int64_t{kHugeLength} - beyond2GiB);
+    file.CloseRead();
+}
+
 } // namespace
