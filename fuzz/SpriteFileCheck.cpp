@@ -173,13 +173,21 @@ EncodedFrame* Frame(uint16_t w, uint16_t h, int seed, bool whiteTransparent)
     return frame;
 }
 
-Sprite* PlainSprite(uint16_t frames, uint16_t w, uint16_t h, int seed)
+// A new sprite of the class with its size and frame count set.
+template <class SpriteClass>
+SpriteClass* SizedSprite(uint16_t frames, uint16_t w, uint16_t h)
 {
-    auto* sprite = new Sprite();
+    auto* sprite = new SpriteClass();
     sprite->width = w;
     sprite->height = h;
-    sprite->hotPoint = POINT{w / 3, h - 1};
     sprite->numFrames = frames;
+    return sprite;
+}
+
+Sprite* PlainSprite(uint16_t frames, uint16_t w, uint16_t h, int seed)
+{
+    auto* sprite = SizedSprite<Sprite>(frames, w, h);
+    sprite->hotPoint = POINT{w / 3, h - 1};
     sprite->AllocFrameArrays();
     for (uint16_t i = 0; i < frames; ++i) {
         sprite->SetFrame(i, Frame(w, h, seed + i, false));
@@ -190,10 +198,7 @@ Sprite* PlainSprite(uint16_t frames, uint16_t w, uint16_t h, int seed)
 
 FacedSprite* FacedOne(uint16_t frames, uint16_t w, uint16_t h, int seed)
 {
-    auto* sprite = new FacedSprite();
-    sprite->width = w;
-    sprite->height = h;
-    sprite->numFrames = frames;
+    auto* sprite = SizedSprite<FacedSprite>(frames, w, h);
     sprite->AllocFrameArrays();
     for (uint16_t f = 0; f < kStoredFacings; ++f) {
         sprite->SetHotPoint(f, w / 2 + f, h - 2);
@@ -207,10 +212,7 @@ FacedSprite* FacedOne(uint16_t frames, uint16_t w, uint16_t h, int seed)
 
 FacedSpriteWshadow* ShadowedOne(uint16_t frames, uint16_t w, uint16_t h, int seed)
 {
-    auto* sprite = new FacedSpriteWshadow();
-    sprite->width = w;
-    sprite->height = h;
-    sprite->numFrames = frames;
+    auto* sprite = SizedSprite<FacedSpriteWshadow>(frames, w, h);
     sprite->SetHasShadows(1);
     sprite->AllocFrameArrays();
     for (uint16_t f = 0; f < kStoredFacings; ++f) {
