@@ -37,13 +37,19 @@ for target in $targets; do
   mkdir -p "$corpus" "$artifacts"
   FRAMESMITH_FUZZ_SEEDS="$seeds" "$program"
   options=(-max_total_time="$seconds" -timeout=20 -print_final_stats=1 -artifact_prefix="$artifacts/")
-  # savemend allocates the state's stated lengths (up to 4 GiB each) before
-  # inflating, as it should; the pages stay untouched.
-  [ "$target" = saved_game ] && options+=(-malloc_limit_mb=9000 -close_fd_mask=2)  # its messages go to standard error
+  environment=()
+  if [ "$target" = saved_game ]; then
+    # savemend allocates the state's stated lengths (up to 4 GiB each) before
+    # inflating, as it should. Past 512 MiB the allocator says no, which sends
+    # such games down the out-of-memory path instead of spending seconds on
+    # mapping memory that is never used. Its messages go to standard error.
+    environment=(ASAN_OPTIONS="$ASAN_OPTIONS:max_allocation_size_mb=512")
+    options+=(-close_fd_mask=2)
+  fi
   log="$work/$target/last-run.log"
   echo "== fuzz_$target for ${seconds} s (log: $log)"
   status=0
-  "$program" "${options[@]}" "$corpus" "$seeds" >"$log" 2>&1 || status=$?
+  env "${environment[@]}" "$program" "${options[@]}" "$corpus" "$seeds" >"$log" 2>&1 || status=$?
   grep -E '^(#[0-9]+ +DONE|stat::|==[0-9]+==ERROR|SUMMARY|\*\*\*|Test unit written|.*runtime error)' "$log" || true
   if [ "$status" -ne 0 ]; then
     failed+=("$target")
