@@ -1,15 +1,12 @@
 #include "common/CheckedFile.h"
 
-#include <cstdlib>
+#include "common/Diagnostics.h"
 
-FILE* FileOpenOrExit(const char* path, const char* mode)
+FILE* FileOpenOrThrow(const char* path, const char* mode)
 {
     FILE* stream = std::fopen(path, mode);
-    if (stream == nullptr) {
-        std::printf("Could not open '%s'\n", path);
-        std::fflush(stdout);
-        std::exit(255);
-    }
+    if (stream == nullptr)
+        StopConversion(ConversionError::Cause::CannotOpenFile, "Could not open '%s'\n", path);
     return stream;
 }
 

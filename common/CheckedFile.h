@@ -3,9 +3,10 @@
 #include <cstddef>
 #include <cstdio>
 
-// Opens a file or ends the process: prints "Could not open '<path>'" and exits
-// with status 255. Never returns a null stream.
-FILE* FileOpenOrExit(const char* path, const char* mode);
+// Opens a file for an import or a save that cannot go on without it: when it
+// cannot be opened, prints "Could not open '<path>'" and throws ConversionError
+// (CannotOpenFile). Never returns a null stream.
+FILE* FileOpenOrThrow(const char* path, const char* mode);
 
 int FileClose(FILE* stream);
 std::size_t FileRead(void* buffer, std::size_t elementSize, std::size_t count, FILE* stream);

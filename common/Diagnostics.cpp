@@ -2,35 +2,60 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
+#include <string>
 
 namespace {
 
-void PrintError(const char* label, const char* format, va_list args)
+std::string FormatText(const char* format, va_list args)
 {
-    std::printf("ERR: %s", label);
-    std::vprintf(format, args);
-    std::printf("\n");
+    va_list measure;
+    va_copy(measure, args);
+    const int length = std::vsnprintf(nullptr, 0, format, measure);
+    va_end(measure);
+    if (length <= 0)
+        return std::string();
+    std::string text(static_cast<std::size_t>(length), '\0');
+    std::vsnprintf(text.data(), text.size() + 1, format, args);
+    return text;
+}
+
+// Flushed, so that the message keeps its place before anything the caller
+// prints on standard error.
+[[noreturn]] void PrintAndThrow(ConversionError::Cause cause, const std::string& text)
+{
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+    throw ConversionError(cause, text);
 }
 
 } // namespace
 
 void LogError(const char* label, const char* format, ...)
 {
+    std::printf("ERR: %s", label);
     va_list args;
     va_start(args, format);
-    PrintError(label, format, args);
+    std::vprintf(format, args);
     va_end(args);
+    std::printf("\n");
 }
 
-void FatalError(const char* label, const char* format, ...)
+void FatalError(ConversionError::Cause cause, const char* label, const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    PrintError(label, format, args);
+    const std::string message = FormatText(format, args);
     va_end(args);
-    std::fflush(stdout);
-    std::exit(255);
+    PrintAndThrow(cause, "ERR: " + std::string(label) + message + "\n");
+}
+
+void StopConversion(ConversionError::Cause cause, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const std::string message = FormatText(format, args);
+    va_end(args);
+    PrintAndThrow(cause, message);
 }
 
 void AssertionMessage(const char* expression, const char* sourceFile, int line)

@@ -1,29 +1,30 @@
 #include "common/Memory.h"
 
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <new>
 
 namespace {
 
-[[noreturn]] void OutOfMemory()
-{
-    std::fputs("Out of memory!\n", stderr);
-    std::abort();
-}
+constexpr std::size_t kLargestBlock = static_cast<std::size_t>(-1) - kMemHeaderSize;
 
 } // namespace
 
 void* MemAlloc(std::size_t size)
 {
-    if (size > static_cast<std::size_t>(-1) - kMemHeaderSize)
-        OutOfMemory();
-    auto* block = static_cast<unsigned char*>(std::malloc(size + kMemHeaderSize));
-    if (block == nullptr)
-        OutOfMemory();
-    std::memcpy(block, &size, sizeof size);
-    return block + kMemHeaderSize;
+    for (;;) {
+        if (size <= kLargestBlock) {
+            if (auto* block = static_cast<unsigned char*>(std::malloc(size + kMemHeaderSize))) {
+                std::memcpy(block, &size, sizeof size);
+                return block + kMemHeaderSize;
+            }
+        }
+        // The handler may free memory and return, end the process or throw.
+        const std::new_handler handler = std::get_new_handler();
+        if (handler == nullptr)
+            throw std::bad_alloc();
+        handler();
+        if (size > kLargestBlock)
+            throw std::bad_alloc();
+    }
 }
 
 void MemFree(void* address)
@@ -38,15 +39,3 @@ std::size_t MemSize(const void* address)
     std::memcpy(&size, static_cast<const unsigned char*>(address) - kMemHeaderSize, sizeof size);
     return size;
 }
-
-// Every object and array of the program carries the size header.
-void* operator new(std::size_t size) { return MemAlloc(size); }
-void* operator new[](std::size_t size) { return MemAlloc(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return MemAlloc(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return MemAlloc(size); }
-void operator delete(void* address) noexcept { MemFree(address); }
-void operator delete[](void* address) noexcept { MemFree(address); }
-void operator delete(void* address, std::size_t) noexcept { MemFree(address); }
-void operator delete[](void* address, std::size_t) noexcept { MemFree(address); }
-void operator delete(void* address, const std::nothrow_t&) noexcept { MemFree(address); }
-void operator delete[](void* address, const std::nothrow_t&) noexcept { MemFree(address); }

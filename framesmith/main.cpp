@@ -1,4 +1,6 @@
 // framesmith: converts one sprite (description script plus TIFF frames) into a .spr file.
+#include "common/ConversionError.h"
+#include "framesmith/ProgramAllocator.h"
 #include "group/EffectSpriteGroup.h"
 #include "group/GoodSpriteGroup.h"
 #include "group/ProjectileSpriteGroup.h"
@@ -90,6 +92,7 @@ void PrintUsage()
 
 int main(int argc, char** argv)
 {
+    InstallOutOfMemoryHandler();
     if (argc != 3) {
         PrintUsage();
         return 1;
@@ -111,7 +114,12 @@ int main(int argc, char** argv)
         }
     }
     if (chosen != nullptr) {
-        succeeded = chosen->convert(*chosen, static_cast<uint16_t>(id));
+        try {
+            succeeded = chosen->convert(*chosen, static_cast<uint16_t>(id));
+        } catch (const ConversionError&) {
+            // The library has printed why; such a run has no final line.
+            return 255;
+        }
     } else {
         std::printf("invalid option used (%s)\n", argv[1]);
     }

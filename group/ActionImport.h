@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 
 #include "group/Anim.h"
 #include "script/Token.h"
@@ -9,14 +10,16 @@
 // place of any it held), the progress line closes, and the ANIM block that
 // follows the sprite block is read into the action's animation. As everywhere
 // in the imports, a failed ANIM block is left for the next expectation to report.
+// A ConversionError from the reading leaves the group holding the sprite and
+// no half-read animation.
 template <typename SpriteType>
-void StoreImportedAction(SpriteType*& spriteSlot, SpriteType* sprite, Anim*& animSlot, Token& token)
+void StoreImportedAction(SpriteType*& spriteSlot, std::unique_ptr<SpriteType> sprite, Anim*& animSlot, Token& token)
 {
     delete spriteSlot;
-    spriteSlot = sprite;
+    spriteSlot = sprite.release();
     std::printf("]\n");
-    Anim* anim = new Anim();
+    auto anim = std::make_unique<Anim>();
     anim->Parse(token);
     delete animSlot;
-    animSlot = anim;
+    animSlot = anim.release();
 }

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "common/Memory.h"
 #include "script/KeywordTable.h"
 #include "script/Point.h"
 #include "script/Token.h"
@@ -54,9 +55,9 @@ Anim::Anim()
 
 Anim::~Anim() {
     if (sharedArrays == 0) {
-        delete[] frames;
-        delete[] deltas;
-        delete[] transparencies;
+        MemFree(frames);
+        MemFree(deltas);
+        MemFree(transparencies);
     }
 }
 
@@ -77,13 +78,13 @@ void Anim::CompleteArrays() {
         return;
     }
     if (frames == nullptr) {
-        frames = new uint16_t[numFrames]();
+        frames = MemAllocArray<uint16_t>(numFrames);
     }
     if (deltas == nullptr) {
-        deltas = new POINT[numFrames]();
+        deltas = MemAllocArray<POINT>(numFrames);
     }
     if (transparencies == nullptr) {
-        transparencies = new uint16_t[numFrames];
+        transparencies = MemAllocArray<uint16_t>(numFrames);
         for (uint16_t i = 0; i < numFrames; ++i) {
             transparencies[i] = kOpaqueTransparency;
         }
@@ -93,9 +94,9 @@ void Anim::CompleteArrays() {
 int Anim::Parse(Token& token) {
     // Arrays of an earlier parse may not match the new step count.
     if (sharedArrays == 0) {
-        delete[] frames;
-        delete[] deltas;
-        delete[] transparencies;
+        MemFree(frames);
+        MemFree(deltas);
+        MemFree(transparencies);
     }
     frames = nullptr;
     deltas = nullptr;
@@ -128,7 +129,7 @@ int Anim::Parse(Token& token) {
         }
         delay = static_cast<uint16_t>(value);
 
-        frames = new uint16_t[numFrames]();
+        frames = MemAllocArray<uint16_t>(numFrames);
         if (!token.Match(kw::ANIM_FRAME_DATA)) {
             break;
         }
@@ -143,7 +144,7 @@ int Anim::Parse(Token& token) {
             break;
         }
 
-        deltas = new POINT[numFrames]();
+        deltas = MemAllocArray<POINT>(numFrames);
         if (!token.ExpectKeywordInt(kw::ANIM_MOVE_DELTAS, &value)) {
             break;
         }
@@ -165,7 +166,7 @@ int Anim::Parse(Token& token) {
             }
         }
 
-        transparencies = new uint16_t[numFrames];
+        transparencies = MemAllocArray<uint16_t>(numFrames);
         for (uint16_t i = 0; i < numFrames; ++i) {
             transparencies[i] = kOpaqueTransparency;
         }

@@ -13,7 +13,9 @@ void SetAnimClock(AnimClock clock);
 uint32_t AnimClockNow();
 
 // The animation record of one action: which sprite frame each step shows,
-// how far it moves and how transparent it is, plus the playback state.
+// how far it moves and how transparent it is, plus the playback state. The
+// three arrays are MemAllocArray blocks (their length is read back with
+// MemSize) that the record releases when destroyed, unless sharedArrays is set.
 class Anim {
 public:
     Anim();

@@ -1,6 +1,7 @@
 #include "group/EffectSpriteGroup.h"
 
 #include <cstdio>
+#include <memory>
 
 #include "group/ActionImport.h"
 #include "group/Anim.h"
@@ -41,7 +42,7 @@ int EffectSpriteGroup::Import(uint16_t spriteNumber) {
         return 0;
     }
     if (present != 0) {
-        Sprite* sprite = new Sprite();
+        auto sprite = std::make_unique<Sprite>();
         sprite->Parse(token);
         printf(" [Effect");
         effectFrames = sprite->GetNumFrames();
@@ -52,22 +53,20 @@ int EffectSpriteGroup::Import(uint16_t spriteNumber) {
             FormatName(imageNames[0][i], "%sgx%.2dea.%d.tif", directory, spriteNumber, frameNumber);
         }
         if (!sprite->Import(effectFrames, imageNames[0], shadowNames[0])) {
-            delete sprite;
             return 0;
         }
-        StoreImportedAction(sprites[kEffect], sprite, anims[kEffect], token);
+        StoreImportedAction(sprites[kEffect], std::move(sprite), anims[kEffect], token);
     }
 
     if (!token.ExpectKeywordInt(kw::EFFECT_SPRITE_FLASH, &present)) {
         return 0;
     }
     if (present != 0) {
-        Sprite* sprite = new Sprite();
+        auto sprite = std::make_unique<Sprite>();
         sprite->Parse(token);
         printf(" [Flash");
         if (effectFrames != 0 && sprite->GetNumFrames() != effectFrames) {
             printf("\n Must have same number of special frames as effect frames ");
-            delete sprite;
             return 0;
         }
         // Flash frames have no shadows: every shadow name is empty.
@@ -77,10 +76,9 @@ int EffectSpriteGroup::Import(uint16_t spriteNumber) {
             FormatName(imageNames[0][i], "%sgx%.2dfa.%d.tif", directory, spriteNumber, sprite->GetFirstFrame() + i);
         }
         if (!sprite->Import(sprite->GetNumFrames(), imageNames[0], shadowNames[0])) {
-            delete sprite;
             return 0;
         }
-        StoreImportedAction(sprites[kFlash], sprite, anims[kFlash], token);
+        StoreImportedAction(sprites[kFlash], std::move(sprite), anims[kFlash], token);
     }
     return 1;
 }

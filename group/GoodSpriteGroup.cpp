@@ -1,6 +1,7 @@
 #include "group/GoodSpriteGroup.h"
 
 #include <cstdio>
+#include <memory>
 
 #include "group/ActionImport.h"
 #include "group/Anim.h"
@@ -41,7 +42,7 @@ int GoodSpriteGroup::Import(uint16_t spriteNumber) {
         return 0;
     }
     if (hasIdle != 0) {
-        Sprite* sprite = new Sprite();
+        auto sprite = std::make_unique<Sprite>();
         sprite->Parse(token);
         printf(" [Idle");
         int names = NamesToFill(sprite->GetNumFrames());
@@ -51,10 +52,9 @@ int GoodSpriteGroup::Import(uint16_t spriteNumber) {
             FormatName(imageNames[0][i], "%sgg%.2da.%d.tif", directory, spriteNumber, frameNumber);
         }
         if (!sprite->Import(sprite->GetNumFrames(), imageNames[0], shadowNames[0])) {
-            delete sprite;
             return 0;
         }
-        StoreImportedAction(sprites[0], sprite, anims[0], token);
+        StoreImportedAction(sprites[0], std::move(sprite), anims[0], token);
     }
     return 1;
 }

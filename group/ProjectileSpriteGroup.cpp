@@ -1,6 +1,7 @@
 #include "group/ProjectileSpriteGroup.h"
 
 #include <cstdio>
+#include <memory>
 
 #include "common/Diagnostics.h"
 #include "group/ActionImport.h"
@@ -49,7 +50,7 @@ int ProjectileSpriteGroup::Import(uint16_t spriteNumber) {
         return 0;
     }
     if (present != 0) {
-        FacedSpriteWshadow* sprite = new FacedSpriteWshadow();
+        auto sprite = std::make_unique<FacedSpriteWshadow>();
         sprite->Parse(token);
         printf(" [Move");
         int names = NamesToFill(sprite->GetNumFrames());
@@ -61,10 +62,9 @@ int ProjectileSpriteGroup::Import(uint16_t spriteNumber) {
             }
         }
         if (!sprite->Import(sprite->GetNumFrames(), imageNames.get(), shadowNames.get())) {
-            delete sprite;
             return 0;
         }
-        StoreImportedAction(sprites[0], sprite, anims[0], token);
+        StoreImportedAction(sprites[0], std::move(sprite), anims[0], token);
     }
 
     int32_t count = 0;

@@ -6,6 +6,18 @@
 // Base of every sprite group: the sprites of one unit, city, good, projectile
 // or effect, as one .spr file holds them. The order of the virtual operations
 // is part of the class's contract with programs that load sprite files.
+//
+// A group owns its sprites and Anim records (sprites and anims, SetSprite and
+// SetAnim hand them over) and destroys them with itself.
+//
+// Import reads the group's script from the current directory and its frames
+// from ./<number>/. Faults in the script or frames are printed and make it
+// return 0. A few stop it at once: a script that cannot be opened, a nested
+// import, a missing faced-sprite frame and pixel data the encoder cannot
+// represent. They are printed, then thrown as ConversionError
+// (common/ConversionError.h); the group keeps the actions it had completed and
+// can be destroyed or imported again. Save throws the same way when the file
+// cannot be created, and returns false after a message when writing fails.
 class SpriteGroup {
 public:
     explicit SpriteGroup(int32_t groupType);

@@ -1,6 +1,7 @@
 #include "group/UnitSpriteGroup.h"
 
 #include <cstdio>
+#include <memory>
 
 #include "common/Diagnostics.h"
 #include "group/ActionImport.h"
@@ -140,7 +141,7 @@ struct ActionImport {
 
     // Patterns take directory, sprite number, facing number (1 to 5), frame number.
     int Faced(int action, const char* label, const char* imagePattern, const char* shadowPattern) {
-        FacedSprite* sprite = new FacedSprite();
+        auto sprite = std::make_unique<FacedSprite>();
         sprite->Parse(token);
         printf("%s", label);
         std::unique_ptr<FrameNameList[]> imageNames = NewNameLists(kStoredFacings);
@@ -154,15 +155,14 @@ struct ActionImport {
             }
         }
         if (!sprite->Import(sprite->GetNumFrames(), imageNames.get(), shadowNames.get())) {
-            delete sprite;
             return 0;
         }
-        return Store(action, sprite);
+        return Store(action, std::move(sprite));
     }
 
     // Unit patterns take directory, sprite number, facing number, frame
     // number; the city pattern has no facing number.
-    int Plain(int action, Sprite* sprite, const char* label, bool city, const char* imagePattern,
+    int Plain(int action, std::unique_ptr<Sprite> sprite, const char* label, bool city, const char* imagePattern,
               const char* shadowPattern) {
         printf("%s", label);
         std::unique_ptr<FrameNameList[]> imageNames = NewNameLists(1);
@@ -180,14 +180,13 @@ struct ActionImport {
             }
         }
         if (!sprite->Import(sprite->GetNumFrames(), imageNames[0], shadowNames[0])) {
-            delete sprite;
             return 0;
         }
-        return Store(action, sprite);
+        return Store(action, std::move(sprite));
     }
 
-    int Store(int action, Sprite* sprite) {
-        StoreImportedAction(group.sprites[action], sprite, group.anims[action], token);
+    int Store(int action, std::unique_ptr<Sprite> sprite) {
+        StoreImportedAction(group.sprites[action], std::move(sprite), group.anims[action], token);
         return 1;
     }
 };
@@ -252,9 +251,9 @@ int UnitSpriteGroup::Import(uint16_t spriteNumber, int32_t kind) {
         return 0;
     }
     if (present != 0) {
-        Sprite* sprite = new Sprite();
+        auto sprite = std::make_unique<Sprite>();
         sprite->Parse(token);
-        if (!import.Plain(ACTION_IDLE, sprite, unit ? " [Idle" : " [City", !unit, "%sgu%.2dia%d.%d.tif",
+        if (!import.Plain(ACTION_IDLE, std::move(sprite), unit ? " [Idle" : " [City", !unit, "%sgu%.2dia%d.%d.tif",
                           "%sgu%.2dis%d.%d.tif")) {
             return 0;
         }
@@ -267,15 +266,14 @@ int UnitSpriteGroup::Import(uint16_t spriteNumber, int32_t kind) {
         if (!unit) {
             return CityRefuses("Victory");
         }
-        Sprite* sprite = new Sprite();
+        auto sprite = std::make_unique<Sprite>();
         int32_t death = 0;
         if (!token.ExpectKeywordInt(kw::UNIT_SPRITE_IS_DEATH, &death)) {
-            delete sprite;
             return 0;
         }
         isDeath = death != 0 ? 1 : 0;
         sprite->Parse(token);
-        if (!import.Plain(ACTION_VICTORY, sprite, " [Victory", false, "%sgu%.2dva%d.%d.tif", "%sgu%.2dvs%d.%d.tif")) {
+        if (!import.Plain(ACTION_VICTORY, std::move(sprite), " [Victory", false, "%sgu%.2dva%d.%d.tif", "%sgu%.2dvs%d.%d.tif")) {
             return 0;
         }
     }

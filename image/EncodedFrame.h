@@ -5,8 +5,8 @@
 
 #include "common/Memory.h"
 
-// An encoded frame is a run of 16-bit words, made with new uint16_t[] (release
-// with delete[]), so MemSize gives its byte length:
+// An encoded frame is a run of 16-bit words in a block of the size-recording
+// allocator (AllocateEncodedFrame), so MemSize gives its byte length:
 //   word 0                 height
 //   words 1 .. height      row offsets, counted in words from the start of the
 //                          run data, EMPTY_ROW for a row with nothing to draw
@@ -43,8 +43,18 @@ inline const uint16_t* EncodedFrameRowOffsets(const EncodedFrame* frame) { retur
 inline const uint16_t* EncodedFrameRunData(const EncodedFrame* frame) { return frame + 1 + frame[0]; }
 inline std::size_t EncodedFrameByteLength(const EncodedFrame* frame) { return MemSize(frame); }
 
+// Every frame is made and released through these, whoever makes it. A sprite
+// releases the frames it holds when it is destroyed or given new ones; a frame
+// that no sprite holds is released by its holder with ReleaseEncodedFrame.
+// The words are left for the maker to fill.
+inline EncodedFrame* AllocateEncodedFrame(std::size_t words)
+{
+    return static_cast<EncodedFrame*>(MemAlloc(MemArrayBytes<EncodedFrame>(words)));
+}
+inline void ReleaseEncodedFrame(EncodedFrame* frame) { MemFree(frame); }
+
 // Brings the 5:6:5 colour words of a frame just read from a file into the current
-// pixel format (0 becomes 1). Apply once per loaded frame. The frame must be a
-// block of the program's allocator: the walk never leaves its MemSize bytes, so a
+// pixel format (0 becomes 1). Apply once per loaded frame. The frame must come
+// from AllocateEncodedFrame: the walk never leaves its MemSize bytes, so a
 // damaged frame cannot make it write past the block.
 void FixFrameColors(EncodedFrame* frame);

@@ -1,10 +1,9 @@
 #include "image/FrameEncoder.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 
+#include "common/Diagnostics.h"
 #include "image/PixelFormat.h"
 
 namespace {
@@ -12,12 +11,7 @@ namespace {
 constexpr uint16_t kWhite = 0xFFFF;
 constexpr uint32_t kColorBits = 0x00FFFFFF;
 
-[[noreturn]] void ExitWithMessage(const char* message)
-{
-    std::fputs(message, stdout);
-    std::fflush(stdout);
-    std::exit(255);
-}
+using Cause = ConversionError::Cause;
 
 // Writes a run of pixels without data words, in pieces of at most 255 pixels.
 inline void WriteBareRun(uint16_t*& cursor, uint16_t kind, unsigned length, bool reachesRowEnd)
@@ -80,7 +74,7 @@ int EncodeRowIn(const uint32_t* row, uint16_t width, uint16_t*& cursor)
             } while (color == key);
             WriteBareRun(cursor, RUN_SHADOW, x - start, x == width);
         } else if (alpha == 0) {
-            ExitWithMessage("\nError in bitmap data.  Pixel with no associated alpha.\n");
+            StopConversion(Cause::PixelWithoutAlpha, "\nError in bitmap data.  Pixel with no associated alpha.\n");
         } else if (alpha == 255) {
             uint16_t* header = cursor++;
             unsigned count = 0;
@@ -133,11 +127,11 @@ EncodedFrame* EncodeFrameIn(const uint32_t* image, uint16_t width, uint16_t heig
         }
         // A larger offset would wrap the 16-bit entry or read as an empty row.
         if (offset > kMaxRowOffset)
-            ExitWithMessage("\nError in bitmap data.  Frame too large to encode.\n");
+            StopConversion(Cause::FrameTooLarge, "\nError in bitmap data.  Frame too large to encode.\n");
         work[1 + y] = static_cast<uint16_t>(offset);
     }
     const std::size_t used = static_cast<std::size_t>(cursor - work.get());
-    auto* frame = new uint16_t[used];
+    EncodedFrame* frame = AllocateEncodedFrame(used);
     std::memcpy(frame, work.get(), used * sizeof(uint16_t));
     return frame;
 }
@@ -191,6 +185,6 @@ void MergeShadow(uint32_t* image, const uint32_t* shadow, uint16_t width, uint16
                 image[i] = s;
         }
     } else {
-        ExitWithMessage("\nShadow file is in invalid format.\n");
+        StopConversion(Cause::InvalidShadow, "\nShadow file is in invalid format.\n");
     }
 }

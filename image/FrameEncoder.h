@@ -4,9 +4,11 @@
 
 #include "image/EncodedFrame.h"
 
-// Pixels are source pixels (PixelFormat.h). The encoders end the process with
-// status 255 after "\nError in bitmap data.  Pixel with no associated alpha.\n"
-// for a pixel of alpha 0 whose colour is neither 0 nor the shadow key.
+// Pixels are source pixels (PixelFormat.h). The encoders print
+// "\nError in bitmap data.  Pixel with no associated alpha.\n" and throw
+// ConversionError (PixelWithoutAlpha) for a pixel of alpha 0 whose colour is
+// neither 0 nor the shadow key. A frame they return belongs to the caller
+// (ReleaseEncodedFrame, or a sprite that takes it); on a throw nothing is kept.
 
 // Encodes one row of width pixels at cursor and moves the cursor past it.
 // Returns 1 when the row is empty (nothing written), else 0. Runs longer than
@@ -18,7 +20,8 @@ int EncodeRow(const uint32_t* row, uint16_t width, uint16_t*& cursor);
 int EncodeRowWhiteTransparent(const uint32_t* row, uint16_t width, uint16_t*& cursor);
 
 // Merges shadow into image (when shadow is not null) and encodes the image.
-// Ends the process with status 255 when a row offset would pass 0xFFFE words.
+// Prints "\nError in bitmap data.  Frame too large to encode.\n" and throws
+// ConversionError (FrameTooLarge) when a row offset would pass 0xFFFE words.
 EncodedFrame* EncodeFrame(uint32_t* image, const uint32_t* shadow, uint16_t width, uint16_t height);
 
 // Encodes with EncodeRowWhiteTransparent; the image is left unchanged.
@@ -28,6 +31,7 @@ EncodedFrame* EncodeFrameWhiteTransparent(const uint32_t* image, uint16_t width,
 // black background, told by its first pixel. Every image pixel that is not fully
 // opaque and lies under a shadow pixel becomes magenta of alpha 0 (white
 // background) or the shadow's colour of alpha 0 (black background). Any other
-// background ends the process with status 255 after
-// "\nShadow file is in invalid format.\n". Images of width or height 0 are left alone.
+// background prints "\nShadow file is in invalid format.\n" and throws
+// ConversionError (InvalidShadow), the image unchanged. Images of width or
+// height 0 are left alone.
 void MergeShadow(uint32_t* image, const uint32_t* shadow, uint16_t width, uint16_t height);

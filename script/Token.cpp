@@ -68,6 +68,11 @@ struct KeywordLengths {
     }
 };
 
+[[noreturn]] void RefuseNestedImport()
+{
+    FatalError(ConversionError::Cause::NestedImport, "Token", "Nested import is not supported.\n");
+}
+
 // Copies at most size - 1 characters and always terminates.
 void CopyName(char* destination, std::size_t size, const char* source)
 {
@@ -93,8 +98,13 @@ Token::Token(const char* name, int32_t count, const KeywordEntry* table)
 
 Token::~Token()
 {
+    CloseStreams();
+}
+
+void Token::CloseStreams()
+{
     if (importStream != nullptr) {
-        // Destroyed in the middle of an import: the main file is parked in savedStream.
+        // In the middle of an import the main file is parked in savedStream.
         FileClose(importStream);
         if (savedStream != nullptr) {
             FileClose(savedStream);
@@ -107,7 +117,7 @@ Token::~Token()
 void Token::Open(const char* name, int32_t count, const KeywordEntry* table)
 {
     CopyName(fileName, sizeof fileName, name);
-    stream = FileOpenOrExit(name, "r");
+    stream = FileOpenOrThrow(name, "r");
     lineNumber = 0;
     savedLineNumber = 0;
     wordLength = 0;
@@ -117,7 +127,13 @@ void Token::Open(const char* name, int32_t count, const KeywordEntry* table)
     extraTable = table;
     importStream = nullptr;
     savedStream = nullptr;
-    Next();
+    // A constructor that throws runs no destructor: the files are closed here.
+    try {
+        Next();
+    } catch (...) {
+        CloseStreams();
+        throw;
+    }
 }
 
 unsigned char Token::ReadChar()
@@ -140,7 +156,7 @@ int32_t Token::Next()
         }
         if (found == kw::IMPORT) {
             if (importStream != nullptr) {
-                FatalError("Token", "Nested import is not supported.\n");
+                RefuseNestedImport();
             }
             ++pendingImports;
             continue;
@@ -287,15 +303,17 @@ void Token::BeginImport()
     // Reached only by an `import` inside the imported file that names a file
     // through a chain of `import` words; that is still a nested import.
     if (importStream != nullptr) {
-        FatalError("Token", "Nested import is not supported.\n");
+        RefuseNestedImport();
     }
+    // Opened first, so that a file that cannot be opened leaves the main file current.
+    FILE* opened = FileOpenOrThrow(string, "r");
     savedLineNumber = lineNumber;
     lineNumber = 0;
     CopyName(savedFileName, sizeof savedFileName, fileName);
     // The file is opened by its full path; only the name shown in messages is cut to fit.
     CopyName(fileName, sizeof fileName, string);
     savedStream = stream;
-    importStream = FileOpenOrExit(string, "r");
+    importStream = opened;
     stream = importStream;
     lookahead = ReadChar();
 }

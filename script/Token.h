@@ -13,7 +13,11 @@
 //
 // The line counters are process-wide, so only one Token may be active at a
 // time. Errors are printed as "ERR: <file> line <n>:<message>"; lines count
-// from 0 and every CR and every LF counts.
+// from 0 and every CR and every LF counts. Two errors stop the reading: a
+// script or imported script that cannot be opened ("Could not open '<name>'")
+// and a nested import ("ERR: TokenNested import is not supported.\n"); both
+// are printed and thrown as ConversionError from the constructor or from the
+// reading call that met them. The Token stays destructible and closes its files.
 class Token {
 public:
     static constexpr std::size_t kNameSize = 260;       // file names and bare words
@@ -21,8 +25,8 @@ public:
     static constexpr std::size_t kErrorPrefixSize = 271;
     static constexpr std::size_t kSavedFileNameSize = 264;
 
-    // Opens the script (ending the process if it cannot be opened) and reads
-    // the first token.
+    // Opens the script (throwing ConversionError if it cannot be opened) and
+    // reads the first token.
     explicit Token(const char* fileName);
     // The same, with an extra keyword table the caller keeps alive; its ids
     // start at kFirstExtraKeyword.
@@ -60,6 +64,7 @@ public:
 
 private:
     void Open(const char* fileName, int32_t extraCount, const KeywordEntry* extraTable);
+    void CloseStreams();
     unsigned char ReadChar();
     int32_t ScanToken();
     int32_t ScanQuotedString();

@@ -48,8 +48,8 @@ void FillInPlace(T*& array, const std::vector<T>& values)
 {
     const std::size_t needed = values.size() * sizeof(T);
     if (array == nullptr || MemSize(array) < needed) {
-        delete[] array;
-        array = new T[values.size()];
+        MemFree(array);
+        array = MemAllocArray<T>(values.size());
     }
     std::copy(values.begin(), values.end(), array);
 }
@@ -173,7 +173,7 @@ int ReadStagedSprite(SpriteFile& file, uint16_t tag, RecordLayout layout, ReadDe
                     return EndsEarly(file);
                 continue;
             }
-            FramePtr frame(new EncodedFrame[length / 2]);
+            FramePtr frame(AllocateEncodedFrame(length / 2));
             if (file.ReadBytes(frame.get(), length) != SPRITEFILE_OK)
                 return EndsEarly(file);
             if (!FrameIsSound(frame.get(), length / 2, frameWidth, frameHeight)) {

@@ -20,7 +20,7 @@ enum class RecordLayout { Plain, Faced, FacedWithShadow };
 enum class ReadDepth { Full, FirstFrame, Skip };
 
 struct FrameDeleter {
-    void operator()(EncodedFrame* frame) const { delete[] frame; }
+    void operator()(EncodedFrame* frame) const { ReleaseEncodedFrame(frame); }
 };
 using FramePtr = std::unique_ptr<EncodedFrame, FrameDeleter>;
 

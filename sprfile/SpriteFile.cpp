@@ -12,7 +12,7 @@ SpriteFile::SpriteFile(const char* filePath)
 
 int SpriteFile::OpenForWrite(uint32_t fileKind)
 {
-    stream = FileOpenOrExit(path.c_str(), "wb");
+    stream = FileOpenOrThrow(path.c_str(), "wb");
     writing = true;
     writeFailed = false;
     WriteU32(kSpriteFileMagic);
@@ -32,8 +32,12 @@ uint32_t LittleEndianU32(const unsigned char* bytes)
 
 int SpriteFile::OpenForRead(uint32_t* fileKind)
 {
-    stream = FileOpenOrExit(path.c_str(), "rb");
+    stream = std::fopen(path.c_str(), "rb");
     writing = false;
+    if (stream == nullptr) {
+        std::printf("Could not open '%s'\n", path.c_str());
+        return SPRITEFILE_OPEN_FAILED;
+    }
     fileSize = 0;
     if (fseeko(stream, 0, SEEK_END) == 0) {
         const int64_t end = ftello(stream);

@@ -59,9 +59,11 @@ public:
     const char* GetPath() const { return path.c_str(); }
 
     // ---- header and primitives ----
-    // Opening ends the process when the file cannot be created or opened.
+    // A file that cannot be created is printed as "Could not open '<path>'" and
+    // thrown as ConversionError (CannotOpenFile).
     int OpenForWrite(uint32_t fileKind);
-    // 0, 6 (not a sprite file) or 7 (wrong version); fileKind is set only on 0.
+    // 0, 3 (cannot be opened: "Could not open '<path>'"), 4 (ends inside the
+    // header), 6 (not a sprite file) or 7 (wrong version); fileKind is set only on 0.
     int OpenForRead(uint32_t* fileKind);
     // 0 when every byte written since OpenForWrite reached the file, else 5.
     int CloseWrite();

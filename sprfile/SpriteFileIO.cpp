@@ -45,7 +45,13 @@ bool SaveSpriteFile(const char* path, uint32_t fileKind, SpriteFileBodyWriter wr
     const bool inPlace = temporary.empty();
 
     SpriteFile file(inPlace ? path : temporary.c_str());
-    file.OpenForWrite(fileKind);
+    try {
+        file.OpenForWrite(fileKind);
+    } catch (const ConversionError&) {
+        if (!inPlace)
+            std::remove(temporary.c_str());
+        throw;
+    }
     const int bodyResult = writeBody(file, object);
     const int closeResult = file.CloseWrite();
 

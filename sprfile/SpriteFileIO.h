@@ -13,8 +13,9 @@ class EffectSpriteGroup;
 // The one save procedure: writes the header with fileKind and the body that
 // writeBody produces. The file is written beside `path` under a temporary name
 // and moved into place only when everything was written and closed, so a
-// failed save never replaces an existing file. A path that cannot be created
-// ends the process like every checked open. Returns true on success.
+// failed save never replaces an existing file. A file that cannot be created
+// is printed and thrown as ConversionError (CannotOpenFile), leaving nothing
+// behind. Returns true on success, false after a message when writing failed.
 using SpriteFileBodyWriter = int (*)(SpriteFile& file, void* object);
 bool SaveSpriteFile(const char* path, uint32_t fileKind, SpriteFileBodyWriter writeBody, void* object);
 
@@ -26,9 +27,10 @@ bool SaveGroup(const char* path, EffectSpriteGroup* group);
 bool SaveSingleSprite(const char* path, Sprite* sprite);
 
 // The load procedure behind LoadBasic and LoadFull. On success sets loadKind
-// (0 basic, 1 full) and returns true. A header that fails its check, or a body
-// that does not hold together, is reported with the label "SpriteFile" and
-// leaves the group as it was, loadKind included.
+// (0 basic, 1 full) and returns true. A file that cannot be opened ("Could not
+// open '<path>'"), a header that fails its check, or a body that does not hold
+// together (with the label "SpriteFile") is reported and leaves the group as it
+// was, loadKind included.
 enum class LoadDepth { Basic, Full };
 bool LoadGroup(const char* path, GoodSpriteGroup* group, LoadDepth depth);
 bool LoadGroup(const char* path, UnitSpriteGroup* group, LoadDepth depth);

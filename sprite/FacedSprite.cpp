@@ -1,7 +1,8 @@
 #include "sprite/FacedSprite.h"
 
 #include <cstdio>
-#include <cstdlib>
+
+#include "common/Diagnostics.h"
 
 #include "image/FrameEncoder.h"
 #include "script/KeywordTable.h"
@@ -66,11 +67,9 @@ int FacedSprite::Import(uint16_t count, const FrameNameList* imageNames, const F
                 LoadFrameImages("FacedSprite", imageName, shadowNames[facing][i], size, loaded);
             if (result == FrameLoadResult::Refused)
                 return 0;
-            if (result == FrameLoadResult::Missing) {
-                std::printf("Could not locate %s.  Aborting.\n\n", imageName);
-                std::fflush(stdout);
-                std::exit(255);
-            }
+            if (result == FrameLoadResult::Missing)
+                StopConversion(ConversionError::Cause::MissingFacedFrame, "Could not locate %s.  Aborting.\n\n",
+                               imageName);
             width = size.width;
             height = size.height;
             // The half-size pair first: EncodeFrame merges the shadow into the full-size image.

@@ -18,9 +18,11 @@ public:
 
     // Loads and encodes frame i of facing f from imageNames[f][i] and, when
     // present, shadowNames[f][i]; each points at kStoredFacings lists. Prints
-    // "." per frame. A missing image ends the process with status 255 after
-    // "Could not locate <name>.  Aborting.". Returns 1, or 0 after a message
-    // when numFrames is above kMaxSpriteFrames or the images differ in size.
+    // "." per frame. A missing image prints "Could not locate <name>.  Aborting."
+    // and throws ConversionError (MissingFacedFrame); so do the encoder's
+    // refusals (FrameEncoder.h). The sprite keeps the frames made so far and
+    // releases them when destroyed. Returns 1, or 0 after a message when
+    // numFrames is above kMaxSpriteFrames or the images differ in size.
     int Import(uint16_t numFrames, const FrameNameList* imageNames, const FrameNameList* shadowNames);
     int Parse(Token& token);
     void Export(FILE* stream) const;

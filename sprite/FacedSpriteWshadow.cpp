@@ -50,10 +50,9 @@ int FacedSpriteWshadow::Import(uint16_t count, const FrameNameList* imageNames, 
 
 int FacedSpriteWshadow::ImportWithoutShadows(uint16_t count, const FrameNameList* imageNames)
 {
-    const int result = ImportFrames(count, imageNames, nullptr);
-    // No shadow arrays were made, so nothing may go looking for them.
+    // No shadow arrays are made, so nothing may go looking for them, even after a throw.
     hasShadows = 0;
-    return result;
+    return ImportFrames(count, imageNames, nullptr);
 }
 
 int FacedSpriteWshadow::ImportFrames(uint16_t count, const FrameNameList* imageNames,

@@ -14,9 +14,11 @@ public:
 
     // Loads and encodes image and shadow frames of every stored facing; each
     // name argument points at kStoredFacings lists. Prints "." per frame; a
-    // missing image or shadow leaves its entries empty without a message.
-    // Returns 1, or 0 after a message when numFrames is above kMaxSpriteFrames
-    // or the images (or a shadow and its image) differ in size.
+    // missing image or shadow leaves its entries empty without a message. The
+    // encoder's refusals are thrown as ConversionError (FrameEncoder.h); the
+    // sprite keeps the frames made so far. Returns 1, or 0 after a message
+    // when numFrames is above kMaxSpriteFrames or the images (or a shadow and
+    // its image) differ in size.
     int Import(uint16_t numFrames, const FrameNameList* imageNames, const FrameNameList* shadowNames);
     // As Import for the image frames only; sets hasShadows to 0.
     int ImportWithoutShadows(uint16_t numFrames, const FrameNameList* imageNames);

@@ -12,10 +12,7 @@
 
 EncodedFrame** NewFrameArray(uint16_t count)
 {
-    EncodedFrame** array = new EncodedFrame*[count];
-    for (uint16_t i = 0; i < count; ++i)
-        array[i] = nullptr;
-    return array;
+    return MemAllocArray<EncodedFrame*>(count);
 }
 
 std::size_t FrameArrayLength(EncodedFrame* const* array)
@@ -27,8 +24,8 @@ void ReleaseFrameArray(EncodedFrame** array)
 {
     const std::size_t length = FrameArrayLength(array);
     for (std::size_t i = 0; i < length; ++i)
-        delete[] array[i];
-    delete[] array;
+        ReleaseEncodedFrame(array[i]);
+    MemFree(array);
 }
 
 Sprite::Sprite()
@@ -141,7 +138,7 @@ void Sprite::SetFrame(uint16_t index, EncodedFrame* frame)
     if (frame == nullptr || index >= numFrames || index >= FrameArrayLength(frames))
         return;
     if (frames[index] != frame)
-        delete[] frames[index];
+        ReleaseEncodedFrame(frames[index]);
     frames[index] = frame;
 }
 
@@ -150,6 +147,6 @@ void Sprite::SetHalfFrame(uint16_t index, EncodedFrame* frame)
     if (frame == nullptr || index >= numFrames || index >= FrameArrayLength(halfFrames))
         return;
     if (halfFrames[index] != frame)
-        delete[] halfFrames[index];
+        ReleaseEncodedFrame(halfFrames[index]);
     halfFrames[index] = frame;
 }

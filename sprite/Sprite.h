@@ -34,9 +34,10 @@ public:
 
     // Loads and encodes frames 0 to numFrames - 1 from imageNames[i] and, when
     // present, shadowNames[i], printing "." per frame. A missing image prints
-    // "Could not find <name>." and leaves its entries empty. Returns 1, or 0
-    // after a message when numFrames is above kMaxSpriteFrames or the images
-    // (or a shadow and its image) differ in size.
+    // "Could not find <name>." and leaves its entries empty. The encoder's
+    // refusals are thrown as ConversionError (FrameEncoder.h); the sprite keeps
+    // the frames made so far. Returns 1, or 0 after a message when numFrames is
+    // above kMaxSpriteFrames or the images (or a shadow and its image) differ in size.
     int Import(uint16_t numFrames, const FrameNameList& imageNames, const FrameNameList& shadowNames);
     // Reads the sprite's block of a description script. 1 on success, 0 on failure.
     int Parse(Token& token);
@@ -51,7 +52,8 @@ public:
     // nullptr when index >= numFrames or the arrays are absent.
     EncodedFrame* GetFrame(uint16_t index) const;
     EncodedFrame* GetHalfFrame(uint16_t index) const;
-    // Takes ownership; ignored when frame is null, index >= numFrames or the arrays are absent.
+    // Takes ownership of a frame from AllocateEncodedFrame (releasing the one it
+    // replaces); ignored when frame is null, index >= numFrames or the arrays are absent.
     void SetFrame(uint16_t index, EncodedFrame* frame);
     void SetHalfFrame(uint16_t index, EncodedFrame* frame);
 
@@ -96,7 +98,10 @@ protected:
     void ReleaseFrameArrays();
 };
 
-// Frame arrays are new[] blocks of entry pointers, null for an empty entry.
+// The sprites own their frame arrays and every frame in them, and release them
+// when destroyed. A frame array is a MemAllocArray block of entry pointers,
+// null for an empty entry; whoever fills one by hand stores frames from
+// AllocateEncodedFrame in it.
 EncodedFrame** NewFrameArray(uint16_t count);
 // Entries the array was made with (0 for none); bounds every walk over an
 // array, whatever numFrames has been set to since.

@@ -2,6 +2,7 @@
 #include "common/Diagnostics.h"
 
 #include "support/RunProgram.h"
+#include "support/StoppedConversions.h"
 
 #include <gtest/gtest.h>
 
@@ -21,14 +22,14 @@ TEST(Diagnostics, LogErrorJoinsLabelAndMessageOnStandardOutput)
     EXPECT_EQ(result.exitCode, 0);
 }
 
-TEST(Diagnostics, FatalErrorPrintsThenExitsWith255)
+TEST(Diagnostics, FatalErrorPrintsThenThrowsTheSameText)
 {
-    RunResult result = RunInChild([] {
-        FatalError("Token", "Nested import is not supported.\n");
-        std::printf("not reached\n");
-    });
-    EXPECT_EQ(result.out, "ERR: TokenNested import is not supported.\n\n");
-    EXPECT_EQ(result.exitCode, 255);
+    const testing_support::Stop stop =
+        testing_support::CatchStop([] { FatalError(ConversionError::Cause::NestedImport, "Token", "Nested %d", 2); });
+    EXPECT_TRUE(stop.thrown);
+    EXPECT_EQ(stop.cause, ConversionError::Cause::NestedImport);
+    EXPECT_EQ(stop.printed, "ERR: TokenNested 2\n");
+    EXPECT_EQ(stop.message, stop.printed);
 }
 
 TEST(Diagnostics, AssertionMessageDoesNotStop)
@@ -41,27 +42,26 @@ TEST(Diagnostics, AssertionMessageDoesNotStop)
     EXPECT_EQ(result.exitCode, 0);
 }
 
-TEST(CheckedFile, MissingFileEndsTheProcessWith255)
+TEST(CheckedFile, MissingFileIsPrintedAndThrown)
 {
     testing_support::TempDir dir;
     std::string path = (dir / "missing.txt").string();
-    RunResult result = RunInChild([&] {
-        FileOpenOrExit(path.c_str(), "r");
-        std::printf("not reached\n");
-    });
-    EXPECT_EQ(result.out, "Could not open '" + path + "'\n");
-    EXPECT_EQ(result.exitCode, 255);
+    const testing_support::Stop stop = testing_support::CatchStop([&] { FileOpenOrThrow(path.c_str(), "r"); });
+    EXPECT_TRUE(stop.thrown);
+    EXPECT_EQ(stop.cause, ConversionError::Cause::CannotOpenFile);
+    EXPECT_EQ(stop.printed, "Could not open '" + path + "'\n");
+    EXPECT_EQ(stop.message, stop.printed);
 }
 
 TEST(CheckedFile, WrappersMoveBytesAndPositions)
 {
     testing_support::TempDir dir;
     std::string path = (dir / "data.bin").string();
-    FILE* out = FileOpenOrExit(path.c_str(), "wb");
+    FILE* out = FileOpenOrThrow(path.c_str(), "wb");
     EXPECT_EQ(FileWrite("abcdef", 1, 6, out), 6u);
     EXPECT_EQ(FileClose(out), 0);
 
-    FILE* in = FileOpenOrExit(path.c_str(), "rb");
+    FILE* in = FileOpenOrThrow(path.c_str(), "rb");
     char buffer[8] = {};
     EXPECT_EQ(FileRead(buffer, 2, 1, in), 1u);
     fpos_t mark;

@@ -1,10 +1,8 @@
 #include "common/Memory.h"
 
-#include "support/RunProgram.h"
-
-#include <csignal>
 #include <cstdint>
 #include <gtest/gtest.h>
+#include <new>
 
 namespace {
 
@@ -28,26 +26,34 @@ TEST(Memory, ZeroSizedBlockIsUsableAndFreeable)
     MemFree(nullptr);
 }
 
-TEST(Memory, NewArraysCarryTheirByteSize)
+TEST(Memory, ArraysAreZeroFilledAndCarryTheirByteSize)
 {
-    auto* words = new std::uint16_t[21];
-    EXPECT_EQ(MemSize(words), 42u);
-    delete[] words;
-
     struct Pair {
         std::int32_t a, b;
     };
-    auto* pair = new Pair{1, 2};
-    EXPECT_EQ(MemSize(pair), sizeof(Pair));
-    delete pair;
+    Pair* pairs = MemAllocArray<Pair>(5);
+    EXPECT_EQ(MemSize(pairs), 5 * sizeof(Pair));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(pairs[i].a | pairs[i].b, 0);
+    MemFree(pairs);
+    // A count whose byte size overflows is refused, not wrapped.
+    EXPECT_THROW(MemAllocArray<Pair>(static_cast<std::size_t>(-1) / 4), std::bad_alloc);
 }
 
-TEST(Memory, ExhaustionReportsOnStandardErrorAndAborts)
+int handlerCalls = 0;
+
+// Exhaustion is the program's decision: without a new-handler the library
+// throws, with one it lets the handler act first, as operator new does.
+TEST(Memory, ExhaustionGoesThroughTheNewHandlerOrThrows)
 {
-    testing_support::RunResult result = testing_support::RunInChild([] { MemAlloc(static_cast<std::size_t>(-8)); });
-    EXPECT_EQ(result.signal, SIGABRT);
-    EXPECT_EQ(result.err, "Out of memory!\n");
-    EXPECT_EQ(result.out, "");
+    const std::new_handler previous = std::set_new_handler(nullptr);
+    EXPECT_THROW(MemAlloc(static_cast<std::size_t>(-8)), std::bad_alloc);
+
+    handlerCalls = 0;
+    std::set_new_handler([] { ++handlerCalls; });
+    EXPECT_THROW(MemAlloc(static_cast<std::size_t>(-8)), std::bad_alloc);
+    EXPECT_EQ(handlerCalls, 1);
+    std::set_new_handler(previous);
 }
 
 } // namespace

@@ -1,12 +1,13 @@
 #include "image/FrameEncoder.h"
 
+#include <functional>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "support/PixelFormatGuard.h"
+#include "support/StoppedConversions.h"
 
 namespace {
 
@@ -171,29 +172,29 @@ TEST(EncodeFrame, RowOffsetsUpToTheLastUsableWord)
     delete[] frame;
 }
 
-// Runs `body` with standard output sent to standard error, where death tests look.
-template <typename Body>
-void WithStdoutOnStderr(Body body)
+// Each refusal is printed and thrown; the work buffer goes with the throw.
+void ExpectRefused(const std::function<void()>& encode, ConversionError::Cause cause, const std::string& message)
 {
-    dup2(STDERR_FILENO, STDOUT_FILENO);
-    body();
+    const testing_support::Stop stop = testing_support::CatchStop(encode);
+    EXPECT_TRUE(stop.thrown) << message;
+    EXPECT_EQ(stop.cause, cause) << message;
+    EXPECT_EQ(stop.printed, message);
 }
 
-TEST(EncodeFrameDeathTest, FatalCases)
+TEST(EncodeFrame, RefusedFrames)
 {
     PixelFormatGuard guard(1);
     const std::string noAlpha = "\nError in bitmap data.  Pixel with no associated alpha.\n";
     std::vector<uint32_t> image = {kRed, Rgba(200, 10, 10, 0)};
-    EXPECT_EXIT(WithStdoutOnStderr([&] { EncodeFrame(image.data(), nullptr, 2, 1); }),
-                testing::ExitedWithCode(255), testing::Eq(noAlpha));
-    EXPECT_EXIT(WithStdoutOnStderr([&] { EncodeFrameWhiteTransparent(image.data(), 2, 1); }),
-                testing::ExitedWithCode(255), testing::Eq(noAlpha));
+    ExpectRefused([&] { EncodeFrame(image.data(), nullptr, 2, 1); }, ConversionError::Cause::PixelWithoutAlpha,
+                  noAlpha);
+    ExpectRefused([&] { EncodeFrameWhiteTransparent(image.data(), 2, 1); },
+                  ConversionError::Cause::PixelWithoutAlpha, noAlpha);
 
     // Row 32768 would start at word 65536.
     std::vector<uint32_t> tall(32769, Rgba(10, 20, 30, 40));
-    EXPECT_EXIT(WithStdoutOnStderr([&] { EncodeFrame(tall.data(), nullptr, 1, 32769); }),
-                testing::ExitedWithCode(255),
-                testing::Eq(std::string("\nError in bitmap data.  Frame too large to encode.\n")));
+    ExpectRefused([&] { EncodeFrame(tall.data(), nullptr, 1, 32769); }, ConversionError::Cause::FrameTooLarge,
+                  "\nError in bitmap data.  Frame too large to encode.\n");
 }
 
 TEST(MergeShadow, WhiteAndBlackBackgrounds)
@@ -243,13 +244,14 @@ TEST(MergeShadow, EmptyImageMergesNothing)
     delete[] frame;
 }
 
-TEST(MergeShadowDeathTest, BackgroundNeitherWhiteNorBlack)
+TEST(MergeShadow, BackgroundNeitherWhiteNorBlack)
 {
     PixelFormatGuard guard(1);
     std::vector<uint32_t> image = {kClear, kClear};
     const std::vector<uint32_t> shadow = {Rgba(128, 128, 128, 255), kWhite};
-    EXPECT_EXIT(WithStdoutOnStderr([&] { EncodeFrame(image.data(), shadow.data(), 2, 1); }),
-                testing::ExitedWithCode(255), testing::Eq(std::string("\nShadow file is in invalid format.\n")));
+    ExpectRefused([&] { EncodeFrame(image.data(), shadow.data(), 2, 1); }, ConversionError::Cause::InvalidShadow,
+                  "\nShadow file is in invalid format.\n");
+    EXPECT_EQ(image, (std::vector<uint32_t>{kClear, kClear}));
 }
 
 } // namespace

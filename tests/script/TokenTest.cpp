@@ -1,12 +1,15 @@
 #include "script/Token.h"
 
 #include "support/RunProgram.h"
+#include "support/StoppedConversions.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -357,8 +360,8 @@ TEST(Token, ImportFailures)
         int exitCode;
     };
     const Case cases[] = {
-        {"nested import", "0 import \"inc.txt\" X", "ERR: TokenNested import is not supported.\n\n", 255},
-        {"missing file", "0 import \"nope.txt\" X", "Could not open 'nope.txt'\n", 255},
+        {"nested import", "0 import \"inc.txt\" X", "ERR: TokenNested import is not supported.\n\n[stopped]", 0},
+        {"missing file", "0 import \"nope.txt\" X", "Could not open 'nope.txt'\n[stopped]", 0},
         // The word and the character after it are dropped.
         {"no quoted name", "0 import X;Y Z", "num(0) word(Y) word(Z) EOF EOF ", 0},
         {"no closing quote", "0 import \"inc.txt", "num(0) EOF EOF ", 0},
@@ -370,11 +373,43 @@ TEST(Token, ImportFailures)
     for (const Case& c : cases) {
         dir.WriteFile("main.txt", c.main);
         RunResult result = RunIn(dir, [] {
-            Token token("main.txt");
-            std::printf("%s", Joined(Drain(token)).c_str());
+            try {
+                Token token("main.txt");
+                std::printf("%s", Joined(Drain(token)).c_str());
+            } catch (const ConversionError&) {
+                std::printf("[stopped]");
+            }
         });
         EXPECT_EQ(result.out, c.out) << c.name;
         EXPECT_EQ(result.exitCode, c.exitCode) << c.name;
+    }
+}
+
+std::size_t OpenFileCount()
+{
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                                  std::filesystem::directory_iterator()));
+}
+
+// A stop in the constructor's first read or in a later one leaves no file open.
+TEST(Token, StopsCloseEveryFileTheyOpened)
+{
+    TempDir dir;
+    const std::string inc = (dir / "inc.txt").string();
+    const std::string other = (dir / "other.txt").string();
+    dir.WriteFile("inc.txt", "import \"" + other + "\"");
+    dir.WriteFile("other.txt", "O");
+    dir.WriteFile("first.txt", "import \"" + inc + "\"");
+    dir.WriteFile("later.txt", "0 import \"" + inc + "\"");
+    dir.WriteFile("missing.txt", "0 import \"" + (dir / "nope.txt").string() + "\"");
+    for (const char* name : {"first.txt", "later.txt", "missing.txt"}) {
+        const std::size_t before = OpenFileCount();
+        const testing_support::Stop stop = testing_support::CatchStop([&] {
+            Token token((dir / name).c_str());
+            token.Next();
+        });
+        EXPECT_TRUE(stop.thrown) << name;
+        EXPECT_EQ(OpenFileCount(), before) << name;
     }
 }
 

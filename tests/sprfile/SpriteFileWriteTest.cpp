@@ -15,6 +15,7 @@
 #include "sprfile/SpriteFile.h"
 #include "sprfile/SpriteFileIO.h"
 #include "support/RunProgram.h"
+#include "support/StoppedConversions.h"
 
 using namespace spr_fixtures;
 using testing_support::ReadBinaryFile;
@@ -405,16 +406,15 @@ TEST(SpriteFileSave, FullDeviceReportsFailureAndStaysADevice)
     EXPECT_TRUE(S_ISCHR(info.st_mode));
 }
 
-TEST(SpriteFileSave, PathInMissingDirectoryEndsTheProcess)
+TEST(SpriteFileSave, PathInMissingDirectoryStopsTheSave)
 {
     TempDir dir;
     const std::string path = PathIn(dir, "no/such/gg01.spr");
-    const auto result = RunInChild([&] {
-        GoodSpriteGroup good(5);
-        SaveGroup(path.c_str(), &good);
-    });
-    EXPECT_EQ(result.exitCode, 255);
-    EXPECT_EQ(result.out, "Could not open '" + path + "'\n");
+    GoodSpriteGroup good(5);
+    const testing_support::Stop stop = testing_support::CatchStop([&] { SaveGroup(path.c_str(), &good); });
+    EXPECT_TRUE(stop.thrown);
+    EXPECT_EQ(stop.cause, ConversionError::Cause::CannotOpenFile);
+    EXPECT_EQ(stop.printed, "Could not open '" + path + "'\n");
 }
 
 TEST(SpriteFileSave, SingleSpriteFileHoldsRecordAndEmptyAnimation)

@@ -6,6 +6,7 @@
 #include "SpriteTestSupport.h"
 #include "sprite/FacedSprite.h"
 #include "sprite/FacedSpriteWshadow.h"
+#include "support/StoppedConversions.h"
 
 using namespace sprite_test;
 using testing::internal::CaptureStdout;
@@ -80,18 +81,21 @@ TEST(FacedSpriteImport, ShadowIsMergedIntoTheFacingFrame)
     EXPECT_EQ(FrameWords(sprite.GetFacingFrame(3, 0)), (Words{2, 0, 0xFFFF, 0x0C01, 0xF800, 0xFE01}));
 }
 
-TEST(FacedSpriteImport, MissingImageEndsTheRun)
+TEST(FacedSpriteImport, MissingImageStopsTheImport)
 {
     testing_support::TempDir dir;
     auto names = WriteFacingFrames(dir, 2);
     const std::string missing = (dir / "gone.tif").string();
     names->SetImage(1, 0, missing);
-    const testing_support::RunResult run = testing_support::RunInChild([&] {
-        FacedSprite sprite;
-        sprite.Import(2, names->images, names->shadows);
-    });
-    EXPECT_EQ(run.exitCode, 255);
-    EXPECT_EQ(run.out, "..Could not locate " + missing + ".  Aborting.\n\n");
+    FacedSprite sprite;
+    const testing_support::Stop stop =
+        testing_support::CatchStop([&] { sprite.Import(2, names->images, names->shadows); });
+    EXPECT_TRUE(stop.thrown);
+    EXPECT_EQ(stop.cause, ConversionError::Cause::MissingFacedFrame);
+    EXPECT_EQ(stop.printed, "..Could not locate " + missing + ".  Aborting.\n\n");
+    // Facing 0 was complete; the sprite releases it with itself.
+    EXPECT_NE(sprite.GetFacingFrame(0, 1), nullptr);
+    EXPECT_EQ(sprite.GetFacingFrame(1, 0), nullptr);
 }
 
 TEST(FacedSpriteImport, RefusesAFacingOfAnotherSizeAndTooManyFrames)
