@@ -234,9 +234,9 @@ Anim* StepAnim(uint16_t steps, uint16_t frames)
     anim->numFrames = steps;
     anim->playbackTime = 300;
     anim->delay = 10;
-    anim->frames = new uint16_t[steps];
-    anim->deltas = new POINT[steps];
-    anim->transparencies = new uint16_t[steps];
+    anim->frames = MemAllocArray<uint16_t>(steps);
+    anim->deltas = MemAllocArray<POINT>(steps);
+    anim->transparencies = MemAllocArray<uint16_t>(steps);
     for (uint16_t i = 0; i < steps; ++i) {
         anim->frames[i] = static_cast<uint16_t>(frames == 0 ? 0 : i % frames);
         anim->deltas[i] = POINT{i, -i};

@@ -72,7 +72,7 @@ std::string CheckFrame(EncodedFrame* frame, uint16_t width, uint16_t height, con
     if (frame == nullptr)
         return std::string(what) + ": the encoder gave no frame";
     const bool sound = FrameIsSound(frame, MemSize(frame) / 2, width, height);
-    delete[] frame;
+    ReleaseEncodedFrame(frame);
     return sound ? std::string() : std::string(what) + ": the encoded frame fails the reader's frame check";
 }
 

@@ -10,6 +10,7 @@
 
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/SavedGameCheck.h"
+#include "fuzz/ScriptCheck.h"
 #include "fuzz/SpriteFileCheck.h"
 #include "fuzz/TiffFrameCheck.h"
 #include "support/PixelFormatGuard.h"
@@ -32,6 +33,7 @@ const Target kTargets[] = {
     {"sprite-file", CheckSpriteFile, WriteSpriteFileSeeds},
     {"tiff-frame", CheckTiffFrame, WriteTiffFrameSeeds},
     {"saved-game", CheckSavedGame, WriteSavedGameSeeds},
+    {"script", CheckScript, WriteScriptSeeds},
 };
 
 std::vector<fs::path> FilesIn(const fs::path& folder)

@@ -33,7 +33,7 @@ private:
 // One row of opaque pixels with the given colours.
 EncodedFrame* OpaqueRow(const std::vector<uint16_t>& colors)
 {
-    EncodedFrame* frame = new EncodedFrame[3 + colors.size()];
+    EncodedFrame* frame = AllocateEncodedFrame(3 + colors.size());
     frame[0] = 1;
     frame[1] = 0;
     frame[2] = MakeRunHeader(RUN_OPAQUE, static_cast<unsigned>(colors.size()), true);
@@ -75,7 +75,7 @@ TEST(ExtremeArgumentsTest, TranslucentLevelsBeyond32WrapLike32BitIntegers)
             EncodedFrame* frame = OpaqueRow(colors);
             BlitFrame(sprite, frame, 0, 0, static_cast<int32_t>(colors.size()), 1, static_cast<uint16_t>(level), 0,
                       DRAW_TRANSLUCENT);
-            delete[] frame;
+            ReleaseEncodedFrame(frame);
             for (size_t i = 0; i < colors.size(); ++i)
                 EXPECT_EQ(surface.At(static_cast<int32_t>(i), 0),
                           WrappingMix(colors[i], under[i], level, format565 == 1))
@@ -270,7 +270,7 @@ TEST(ExtremeArgumentsTest, OneToOneBlitsAndHitTestsTakeAnyCornerAndSize)
             }
         }
     }
-    delete[] frame;
+    ReleaseEncodedFrame(frame);
 }
 
 TEST(ExtremeArgumentsTest, ScaledHitTestAgreesWithItsBlitterAtTheSurfaceEdge)
@@ -299,7 +299,7 @@ TEST(ExtremeArgumentsTest, ScaledHitTestAgreesWithItsBlitterAtTheSurfaceEdge)
             }
         }
     }
-    delete[] frame;
+    ReleaseEncodedFrame(frame);
 }
 
 } // namespace

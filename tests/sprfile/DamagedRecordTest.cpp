@@ -112,9 +112,14 @@ TEST(DamagedRecordTest, ReadingAnAnimationTakesItsArraysOverFromAnotherOwner)
     const std::string path = (dir / "anim.spr").string();
     Anim owner;
     owner.numFrames = 3;
-    owner.frames = new uint16_t[3]{7, 8, 9};
-    owner.deltas = new POINT[3]{{1, 1}, {2, 2}, {3, 3}};
-    owner.transparencies = new uint16_t[3]{15, 15, 15};
+    owner.frames = MemAllocArray<uint16_t>(3);
+    owner.deltas = MemAllocArray<POINT>(3);
+    owner.transparencies = MemAllocArray<uint16_t>(3);
+    for (uint16_t i = 0; i < 3; ++i) {
+        owner.frames[i] = static_cast<uint16_t>(7 + i);
+        owner.deltas[i] = POINT{i + 1, i + 1};
+        owner.transparencies[i] = 15;
+    }
     // Fewer steps than the shared arrays hold, then more.
     for (uint16_t steps : {uint16_t{2}, uint16_t{5}}) {
         WriteBinaryFile(path, Header(0) + AnimRecord(steps));
