@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/ConversionError.h"
 #include "common/Memory.h"
 #include "fuzz/FuzzSupport.h"
 #include "image/FrameEncoder.h"
@@ -35,9 +36,9 @@ bool HeaderSizeWithinLimit(const char* path)
     return uint64_t{width} * length <= kMaxPixels;
 }
 
-// The encoders end the process on a clear pixel with a colour (the import's
-// verdict on such a file); give those pixels no colour, so the rest of the
-// image is still encoded.
+// The encoders refuse a clear pixel with a colour (the import's verdict on
+// such a file); give those pixels no colour, so the rest of the image is
+// encoded too.
 void ClearColouredClearPixels(uint32_t* image, uint32_t pixels)
 {
     for (uint32_t i = 0; i < pixels; ++i) {
@@ -49,8 +50,9 @@ void ClearColouredClearPixels(uint32_t* image, uint32_t pixels)
     }
 }
 
-// The encoders also end the process when a row would start past word 0xFFFE;
-// the rows are measured with the encoder's own row functions first.
+// They also refuse a frame whose row would start past word 0xFFFE; the rows
+// are measured with the encoder's own row functions first, so that the
+// encoding of the rest is reached.
 bool RowsFitOffsets(const uint32_t* image, uint16_t width, uint16_t height, bool whiteTransparent)
 {
     std::vector<uint16_t> scratch(std::size_t{width} * 2 + 2);
@@ -76,17 +78,36 @@ std::string CheckFrame(EncodedFrame* frame, uint16_t width, uint16_t height, con
     return sound ? std::string() : std::string(what) + ": the encoded frame fails the reader's frame check";
 }
 
+// The image as it came: an encoder may refuse it by throwing, and must then
+// have released everything it made (the leak check sees to that).
+std::string EncodeAsLoaded(const uint32_t* image, const uint32_t* shadow, uint16_t width, uint16_t height,
+                           const char* what)
+{
+    std::vector<uint32_t> copy(image, image + std::size_t{width} * height);
+    try {
+        return CheckFrame(EncodeFrameWhiteTransparent(copy.data(), width, height), width, height, what);
+    } catch (const ConversionError&) {
+    }
+    try {
+        return CheckFrame(EncodeFrame(copy.data(), shadow, width, height), width, height, what);
+    } catch (const ConversionError&) {
+    }
+    return std::string();
+}
+
 std::string EncodeBothWays(uint32_t* image, const uint32_t* shadow, uint16_t width, uint16_t height,
                            const char* what)
 {
     const uint32_t pixels = uint32_t{width} * height;
+    if (std::string finding = EncodeAsLoaded(image, shadow, width, height, what); !finding.empty())
+        return finding;
     ClearColouredClearPixels(image, pixels);
     std::string finding;
     if (RowsFitOffsets(image, width, height, true))
         finding = CheckFrame(EncodeFrameWhiteTransparent(image, width, height), width, height, what);
     if (!finding.empty())
         return finding;
-    // A shadow whose first pixel is neither white nor black ends the process.
+    // A shadow whose first pixel is neither white nor black is refused.
     const bool shadowUsable = shadow != nullptr && pixels > 0 &&
                               ((shadow[0] & 0xFFFFFF) == 0xFFFFFF || (shadow[0] & 0xFFFFFF) == 0);
     if (shadowUsable) {
