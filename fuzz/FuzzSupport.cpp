@@ -1,6 +1,7 @@
 #include "fuzz/FuzzSupport.h"
 
 #include <sys/mman.h>
+#include <tiffio.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -144,6 +145,8 @@ void InitializeTarget(void (*writeSeeds)(const char* directory))
     }
     if (std::freopen("/dev/null", "w", stdout) == nullptr)
         std::abort();
+    // libtiff reports every file it refuses on standard error, where libFuzzer reports too.
+    TIFFSetErrorHandler(nullptr);
 }
 
 // Present under the sanitizers: prints where their reports go, which stays

@@ -76,7 +76,7 @@ void WriteSeed(const char* directory, const std::string& name, const std::string
 
 // What every target's LLVMFuzzerInitialize does: write the seeds and end when
 // they are asked for; otherwise send standard output (where rejected inputs
-// are reported) to /dev/null and set up the pixel tables.
+// are reported) and libtiff's error texts away, and set up the pixel tables.
 void InitializeTarget(void (*writeSeeds)(const char* directory));
 
 // libFuzzer's entry points call this with a check's result: an empty string

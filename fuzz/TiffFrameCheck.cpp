@@ -139,9 +139,6 @@ std::string ImportLike(uint32_t* image, const uint32_t* shadow, uint16_t width, 
 std::string CheckTiffFrame(const uint8_t* data, std::size_t size)
 {
     static MemoryFile file("tiff-frame");
-    // libtiff reports every refusal on standard error; a refusal is no finding here.
-    static const TIFFErrorHandler quiet = TIFFSetErrorHandler(nullptr);
-    (void)quiet;
     if (!file.Store(data, size))
         return "the input could not be stored in memory";
     if (!HeaderSizeWithinLimit(file.Path()))
