@@ -20,8 +20,9 @@ namespace {
 
 // The loaders allocate width x height pixels from the header before reading
 // any pixel data, up to 16 GiB for a header of a few hundred bytes. Larger
-// headers than this are not loaded, to keep the fuzzer inside its memory.
-constexpr uint64_t kMaxPixels = uint64_t{1} << 20;
+// headers than this (256 x 256, far beyond a sprite frame) are not loaded,
+// which keeps the fuzzer inside its memory and its time on many inputs.
+constexpr uint64_t kMaxPixels = uint64_t{1} << 16;
 
 bool HeaderSizeWithinLimit(const char* path)
 {
