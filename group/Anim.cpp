@@ -61,6 +61,16 @@ Anim::~Anim() {
     }
 }
 
+void Anim::DetachSharedArrays() {
+    if (sharedArrays == 0) {
+        return;
+    }
+    frames = nullptr;
+    deltas = nullptr;
+    transparencies = nullptr;
+    sharedArrays = 0;
+}
+
 // The file writer stores numFrames entries of every array, so a block that
 // broke off part way must still leave all three arrays complete.
 void Anim::CompleteArrays() {

@@ -33,6 +33,9 @@ public:
     uint16_t GetPlaybackTime() const { return playbackTime; }
     // Playback stepper: returns the step to show after `current`.
     int32_t Advance(int32_t current);
+    // Forgets arrays that another owner holds (sharedArrays set) without
+    // touching them, so that what fills this record next makes its own.
+    void DetachSharedArrays();
 
     uint16_t type;
     uint16_t numFrames;

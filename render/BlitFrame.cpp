@@ -320,18 +320,17 @@ template <bool k565, OpaqueMode kMode, bool kAlphaEdges, bool kMirrored>
 void BlitClipped(const SurfaceRecord& target, const FrameRows& rows, const Placement& at, uint16_t level,
                  uint16_t flags)
 {
-    ClippedRow<k565, kMode, kAlphaEdges, kMirrored> clipped{nullptr, kMirrored ? at.x + at.w : at.x, 0, 0, level,
-                                                           flags};
-    if constexpr (kMirrored) {
-        clipped.visibleBegin = std::max(0, at.x + at.w - target.width + 1);
-        clipped.visibleEnd = std::min(at.w, at.x + at.w + 1);
-    } else {
-        clipped.visibleBegin = std::max(0, -at.x);
-        clipped.visibleEnd = std::min(at.w, target.width - at.x);
-    }
-    if (clipped.visibleBegin >= clipped.visibleEnd)
+    // In 64 bits: a direct caller may give any x and w.
+    const int64_t origin = kMirrored ? int64_t{at.x} + at.w : at.x;
+    const int64_t begin = kMirrored ? origin - target.width + 1 : -origin;
+    const int64_t end = kMirrored ? origin + 1 : int64_t{target.width} - origin;
+    if (std::max<int64_t>(0, begin) >= std::min<int64_t>(at.w, end))
         return;
-    const int32_t endRow = std::min(at.h, target.height - at.y);
+    ClippedRow<k565, kMode, kAlphaEdges, kMirrored> clipped{nullptr, static_cast<std::ptrdiff_t>(origin),
+                                                           static_cast<int32_t>(std::max<int64_t>(0, begin)),
+                                                           static_cast<int32_t>(std::min<int64_t>(at.w, end)), level,
+                                                           flags};
+    const auto endRow = static_cast<int32_t>(std::min<int64_t>(at.h, int64_t{target.height} - at.y));
     for (int32_t i = std::max(0, -at.y); i < endRow; ++i) {
         if (const uint16_t* runs = rows.Row(i)) {
             clipped.row = SurfaceRow(target, at.y + i);
@@ -404,7 +403,7 @@ void Blit(const SurfaceRecord& target, const EncodedFrame* frame, const Placemen
     FrameRows rows;
     if (!OpenFrameRows(frame, at.h, rows))
         return;
-    const bool inside = 0 <= at.x && at.x < W - at.w && 0 <= at.y && at.y < H - at.h;
+    const bool inside = 0 <= at.x && at.x < int64_t{W} - at.w && 0 <= at.y && at.y < int64_t{H} - at.h;
     if (pixelFormat565)
         DispatchMode<true>(target, rows, at, level, flags, mirrored, !inside);
     else

@@ -21,7 +21,7 @@ int HitTest(const Sprite& sprite, int32_t px, int32_t py, const EncodedFrame* fr
             int32_t w, int32_t h, bool mirrored)
 {
     const SurfaceRecord& target = sprite.drawTarget;
-    if (!(0 <= x && x < target.width - w && 0 <= y && y < target.height - h))
+    if (!(0 <= x && x < int64_t{target.width} - w && 0 <= y && y < int64_t{target.height} - h))
         return 0;
     FrameRows rows;
     if (!OpenFrameRows(frame, h, rows))
@@ -82,6 +82,9 @@ int HitTestFrameScaled(const Sprite& sprite, int32_t px, int32_t py, const Encod
 {
     const SurfaceRecord& target = sprite.drawTarget;
     if (sw <= 0 || sh <= 0 || x < 0 || y < 0 || int64_t{x} + sw > target.width || int64_t{y} + sh > target.height)
+        return 0;
+    // As BlitFrameScaled: a mirrored walk's first output column is x + sw.
+    if (mirrored && int64_t{x} + sw >= target.width)
         return 0;
     const int32_t w = sprite.width, h = sprite.height;
     FrameRows rows;

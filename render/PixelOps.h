@@ -44,22 +44,18 @@ inline uint16_t Darken(uint16_t c)
     return v != 0 ? static_cast<uint16_t>(v) : 1;
 }
 
-// Signed 32-bit arithmetic with two's-complement wrap, so levels far beyond 32
-// stay defined.
+// Levels far beyond 32 wrap like 32-bit integers. The sum is formed unsigned so
+// that the wrap is defined; the logical shift differs from an arithmetic one
+// only in bits the masks drop.
 template <bool k565>
 inline uint16_t MixAnyLevel(uint16_t k, uint16_t s, int32_t t)
 {
-    constexpr int32_t RB = k565 ? 0xF81F : 0x7C1F;
-    constexpr int32_t G = k565 ? 0x07E0 : 0x03E0;
-    const int32_t srb = s & RB, krb = k & RB;
-    const int32_t sg = s & G, kg = k & G;
-    const auto wrap = [](int32_t base, int32_t diff, int32_t level) {
-        return static_cast<int32_t>(static_cast<uint32_t>(base) << 5) +
-               static_cast<int32_t>(static_cast<uint32_t>(diff) * static_cast<uint32_t>(level));
+    constexpr uint32_t RB = k565 ? 0xF81F : 0x7C1F;
+    constexpr uint32_t G = k565 ? 0x07E0 : 0x03E0;
+    const auto mix = [t](uint32_t base, uint32_t drawn) {
+        return ((base << 5) + (drawn - base) * static_cast<uint32_t>(t)) >> 5;
     };
-    const int32_t rb = (static_cast<int32_t>(static_cast<uint32_t>(wrap(srb, krb - srb, t))) >> 5) & RB;
-    const int32_t g = (static_cast<int32_t>(static_cast<uint32_t>(wrap(sg, kg - sg, t))) >> 5) & 0x07E0;
-    const int32_t v = rb | g;
+    const uint32_t v = (mix(s & RB, k & RB) & RB) | (mix(s & G, k & G) & 0x07E0);
     return v != 0 ? static_cast<uint16_t>(v) : 1;
 }
 

@@ -25,9 +25,22 @@ int32_t Trunc(double v)
     return static_cast<int32_t>(v);
 }
 
+// Truncation toward zero of a placement offset. Hot points come from files
+// unchecked, so offsets are formed in 64 bits, where even a scale-2 multiple of
+// any 32-bit value minus a width stays exact; beyond 2^62 it saturates.
+int64_t TruncOffset(double v)
+{
+    constexpr double limit = 4611686018427387904.0;  // 2^62
+    if (!(v > -limit))
+        return v != v ? 0 : -(int64_t{1} << 62);
+    if (!(v < limit))
+        return int64_t{1} << 62;
+    return static_cast<int64_t>(v);
+}
+
 // Top-left corner of a frame whose offsets from (x, y) are xOffset and yOffset;
 // false when it cannot be expressed in 32 bits (and then nothing is drawn or hit).
-bool Corner(int32_t x, int32_t y, int32_t xOffset, int32_t yOffset, int32_t& left, int32_t& top)
+bool Corner(int32_t x, int32_t y, int64_t xOffset, int64_t yOffset, int32_t& left, int32_t& top)
 {
     const int64_t l = int64_t{x} - xOffset, t = int64_t{y} - yOffset;
     if (l < INT32_MIN || l > INT32_MAX || t < INT32_MIN || t > INT32_MAX)
@@ -61,9 +74,9 @@ bool ValidDirection(int32_t direction)
 
 // The x offset of a plain sprite, and of a faced sprite's Draw and HitTest: a
 // mirrored frame measures the hot point from its right edge.
-int32_t MirroredHotOffset(int32_t direction, double scale, int32_t width, int32_t hotX)
+int64_t MirroredHotOffset(int32_t direction, double scale, int32_t width, int32_t hotX)
 {
-    return direction <= 4 ? Trunc(scale * hotX) : Trunc(scale * (int64_t{width} - hotX));
+    return direction <= 4 ? TruncOffset(scale * hotX) : TruncOffset(scale * (int64_t{width} - hotX));
 }
 
 // The whole scaled frame must lie on the surface.
@@ -73,11 +86,12 @@ bool WholeFrameOutside(const SurfaceRecord& target, int32_t left, int32_t top, d
 }
 
 // Entry `index` of a facing's frame array, or nullptr when the array is absent
-// or the index is beyond the sprite's frames.
+// or the index is beyond the sprite's frames or the array itself (numFrames
+// can be set above the arrays' length).
 EncodedFrame* FacingEntry(EncodedFrame** const* arrays, int32_t facing, uint16_t index, uint16_t numFrames)
 {
     EncodedFrame** array = arrays[facing];
-    return array != nullptr && index < numFrames ? array[index] : nullptr;
+    return index < numFrames && index < FrameArrayLength(array) ? array[index] : nullptr;
 }
 
 enum class Blitters { Frame, Flash };
@@ -173,9 +187,9 @@ void DrawShadowSprite(FacedSpriteWshadow& sprite, ShadowSpriteDraw kind, int32_t
 
     const int32_t w = sprite.width, h = sprite.height;
     const POINT hot = sprite.hotPoints[StoredFacing(direction)];
-    const int32_t xOffset = direction <= 4 ? Trunc(scale * hot.x) : w - Trunc(scale * hot.x);
+    const int64_t xOffset = direction <= 4 ? TruncOffset(scale * hot.x) : w - TruncOffset(scale * hot.x);
     DrawRequest r{0, 0, scale, false, level, color, flags};
-    if (!Corner(x, y, xOffset, Trunc(scale * hot.y), r.left, r.top))
+    if (!Corner(x, y, xOffset, TruncOffset(scale * hot.y), r.left, r.top))
         return;
 
     // Shadow arrays exist only while hasShadows is set.
@@ -217,7 +231,7 @@ void Sprite::Draw(int32_t x, int32_t y, int32_t facing, double scale, uint16_t l
 {
     RefreshDrawTarget(drawTarget);
     DrawRequest r{0, 0, scale, DrawRuleMirrors(facing), level, color, flags};
-    if (!Corner(x, y, MirroredHotOffset(facing, scale, width, hotPoint.x), Trunc(scale * hotPoint.y), r.left, r.top))
+    if (!Corner(x, y, MirroredHotOffset(facing, scale, width, hotPoint.x), TruncOffset(scale * hotPoint.y), r.left, r.top))
         return;
     const Blitters blitters = (flags & DRAW_FLASH) ? Blitters::Flash : Blitters::Frame;
     DrawChosenFrame(*this, blitters, DisplayScaleSettings(), GetFrame(currentFrame), GetHalfFrame(currentFrame), r);
@@ -228,7 +242,7 @@ void Sprite::DirectionalDraw(int32_t x, int32_t y, int32_t facing, double scale,
 {
     RefreshDrawTarget(drawTarget);
     DrawRequest r{0, 0, scale, DirectionalRuleMirrors(facing), level, color, flags};
-    if (!Corner(x, y, MirroredHotOffset(facing, scale, width, hotPoint.x), Trunc(scale * hotPoint.y), r.left, r.top))
+    if (!Corner(x, y, MirroredHotOffset(facing, scale, width, hotPoint.x), TruncOffset(scale * hotPoint.y), r.left, r.top))
         return;
     if (WholeFrameOutside(drawTarget, r.left, r.top, scale, width, height))
         return;
@@ -240,7 +254,7 @@ int Sprite::HitTest(int32_t px, int32_t py, int32_t x, int32_t y, int32_t facing
                     uint16_t color, uint16_t flags)
 {
     DrawRequest r{0, 0, scale, DrawRuleMirrors(facing), level, color, flags};
-    if (!Corner(x, y, MirroredHotOffset(facing, scale, width, hotPoint.x), Trunc(scale * hotPoint.y), r.left, r.top))
+    if (!Corner(x, y, MirroredHotOffset(facing, scale, width, hotPoint.x), TruncOffset(scale * hotPoint.y), r.left, r.top))
         return 0;
     return HitChosenFrame(*this, DisplayScaleSettings(), GetFrame(currentFrame), GetHalfFrame(currentFrame), px, py,
                           r);
@@ -255,7 +269,7 @@ void FacedSprite::Draw(int32_t x, int32_t y, int32_t facing, double scale, uint1
     const int32_t stored = StoredFacing(facing);
     const POINT hot = hotPoints[stored];
     DrawRequest r{0, 0, scale, DrawRuleMirrors(facing), level, color, flags};
-    if (!Corner(x, y, MirroredHotOffset(facing, scale, width, hot.x), Trunc(scale * hot.y), r.left, r.top))
+    if (!Corner(x, y, MirroredHotOffset(facing, scale, width, hot.x), TruncOffset(scale * hot.y), r.left, r.top))
         return;
     DrawChosenFrame(*this, Blitters::Frame, DisplayScaleSettings(),
                     FacingEntry(facingFrames, stored, currentFrame, numFrames),
@@ -270,10 +284,10 @@ void FacedSprite::DirectionalDraw(int32_t x, int32_t y, int32_t facing, double s
         return;
     const int32_t stored = StoredFacing(facing);
     const POINT hot = hotPoints[stored];
-    const int32_t xOffset =
-        facing <= 4 ? Trunc(scale * hot.x) : width - Trunc(scale * (int64_t{width} - hot.x));
+    const int64_t xOffset =
+        facing <= 4 ? TruncOffset(scale * hot.x) : width - TruncOffset(scale * (int64_t{width} - hot.x));
     DrawRequest r{0, 0, scale, DirectionalRuleMirrors(facing), level, color, flags};
-    if (!Corner(x, y, xOffset, Trunc(scale * hot.y), r.left, r.top))
+    if (!Corner(x, y, xOffset, TruncOffset(scale * hot.y), r.left, r.top))
         return;
     if (WholeFrameOutside(drawTarget, r.left, r.top, scale, width, height))
         return;
@@ -290,7 +304,7 @@ int FacedSprite::HitTest(int32_t px, int32_t py, int32_t x, int32_t y, int32_t f
     const int32_t stored = StoredFacing(facing);
     const POINT hot = hotPoints[stored];
     DrawRequest r{0, 0, scale, DrawRuleMirrors(facing), level, color, flags};
-    if (!Corner(x, y, MirroredHotOffset(facing, scale, width, hot.x), Trunc(scale * hot.y), r.left, r.top))
+    if (!Corner(x, y, MirroredHotOffset(facing, scale, width, hot.x), TruncOffset(scale * hot.y), r.left, r.top))
         return 0;
     return HitChosenFrame(*this, DisplayScaleSettings(), FacingEntry(facingFrames, stored, currentFrame, numFrames),
                           FacingEntry(facingHalfFrames, stored, currentFrame, numFrames), px, py, r);

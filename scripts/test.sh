@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds everything and runs every test twice: in an
-# optimised build, then under AddressSanitizer and UndefinedBehaviorSanitizer.
+# optimised build, then under AddressSanitizer and UndefinedBehaviorSanitizer;
+# then runs every fuzz target for a short while.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -14,3 +15,7 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFRAMESMITH_WERROR=O
   -DFRAMESMITH_SANITIZE=ON -DFRAMESMITH_BENCH=OFF
 cmake --build build-asan -j "$jobs"
 ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+# Every fuzz target briefly on its seeds, so a regression in a reader of
+# outside input fails here too.
+bash scripts/fuzz.sh 20

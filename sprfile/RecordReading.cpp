@@ -42,13 +42,13 @@ uint32_t U32At(const std::vector<uint8_t>& bytes, std::size_t offset)
 int ArraysPerFacing(RecordLayout layout) { return layout == RecordLayout::FacedWithShadow ? 4 : 2; }
 int FacingsOf(RecordLayout layout) { return layout == RecordLayout::Plain ? 1 : kStoredFacings; }
 
+// The array must belong to the record being filled.
 template <typename T>
-void FillInPlace(T*& array, const std::vector<T>& values, int32_t shared)
+void FillInPlace(T*& array, const std::vector<T>& values)
 {
     const std::size_t needed = values.size() * sizeof(T);
     if (array == nullptr || MemSize(array) < needed) {
-        if (shared == 0)
-            MemFree(array);
+        MemFree(array);
         array = MemAllocArray<T>(values.size());
     }
     std::copy(values.begin(), values.end(), array);
@@ -169,7 +169,7 @@ int ReadStagedSprite(SpriteFile& file, uint16_t tag, RecordLayout layout, ReadDe
             if (length == 0)
                 continue;   // an empty entry, as the writer stores a missing frame
             if (depth == ReadDepth::Skip || (depth == ReadDepth::FirstFrame && i > 0)) {
-                if (file.Seek(file.Tell() + static_cast<int32_t>(length)) != 0)
+                if (file.Seek(file.Tell() + int64_t{length}) != 0)
                     return EndsEarly(file);
                 continue;
             }
@@ -208,7 +208,7 @@ int ReadStagedAnim(SpriteFile& file, ReadDepth depth, StagedAnim& staged)
     if (depth == ReadDepth::Skip) {
         if (uint64_t(steps) * 12 > static_cast<uint64_t>(file.Remaining()))
             return EndsEarly(file);
-        return file.Seek(file.Tell() + int32_t(steps) * 12) == 0 ? SPRITEFILE_OK : EndsEarly(file);
+        return file.Seek(file.Tell() + int64_t{steps} * 12) == 0 ? SPRITEFILE_OK : EndsEarly(file);
     }
     std::vector<uint8_t> bytes;
     if ((result = ReadBlock(file, bytes, std::size_t(steps) * 12)) != SPRITEFILE_OK)
@@ -312,9 +312,11 @@ void ApplyStagedAnim(const StagedAnim& staged, Anim* anim)
     anim->numFrames = staged.numFrames;
     anim->playbackTime = staged.playbackTime;
     anim->delay = staged.delay;
-    FillInPlace(anim->frames, staged.frames, anim->sharedArrays);
-    FillInPlace(anim->deltas, staged.deltas, anim->sharedArrays);
-    FillInPlace(anim->transparencies, staged.transparencies, anim->sharedArrays);
+    // Arrays held for another owner are neither overwritten nor kept.
+    anim->DetachSharedArrays();
+    FillInPlace(anim->frames, staged.frames);
+    FillInPlace(anim->deltas, staged.deltas);
+    FillInPlace(anim->transparencies, staged.transparencies);
 }
 
 bool FrameIsSound(const EncodedFrame* frame, std::size_t words, uint16_t width, uint16_t height)
@@ -322,36 +324,46 @@ bool FrameIsSound(const EncodedFrame* frame, std::size_t words, uint16_t width, 
     if (words < 1 || frame[0] != height || words < std::size_t(1) + height)
         return false;
     const std::size_t runStart = std::size_t(1) + height;
-    const std::size_t runWords = words - runStart;
+    // Rows follow one another with nothing between or after them, as the
+    // encoder writes them: no word is read by two rows (a colour of one row
+    // must never be another row's header, which would change meaning once
+    // the colours are converted) and none is left over.
+    std::size_t position = runStart;
     for (uint16_t row = 0; row < height; ++row) {
         const uint16_t offset = frame[1 + row];
         if (offset == EMPTY_ROW)
             continue;
-        if (offset >= runWords)
+        if (runStart + offset != position)
             return false;
-        std::size_t position = runStart + offset;
         uint32_t pixels = 0;
         for (;;) {
             if (position >= words)
                 return false;
             const uint16_t header = frame[position++];
+            const unsigned count = RunCount(header);
+            // Only the headers the encoder writes: a row end of 0 or 0xF,
+            // no empty runs, and alpha strictly between clear and opaque.
+            if ((header >> 12 != 0 && !IsRowEnd(header)) || count == 0)
+                return false;
             switch (RunKind(header)) {
             case RUN_TRANSPARENT:
             case RUN_SHADOW:
-                pixels += RunCount(header);
+                pixels += count;
                 break;
             case RUN_OPAQUE:
-                pixels += RunCount(header);
-                position += RunCount(header);
+                pixels += count;
+                position += count;
                 break;
             case RUN_ALPHA:
+                if (count == 0xFF)
+                    return false;
                 pixels += 1;
                 position += 1;
                 break;
             default:
                 return false;
             }
-            if (position > words)
+            if (position > words || pixels > width)
                 return false;
             if (IsRowEnd(header))
                 break;
@@ -359,5 +371,5 @@ bool FrameIsSound(const EncodedFrame* frame, std::size_t words, uint16_t width, 
         if (pixels != width)
             return false;
     }
-    return true;
+    return position == words;
 }

@@ -67,7 +67,7 @@ int WriteBodyWithOffsetTable(SpriteFile& file, int actionCount, const std::funct
         writeAction(i);
     }
     writeTrailer();
-    const int32_t end = file.Tell();
+    const int64_t end = file.Tell();
     file.Seek(kSpriteFileHeaderSize);
     for (uint32_t offset : offsets)
         file.WriteU32(offset);

@@ -39,8 +39,8 @@ int SpriteFile::OpenForRead(uint32_t* fileKind)
         return SPRITEFILE_OPEN_FAILED;
     }
     fileSize = 0;
-    if (std::fseek(stream, 0, SEEK_END) == 0) {
-        long end = std::ftell(stream);
+    if (fseeko(stream, 0, SEEK_END) == 0) {
+        const int64_t end = ftello(stream);
         fileSize = end < 0 ? 0 : end;
     }
     std::fseek(stream, 0, SEEK_SET);
@@ -118,14 +118,14 @@ int SpriteFile::ReadBytes(void* destination, std::size_t count)
     return FileRead(destination, 1, count, stream) == count ? SPRITEFILE_OK : SPRITEFILE_SHORT_READ;
 }
 
-int32_t SpriteFile::Tell()
+int64_t SpriteFile::Tell()
 {
-    return static_cast<int32_t>(std::ftell(stream));
+    return ftello(stream);
 }
 
-int SpriteFile::Seek(int32_t position)
+int SpriteFile::Seek(int64_t position)
 {
-    int result = std::fseek(stream, position, SEEK_SET);
+    int result = position < 0 ? -1 : fseeko(stream, static_cast<off_t>(position), SEEK_SET);
     if (result != 0 && writing)
         writeFailed = true;
     return result;
@@ -133,7 +133,7 @@ int SpriteFile::Seek(int32_t position)
 
 int64_t SpriteFile::Remaining()
 {
-    long position = std::ftell(stream);
+    const int64_t position = ftello(stream);
     if (position < 0 || position > fileSize)
         return 0;
     return fileSize - position;

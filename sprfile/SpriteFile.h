@@ -72,8 +72,9 @@ public:
     int WriteU16(uint32_t value);   // the low 16 bits
     int WriteU32(uint32_t value);
     int ReadBytes(void* destination, std::size_t count);
-    int32_t Tell();
-    int Seek(int32_t position);
+    // Positions are 64-bit: a file may be larger than 2 GiB.
+    int64_t Tell();
+    int Seek(int64_t position);
     // Bytes between the current position and the end of the file being read.
     int64_t Remaining();
     // True once any write came up short.

@@ -290,6 +290,9 @@ int ReferenceScaledHit(const DecodedFrame& frame, int32_t surfaceWidth, int32_t 
 {
     if (sw <= 0 || sh <= 0 || x < 0 || y < 0 || x + sw > surfaceWidth || y + sh > surfaceHeight || frame.height <= 1)
         return 0;
+    // Where the blitter refuses a mirrored draw (its first column x + sw off the surface), nothing is hit.
+    if (mirrored && x + sw >= surfaceWidth)
+        return 0;
     int hit = 0;
     ScaledOutputs(frame.width, frame.height, x, y, sw, sh, mirrored,
                   [&](int32_t ox, int32_t oy, int32_t r, int32_t r2, int32_t c, int32_t previousC) {
