@@ -1,5 +1,7 @@
 #include "render/DrawReadyFrame.h"
 
+#include <utility>
+
 #include "render/BlitFrame.h"
 #include "render/FrameRows.h"
 #include "render/PixelOps.h"
@@ -139,29 +141,24 @@ void MixAlphaPixels(const SurfaceRecord& target, const DrawReadyFrame& frame, ui
     static_assert(DrawReadyFrame::kAlphaGroup == 8);
     const __m128i zero = _mm_setzero_si128();
     const __m128i full = _mm_set1_epi16(32);
+    // Lane by lane, each address by scalar arithmetic: eight 64-bit products
+    // do not pay in vector registers.
+    const auto eachLane = [](auto laneWork) {
+        [&]<int... kLane>(std::integer_sequence<int, kLane...>) {
+            (laneWork(std::integral_constant<int, kLane>{}), ...);
+        }(std::make_integer_sequence<int, 8>{});
+    };
     for (std::size_t g = 0; g < n; g += 8) {
         uint16_t* p[8];
-        for (int lane = 0; lane < 8; ++lane)
+        __m128i s = _mm_setzero_si128();
+        eachLane([&](auto lane) {
             p[lane] = at(places[g + lane]);
-        __m128i s = _mm_cvtsi32_si128(*p[0]);
-        s = _mm_insert_epi16(s, *p[1], 1);
-        s = _mm_insert_epi16(s, *p[2], 2);
-        s = _mm_insert_epi16(s, *p[3], 3);
-        s = _mm_insert_epi16(s, *p[4], 4);
-        s = _mm_insert_epi16(s, *p[5], 5);
-        s = _mm_insert_epi16(s, *p[6], 6);
-        s = _mm_insert_epi16(s, *p[7], 7);
+            s = _mm_insert_epi16(s, *p[lane], lane);
+        });
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colors + g));
         const __m128i kt = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(levels + g)), zero);
         const __m128i v = MixLanes<k565>(s, c, kt, _mm_sub_epi16(full, kt));
-        *p[0] = static_cast<uint16_t>(_mm_extract_epi16(v, 0));
-        *p[1] = static_cast<uint16_t>(_mm_extract_epi16(v, 1));
-        *p[2] = static_cast<uint16_t>(_mm_extract_epi16(v, 2));
-        *p[3] = static_cast<uint16_t>(_mm_extract_epi16(v, 3));
-        *p[4] = static_cast<uint16_t>(_mm_extract_epi16(v, 4));
-        *p[5] = static_cast<uint16_t>(_mm_extract_epi16(v, 5));
-        *p[6] = static_cast<uint16_t>(_mm_extract_epi16(v, 6));
-        *p[7] = static_cast<uint16_t>(_mm_extract_epi16(v, 7));
+        eachLane([&](auto lane) { *p[lane] = static_cast<uint16_t>(_mm_extract_epi16(v, lane)); });
     }
 #else
     for (std::size_t m = 0; m < n; ++m) {
