@@ -152,13 +152,17 @@ void MixAlphaPixels(const SurfaceRecord& target, const DrawReadyFrame& frame, ui
         uint16_t* p[8];
         __m128i s = _mm_setzero_si128();
         eachLane([&](auto lane) {
-            p[lane] = at(places[g + lane]);
-            s = _mm_insert_epi16(s, *p[lane], lane);
+            constexpr int kLane = decltype(lane)::value;
+            p[kLane] = at(places[g + kLane]);
+            s = _mm_insert_epi16(s, *p[kLane], kLane);
         });
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colors + g));
         const __m128i kt = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(levels + g)), zero);
         const __m128i v = MixLanes<k565>(s, c, kt, _mm_sub_epi16(full, kt));
-        eachLane([&](auto lane) { *p[lane] = static_cast<uint16_t>(_mm_extract_epi16(v, lane)); });
+        eachLane([&](auto lane) {
+            constexpr int kLane = decltype(lane)::value;
+            *p[kLane] = static_cast<uint16_t>(_mm_extract_epi16(v, kLane));
+        });
     }
 #else
     for (std::size_t m = 0; m < n; ++m) {
