@@ -1,5 +1,7 @@
 #include "render/DrawReadyFrame.h"
 
+#include <utility>
+
 #include "render/BlitFrame.h"
 #include "render/FrameRows.h"
 #include "render/PixelOps.h"
@@ -10,23 +12,18 @@ DrawReadyFrame::DrawReadyFrame(const EncodedFrame* frame, int32_t w, int32_t h)
     : source_(frame), width_(w), height_(h)
 {
     FrameRows rows;
-    if (w <= 0 || w > 0xFFFF || !OpenFrameRows(frame, h, rows))
+    if (w <= 0 || w > 0xFFFF || h > 0xFFFF || !OpenFrameRows(frame, h, rows))
         return;
     drawable_ = true;
-    kindRows_.reserve(static_cast<std::size_t>(h) + 1);
     copyRows_.reserve(static_cast<std::size_t>(h) + 1);
-    const auto add = [this](SpanKind kind, int32_t column, int32_t count) {
-        const auto color = static_cast<uint32_t>(colors_.size());
-        Append(kindSpans_, kindRows_.back(), Span{uint16_t(column), uint16_t(count), kind, color});
-        const SpanKind copied = kind == SpanKind::Shadow ? SpanKind::Shadow : SpanKind::Opaque;
-        Append(copySpans_, copyRows_.back(), Span{uint16_t(column), uint16_t(count), copied, color});
-    };
+    opaqueRows_.reserve(static_cast<std::size_t>(h) + 1);
     for (int32_t i = 0; i < h; ++i) {
-        kindRows_.push_back(static_cast<uint32_t>(kindSpans_.size()));
         copyRows_.push_back(static_cast<uint32_t>(copySpans_.size()));
+        opaqueRows_.push_back(static_cast<uint32_t>(opaqueSpans_.size()));
         const uint16_t* p = rows.Row(i);
         if (p == nullptr)
             continue;
+        const auto row = static_cast<uint16_t>(i);
         // The reading of the 1:1 blitters for frames wholly inside the
         // surface: a damaged row ends before the run that would leave the
         // frame's width or block, or has a kind without meaning.
@@ -34,12 +31,15 @@ DrawReadyFrame::DrawReadyFrame(const EncodedFrame* frame, int32_t w, int32_t h)
         while (p < rows.end) {
             const uint16_t header = *p++;
             const int32_t count = RunCount(header);
+            const Span span{uint16_t(j), uint16_t(count), static_cast<uint32_t>(colors_.size())};
             if (RunKind(header) == RUN_ALPHA) {
                 if (j >= w || p >= rows.end)
                     break;
-                add(SpanKind::Alpha, j, 1);
+                Append(copySpans_, copyRows_.back(), Span{span.column, 1, span.color});
+                alphaPlaces_.push_back(uint32_t{row} << 16 | span.column);
+                alphaColors_.push_back(*p);
+                alphaLevels_.push_back(static_cast<uint8_t>(count >> 3));
                 colors_.push_back(*p++);
-                levels_.push_back(static_cast<uint8_t>(count >> 3));
                 ++j;
                 if (IsRowEnd(header))
                     break;
@@ -51,14 +51,19 @@ DrawReadyFrame::DrawReadyFrame(const EncodedFrame* frame, int32_t w, int32_t h)
                 if (count > rows.end - p)
                     break;
                 if (count > 0) {
-                    add(SpanKind::Opaque, j, count);
+                    Append(copySpans_, copyRows_.back(), span);
+                    Append(opaqueSpans_, opaqueRows_.back(), span);
                     colors_.insert(colors_.end(), p, p + count);
-                    levels_.insert(levels_.end(), static_cast<std::size_t>(count), 0);
                 }
                 p += count;
             } else if (RunKind(header) == RUN_SHADOW) {
-                if (count > 0)
-                    add(SpanKind::Shadow, j, count);
+                if (count > 0) {
+                    if (!shadows_.empty() && shadows_.back().row == row &&
+                        shadows_.back().column + shadows_.back().count == j)
+                        shadows_.back().count = static_cast<uint16_t>(shadows_.back().count + count);
+                    else
+                        shadows_.push_back(ShadowSpan{row, span.column, span.count});
+                }
             } else if (RunKind(header) != RUN_TRANSPARENT) {
                 break;
             }
@@ -67,21 +72,30 @@ DrawReadyFrame::DrawReadyFrame(const EncodedFrame* frame, int32_t w, int32_t h)
                 break;
         }
     }
-    kindRows_.push_back(static_cast<uint32_t>(kindSpans_.size()));
     copyRows_.push_back(static_cast<uint32_t>(copySpans_.size()));
+    opaqueRows_.push_back(static_cast<uint32_t>(opaqueSpans_.size()));
+    while (alphaPlaces_.size() % kAlphaGroup != 0) {
+        alphaPlaces_.push_back(alphaPlaces_.back());
+        alphaColors_.push_back(alphaColors_.back());
+        alphaLevels_.push_back(alphaLevels_.back());
+    }
     colors_.shrink_to_fit();
-    levels_.shrink_to_fit();
-    kindSpans_.shrink_to_fit();
     copySpans_.shrink_to_fit();
+    opaqueSpans_.shrink_to_fit();
+    shadows_.shrink_to_fit();
+    alphaPlaces_.shrink_to_fit();
+    alphaColors_.shrink_to_fit();
+    alphaLevels_.shrink_to_fit();
 }
 
-// Pixels of one kind that continue the row's last span lengthen it: their
-// colours follow its colours, as every opaque and alpha pixel adds one.
+// Pixels that continue the row's last span, their colours following its
+// colours, lengthen it.
 void DrawReadyFrame::Append(std::vector<Span>& spans, std::size_t rowStart, const Span& span)
 {
     if (spans.size() > rowStart) {
         Span& last = spans.back();
-        if (last.kind == span.kind && last.column + last.count == span.column) {
+        if (last.column + last.count == span.column && last.color + last.count == span.color &&
+            last.count + span.count <= 0xFFFF) {
             last.count = static_cast<uint16_t>(last.count + span.count);
             return;
         }
@@ -91,9 +105,11 @@ void DrawReadyFrame::Append(std::vector<Span>& spans, std::size_t rowStart, cons
 
 std::size_t DrawReadyFrame::MemoryBytes() const
 {
-    return sizeof(*this) + colors_.capacity() * sizeof(uint16_t) + levels_.capacity() +
-           (kindSpans_.capacity() + copySpans_.capacity()) * sizeof(Span) +
-           (kindRows_.capacity() + copyRows_.capacity()) * sizeof(uint32_t);
+    return sizeof(*this) + colors_.capacity() * sizeof(uint16_t) +
+           (copySpans_.capacity() + opaqueSpans_.capacity()) * sizeof(Span) +
+           (copyRows_.capacity() + opaqueRows_.capacity()) * sizeof(uint32_t) +
+           shadows_.capacity() * sizeof(ShadowSpan) +
+           alphaPlaces_.capacity() * (sizeof(uint32_t) + sizeof(uint16_t) + sizeof(uint8_t));
 }
 
 namespace {
@@ -104,55 +120,104 @@ enum class SpanMode { Copy, AlphaEdges, Translucent };
 
 constexpr int32_t kAheadRows = 3;
 
+// Mixes every alpha pixel of the frame by its own level, a group at a time:
+// the group's surface pixels are all read before any is written, so the
+// padding copies of a pixel mix the same value as the pixel itself. The
+// surface lines they fall in were mostly just written by the neighbouring
+// opaque spans and are still in cache.
+template <bool k565, bool kMirrored>
+void MixAlphaPixels(const SurfaceRecord& target, const DrawReadyFrame& frame, uint16_t* origin)
+{
+    const std::size_t n = frame.AlphaBlock();
+    const uint32_t* places = frame.AlphaPlaces();
+    const uint16_t* colors = frame.AlphaColors();
+    const uint8_t* levels = frame.AlphaLevels();
+    const std::ptrdiff_t pitch = target.pitch;
+    const auto at = [&](uint32_t place) {
+        uint16_t* row = reinterpret_cast<uint16_t*>(reinterpret_cast<char*>(origin) + (place >> 16) * pitch);
+        return kMirrored ? row - (place & 0xFFFF) : row + (place & 0xFFFF);
+    };
+#if defined(__SSE2__)
+    static_assert(DrawReadyFrame::kAlphaGroup == 8);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi16(32);
+    // Lane by lane, each address by scalar arithmetic: eight 64-bit products
+    // do not pay in vector registers.
+    const auto eachLane = [](auto laneWork) {
+        [&]<int... kLane>(std::integer_sequence<int, kLane...>) {
+            (laneWork(std::integral_constant<int, kLane>{}), ...);
+        }(std::make_integer_sequence<int, 8>{});
+    };
+    for (std::size_t g = 0; g < n; g += 8) {
+        uint16_t* p[8];
+        __m128i s = _mm_setzero_si128();
+        eachLane([&](auto lane) {
+            constexpr int kLane = decltype(lane)::value;
+            p[kLane] = at(places[g + kLane]);
+            s = _mm_insert_epi16(s, *p[kLane], kLane);
+        });
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colors + g));
+        const __m128i kt = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(levels + g)), zero);
+        const __m128i v = MixLanes<k565>(s, c, kt, _mm_sub_epi16(full, kt));
+        eachLane([&](auto lane) {
+            constexpr int kLane = decltype(lane)::value;
+            *p[kLane] = static_cast<uint16_t>(_mm_extract_epi16(v, kLane));
+        });
+    }
+#else
+    for (std::size_t m = 0; m < n; ++m) {
+        uint16_t* d = at(places[m]);
+        *d = pixel_ops::Mix<k565>(colors[m], *d, levels[m]);
+    }
+#endif
+}
+
 template <bool k565, SpanMode kMode, bool kMirrored>
 void DrawSpans(const SurfaceRecord& target, const DrawReadyFrame& frame, int32_t x, int32_t y, uint16_t level)
 {
     const uint16_t* colors = frame.Colors();
-    const uint8_t* levels = frame.Levels();
+    // Frame column j lands at origin + j, or origin - j when mirrored.
+    uint16_t* const origin = SurfaceRow(target, y) + (kMirrored ? x + frame.Width() : x);
+    const auto rowAt = [&](int32_t i) {
+        return reinterpret_cast<uint16_t*>(reinterpret_cast<char*>(origin) +
+                                           static_cast<std::ptrdiff_t>(i) * target.pitch);
+    };
     for (int32_t i = 0; i < frame.Height(); ++i) {
         const DrawReadyFrame::Span* end;
-        const DrawReadyFrame::Span* span = kMode == SpanMode::AlphaEdges ? frame.KindSpans(i, end)
+        const DrawReadyFrame::Span* span = kMode == SpanMode::AlphaEdges ? frame.OpaqueSpans(i, end)
                                                                           : frame.CopySpans(i, end);
-        // Frame column j lands at origin + j, or origin - j when mirrored.
-        uint16_t* origin = SurfaceRow(target, y + i) + (kMirrored ? x + frame.Width() : x);
+        uint16_t* const row = rowAt(i);
         // Mixing reads the surface, whose rows a scene has seldom left in
         // cache: the rows a few ahead are asked for while this one is drawn.
-        if (kMode != SpanMode::Copy && i + kAheadRows < frame.Height()) {
+        if (kMode == SpanMode::Translucent && i + kAheadRows < frame.Height()) {
             const uint16_t* ahead = SurfaceRow(target, y + i + kAheadRows) + (kMirrored ? x + 1 : x);
             for (int32_t c = 0; c < frame.Width(); c += 32)
                 __builtin_prefetch(ahead + c, 1);
             __builtin_prefetch(ahead + frame.Width() - 1, 1);
         }
         for (; span < end; ++span) {
-            uint16_t* d = kMirrored ? origin - span->column : origin + span->column;
+            uint16_t* d = kMirrored ? row - span->column : row + span->column;
             const int32_t n = span->count;
             const uint16_t* k = colors + span->color;
-            switch (span->kind) {
-            case DrawReadyFrame::SpanKind::Opaque:
-                if constexpr (kMode == SpanMode::Translucent) {
-                    if (level <= 32)
-                        MixRun<k565, kMirrored>(d, k, n, level);
-                    else
-                        ReadAheadRun<kMirrored>(
-                            d, n, [&](int32_t m, uint16_t s) { return pixel_ops::Mix<k565>(k[m], s, level); });
-                } else if constexpr (kMirrored) {
-                    CopyColorsReversed(d, k, n);
-                } else {
-                    CopyColors(d, k, n);
-                }
-                break;
-            case DrawReadyFrame::SpanKind::Alpha: {
-                const uint8_t* t = levels + span->color;
-                ReadAheadRun<kMirrored>(
-                    d, n, [&](int32_t m, uint16_t s) { return pixel_ops::Mix<k565>(k[m], s, t[m]); });
-                break;
-            }
-            case DrawReadyFrame::SpanKind::Shadow:
-                DarkenRange<k565>(kMirrored ? d - (n - 1) : d, n);
-                break;
+            if constexpr (kMode == SpanMode::Translucent) {
+                if (level <= 32)
+                    MixRun<k565, kMirrored>(d, k, n, level);
+                else
+                    ReadAheadRun<kMirrored>(
+                        d, n, [&](int32_t m, uint16_t s) { return pixel_ops::Mix<k565>(k[m], s, level); });
+            } else if constexpr (kMirrored) {
+                CopyColorsReversed(d, k, n);
+            } else {
+                CopyColors(d, k, n);
             }
         }
     }
+    for (const DrawReadyFrame::ShadowSpan& shadow : frame.Shadows()) {
+        uint16_t* d = rowAt(shadow.row) + (kMirrored ? -(shadow.column + shadow.count - 1) : shadow.column);
+        DarkenRange<k565>(d, shadow.count);
+    }
+    if constexpr (kMode == SpanMode::AlphaEdges)
+        MixAlphaPixels<k565, kMirrored>(target, frame, origin);
 }
 
 template <bool k565, bool kMirrored>

@@ -9,21 +9,30 @@
 class Sprite;
 
 // An encoded frame laid out for drawing, built once where a program keeps its
-// frames: each row's pixels as spans by kind with every colour word in one
-// array, and a second list of spans in which the alpha pixels join their
-// opaque neighbours for draws that copy them unblended. The encoded frame stays
-// what the sprite holds, measures and stores; this is a companion of it, and
-// the encoded frame must outlive it (draws this form does not cover, such as
-// frames crossing the surface edge, go through the encoded frame).
+// frames. Each kind of pixel gets a list of its own, so no draw decides per
+// run what to do: copy spans (opaque pixels with the alpha pixels joined, for
+// draws that copy them unblended), opaque-only spans, shadow spans, and the
+// alpha pixels one by one in a block that is mixed several at a time. No
+// surface pixel is covered by two lists, so they are drawn one after another.
+// The encoded frame stays what the sprite holds, measures and stores; this is
+// a companion of it, and the encoded frame must outlive it (draws this form
+// does not cover, such as frames crossing the surface edge, go through the
+// encoded frame).
 class DrawReadyFrame {
 public:
-    enum class SpanKind : uint8_t { Opaque, Alpha, Shadow };
     struct Span {
         uint16_t column;  // first frame column
         uint16_t count;   // pixels
-        SpanKind kind;
-        uint32_t color;   // index of the first colour word (opaque and alpha spans)
+        uint32_t color;   // index of the first colour word in Colors()
     };
+    struct ShadowSpan {
+        uint16_t row;
+        uint16_t column;
+        uint16_t count;
+    };
+    // Alpha pixels are mixed this many at a time; the block is padded to a
+    // multiple of it with copies of its last pixel, which mix to the same value.
+    static constexpr std::size_t kAlphaGroup = 8;
 
     // Reads the frame as h rows of w pixels by the blitters' reading rule; a
     // damaged row keeps the runs the 1:1 blitters would draw from it. A frame
@@ -36,12 +45,18 @@ public:
     // False when the encoded frame could not be opened as h rows.
     bool Drawable() const { return drawable_; }
 
-    // Spans of row i by kind, and with alpha pixels joined to opaque ones.
-    const Span* KindSpans(int32_t i, const Span*& end) const { return Spans(kindSpans_, kindRows_, i, end); }
+    // Spans of row i with alpha pixels joined to opaque ones, and of opaque pixels only.
     const Span* CopySpans(int32_t i, const Span*& end) const { return Spans(copySpans_, copyRows_, i, end); }
+    const Span* OpaqueSpans(int32_t i, const Span*& end) const { return Spans(opaqueSpans_, opaqueRows_, i, end); }
     const uint16_t* Colors() const { return colors_.data(); }
-    // a >> 3 of the alpha pixel whose colour word has the same index.
-    const uint8_t* Levels() const { return levels_.data(); }
+    const std::vector<ShadowSpan>& Shadows() const { return shadows_; }
+
+    // The alpha pixels: row << 16 | column, colour word and a >> 3 of each,
+    // AlphaBlock() entries padded to whole groups.
+    std::size_t AlphaBlock() const { return alphaPlaces_.size(); }
+    const uint32_t* AlphaPlaces() const { return alphaPlaces_.data(); }
+    const uint16_t* AlphaColors() const { return alphaColors_.data(); }
+    const uint8_t* AlphaLevels() const { return alphaLevels_.data(); }
 
     // Bytes this form holds besides the encoded frame.
     std::size_t MemoryBytes() const;
@@ -60,11 +75,14 @@ private:
     int32_t height_;
     bool drawable_ = false;
     std::vector<uint16_t> colors_;
-    std::vector<uint8_t> levels_;
-    std::vector<Span> kindSpans_;
-    std::vector<uint32_t> kindRows_;  // row i's spans are [kindRows_[i], kindRows_[i + 1])
     std::vector<Span> copySpans_;
-    std::vector<uint32_t> copyRows_;
+    std::vector<uint32_t> copyRows_;  // row i's spans are [copyRows_[i], copyRows_[i + 1])
+    std::vector<Span> opaqueSpans_;
+    std::vector<uint32_t> opaqueRows_;
+    std::vector<ShadowSpan> shadows_;
+    std::vector<uint32_t> alphaPlaces_;
+    std::vector<uint16_t> alphaColors_;
+    std::vector<uint8_t> alphaLevels_;
 };
 
 // The 1:1 blitters of BlitFrame.h drawing a draw-ready frame at its size.

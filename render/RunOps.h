@@ -102,41 +102,49 @@ inline void DarkenRange(uint16_t* d, int32_t n)
         d[m] = pixel_ops::Darken<k565>(d[m]);
 }
 
+#if defined(__SSE2__)
+// Eight colours c over eight surface pixels s, each at the level in its lane
+// of kt (0 to 32; st holds 32 minus it): each component in its own 16-bit
+// lane as s * (32 - t) + k * t, the sums the one-word mix forms, so the
+// results match it bit for bit, 1 in place of 0.
+template <bool k565>
+inline __m128i MixLanes(__m128i s, __m128i c, __m128i kt, __m128i st)
+{
+    constexpr int redShift = k565 ? 11 : 10;
+    const __m128i five = _mm_set1_epi16(0x1F);
+    const __m128i greenMask = _mm_set1_epi16(k565 ? 0x3F : 0x1F);
+    const auto weigh = [&](__m128i sc, __m128i kc) {
+        return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(sc, st), _mm_mullo_epi16(kc, kt)), 5);
+    };
+    const __m128i blue = weigh(_mm_and_si128(s, five), _mm_and_si128(c, five));
+    const __m128i green =
+        weigh(_mm_and_si128(_mm_srli_epi16(s, 5), greenMask), _mm_and_si128(_mm_srli_epi16(c, 5), greenMask));
+    const __m128i red =
+        weigh(_mm_and_si128(_mm_srli_epi16(s, redShift), five), _mm_and_si128(_mm_srli_epi16(c, redShift), five));
+    const __m128i v = _mm_or_si128(_mm_or_si128(blue, _mm_slli_epi16(green, 5)), _mm_slli_epi16(red, redShift));
+    return _mm_sub_epi16(v, _mm_cmpeq_epi16(v, _mm_setzero_si128()));
+}
+#endif
+
 // Mixes the n colours k over the surface pixels from d on (leftwards when
-// mirrored) at a level t of 0 to 32, eight at a time where SSE2 is at hand:
-// each component in its own 16-bit lane as s * (32 - t) + k * t, the sums the
-// one-word mix forms, so the results match it bit for bit.
+// mirrored) at a level t of 0 to 32, eight at a time where SSE2 is at hand.
 template <bool k565, bool kMirrored>
 inline void MixRun(uint16_t* d, const uint16_t* k, int32_t n, int32_t t)
 {
     constexpr std::ptrdiff_t step = kMirrored ? -1 : 1;
     int32_t m = 0;
 #if defined(__SSE2__)
-    constexpr int redShift = k565 ? 11 : 10;
-    const __m128i five = _mm_set1_epi16(0x1F);
-    const __m128i greenMask = _mm_set1_epi16(k565 ? 0x3F : 0x1F);
     const __m128i kt = _mm_set1_epi16(static_cast<short>(t));
     const __m128i st = _mm_set1_epi16(static_cast<short>(32 - t));
-    const auto weigh = [&](__m128i sc, __m128i kc) {
-        return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(sc, st), _mm_mullo_epi16(kc, kt)), 5);
-    };
     for (; m + 8 <= n; m += 8) {
         __m128i* at = reinterpret_cast<__m128i*>(kMirrored ? d - m - 7 : d + m);
-        const __m128i s = _mm_loadu_si128(at);
         __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(k + m));
         if constexpr (kMirrored) {
             c = _mm_shufflelo_epi16(c, _MM_SHUFFLE(0, 1, 2, 3));
             c = _mm_shufflehi_epi16(c, _MM_SHUFFLE(0, 1, 2, 3));
             c = _mm_shuffle_epi32(c, _MM_SHUFFLE(1, 0, 3, 2));
         }
-        const __m128i blue = weigh(_mm_and_si128(s, five), _mm_and_si128(c, five));
-        const __m128i green =
-            weigh(_mm_and_si128(_mm_srli_epi16(s, 5), greenMask), _mm_and_si128(_mm_srli_epi16(c, 5), greenMask));
-        const __m128i red = weigh(_mm_and_si128(_mm_srli_epi16(s, redShift), five),
-                                  _mm_and_si128(_mm_srli_epi16(c, redShift), five));
-        const __m128i v =
-            _mm_or_si128(_mm_or_si128(blue, _mm_slli_epi16(green, 5)), _mm_slli_epi16(red, redShift));
-        _mm_storeu_si128(at, _mm_sub_epi16(v, _mm_cmpeq_epi16(v, _mm_setzero_si128())));
+        _mm_storeu_si128(at, MixLanes<k565>(_mm_loadu_si128(at), c, kt, st));
     }
 #endif
     ReadAheadRun<kMirrored>(d + step * m, n - m,

@@ -68,30 +68,60 @@ TEST(DrawReadyFrameTest, DrawsAsTheEncodedFrameOverSizesPositionsAndFlags)
 // pixels at both ends.
 TEST(DrawReadyFrameTest, AlphaOnlyLongRunAndOddWidthFramesDrawAsTheEncodedFrame)
 {
-    FormatScope format(1);
-    SourceImage alphaOnly = ClearImage(37, 6);
-    for (int32_t row = 0; row < 6; ++row)
-        for (int32_t column = row; column < 37; ++column)
-            alphaOnly.At(column, row) = Rgba(column * 7, row * 40, 200 - column, 1 + (column * 13 + row) % 254);
-    ExpectSameDraws(Encode(alphaOnly).get(), 37, 6, kFlagSets, "alpha only");
+    for (int format565 : {1, 0}) {
+        FormatScope format(format565);
+        SourceImage alphaOnly = ClearImage(37, 6);
+        for (int32_t row = 0; row < 6; ++row)
+            for (int32_t column = row; column < 37; ++column)
+                alphaOnly.At(column, row) = Rgba(column * 7, row * 40, 200 - column, 1 + (column * 13 + row) % 254);
+        ExpectSameDraws(Encode(alphaOnly).get(), 37, 6, kFlagSets, "alpha only");
 
-    SourceImage longRuns = ClearImage(600, 4);
-    for (int32_t column = 0; column < 600; ++column) {
-        longRuns.At(column, 0) = Rgba(column & 0xFF, 9, 60, 255);
-        longRuns.At(column, 1) = Rgba(255, 0, 255, 0);  // shadow all along
-        if (column >= 3)
-            longRuns.At(column, 2) = Rgba(200, column & 0xFF, 1, column % 256 == 0 ? 128 : 255);
-    }
-    ExpectSameDraws(Encode(longRuns).get(), 600, 4, kFlagSets, "long runs");
-
-    std::mt19937 random(8);
-    for (int32_t w : {5, 9, 15, 33}) {
-        SourceImage odd = RandomImage(random, w, 7);
-        for (int32_t row = 0; row < 7; ++row) {
-            odd.At(0, row) = Rgba(10, 20, 30, 100);
-            odd.At(w - 1, row) = Rgba(30, 20, 10, 200);
+        SourceImage longRuns = ClearImage(600, 4);
+        for (int32_t column = 0; column < 600; ++column) {
+            longRuns.At(column, 0) = Rgba(column & 0xFF, 9, 60, 255);
+            longRuns.At(column, 1) = Rgba(255, 0, 255, 0);  // shadow all along
+            if (column >= 3)
+                longRuns.At(column, 2) = Rgba(200, column & 0xFF, 1, column % 256 == 0 ? 128 : 255);
         }
-        ExpectSameDraws(Encode(odd).get(), w, 7, kFlagSets, "odd width");
+        ExpectSameDraws(Encode(longRuns).get(), 600, 4, kFlagSets, "long runs");
+
+        std::mt19937 random(8);
+        for (int32_t w : {5, 9, 15, 33}) {
+            SourceImage odd = RandomImage(random, w, 7);
+            for (int32_t row = 0; row < 7; ++row) {
+                odd.At(0, row) = Rgba(10, 20, 30, 100);
+                odd.At(w - 1, row) = Rgba(30, 20, 10, 200);
+            }
+            ExpectSameDraws(Encode(odd).get(), w, 7, kFlagSets, "odd width");
+        }
+    }
+}
+
+// Alpha pixels are mixed in groups of eight: every alpha level between
+// opaque neighbours, and frames whose alpha pixels fill their last group
+// partly, wholly or not at all, spread over several rows.
+TEST(DrawReadyFrameTest, EveryAlphaLevelAndEveryGroupFillDrawAsTheEncodedFrame)
+{
+    const std::vector<uint16_t> mixing = {DRAW_ALPHA_EDGES, DRAW_TRANSLUCENT, 0};
+    for (int format565 : {1, 0}) {
+        FormatScope format(format565);
+        SourceImage levels = ClearImage(64, 8);
+        for (int32_t i = 0; i < 64 * 8; ++i) {
+            const int32_t column = i % 64, row = i / 64;
+            const int alpha = column % 2 == 0 ? 1 + (i / 2) % 254 : 255;
+            levels.At(column, row) = Rgba(i * 3, i * 5 + row, 255 - i, alpha);
+        }
+        ExpectSameDraws(Encode(levels).get(), 64, 8, mixing, "every level");
+
+        for (int32_t count : {0, 1, 7, 8, 9, 16, 17, 23}) {
+            SourceImage spread = ClearImage(21, 4);
+            for (int32_t row = 0; row < 4; ++row)
+                for (int32_t column = 2; column < 19; ++column)
+                    spread.At(column, row) = Rgba(40 + column, 90, 10 * row, 255);
+            for (int32_t i = 0; i < count; ++i)
+                spread.At((i * 5) % 21, (i * 3) % 4) = Rgba(i * 11, 200 - i, 33, 8 + i * 10);
+            ExpectSameDraws(Encode(spread).get(), 21, 4, mixing, "alpha pixels in groups");
+        }
     }
 }
 
