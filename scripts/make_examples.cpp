@@ -291,8 +291,8 @@ Colour Shade(const Model& model, const Camera& camera, Vec3 worldHit, Vec3 rayDi
     Colour c = Scale(base, light);
     if (std::find(model.shiny.begin(), model.shiny.end(), material) != model.shiny.end()) {
         Vec3 half = Normalize(kShadeLight - rayDirection);
-        double spec = std::pow(std::max(0.0, Dot(worldNormal, half)), 24.0);
-        c = Mix(c, Rgb(255, 250, 235), std::min(spec * 0.9, 1.0));
+        double specular = std::pow(std::max(0.0, Dot(worldNormal, half)), 24.0);
+        c = Mix(c, Rgb(255, 250, 235), std::min(specular * 0.9, 1.0));
     }
     return c;
 }
