@@ -17,6 +17,7 @@
 #include "TypicalSprite.h"
 #include "framesmith/AllocatorSettings.h"
 #include "group/UnitSpriteGroup.h"
+#include "image/TiffFileInMemory.h"
 
 namespace {
 
@@ -127,12 +128,14 @@ private:
     int saved_;
 };
 
-// Opens as libtiff does by default ("r", files mapped into memory), or with "rm"
-// (plain reads, as the frame loader opens them), and decodes every strip of every file.
+// Opens as libtiff does by default ("r", files mapped into memory), with "rm"
+// (plain reads, a seek and a read per strip), or, for "whole", reads each file
+// whole first as the frame loader does; then decodes every strip of every file.
 bool DecodeAllFrames(const UnitFixture& fixture, const char* mode, std::vector<uint8_t>& pixels)
 {
     for (const std::string& path : fixture.frameFiles) {
-        TIFF* tiff = TIFFOpen(path.c_str(), mode);
+        TiffFileInMemory file;
+        TIFF* tiff = std::string(mode) == "whole" ? file.Open(path.c_str()) : TIFFOpen(path.c_str(), mode);
         if (tiff == nullptr)
             return false;
         const tmsize_t stripSize = TIFFStripSize(tiff);
@@ -176,12 +179,14 @@ void Measure(Elapsed& total, Work&& work)
 
 // Each round also decodes the same files with plain reads, untimed, so the
 // ratio to libtiff's bare decode comes from rounds that saw the same load.
+// to_decode_cpu is that ratio in processor time.
 void BM_WholeUnitConversion(benchmark::State& state)
 {
     UnitFixture& fixture = Fixture();
     std::vector<uint8_t> pixels(kSide * kSide * 4);
     Elapsed conversion;
     Elapsed decode;
+    Elapsed wholeReadDecode;
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(fixture.directory);
     {
@@ -197,6 +202,10 @@ void BM_WholeUnitConversion(benchmark::State& state)
                 if (!DecodeAllFrames(fixture, "rm", pixels))
                     state.SkipWithError("frame did not decode");
             });
+            Measure(wholeReadDecode, [&] {
+                if (!DecodeAllFrames(fixture, "whole", pixels))
+                    state.SkipWithError("frame did not decode");
+            });
             state.ResumeTiming();
         }
     }
@@ -206,6 +215,10 @@ void BM_WholeUnitConversion(benchmark::State& state)
         state.counters["to_decode_real"] = conversion.real / decode.real;
         state.counters["to_decode_cpu"] = conversion.cpu / decode.cpu;
     }
+    // The same decode with each file read whole, as the loader reads it: what
+    // the conversion adds beyond reading the pixels.
+    if (wholeReadDecode.cpu > 0)
+        state.counters["to_whole_read_decode_cpu"] = conversion.cpu / wholeReadDecode.cpu;
 }
 // Best of the repetitions, next to mean and median, for a machine that others share.
 double Smallest(const std::vector<double>& values)
@@ -229,6 +242,10 @@ BENCHMARK_CAPTURE(BM_LibtiffDecodeOnly, mapped, "r")
     ->UseRealTime()
     ->ComputeStatistics("min", Smallest);
 BENCHMARK_CAPTURE(BM_LibtiffDecodeOnly, plain_reads, "rm")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", Smallest);
+BENCHMARK_CAPTURE(BM_LibtiffDecodeOnly, whole_file_reads, "whole")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->ComputeStatistics("min", Smallest);

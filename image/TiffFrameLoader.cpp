@@ -5,6 +5,7 @@
 
 #include <tiffio.h>
 
+#include "image/TiffFileInMemory.h"
 #include "image/TiffSampleConversion.h"
 #include "image/TiffSampleReader.h"
 
@@ -13,12 +14,12 @@ namespace {
 // Larger sides cannot be told through the 16-bit sizes.
 constexpr uint32_t kMaxSide = 0xFFFF;
 
-TIFF* OpenQuietly(const char* path)
+// Frames are small: mapping and unmapping each file, or reading it strip by
+// strip, costs more than reading it whole.
+TIFF* OpenQuietly(const char* path, TiffFileInMemory& file)
 {
     TIFFSetWarningHandler(nullptr);
-    // "m": read with plain reads. Frames are small, and mapping and unmapping
-    // each file costs more than reading it.
-    return TIFFOpen(path, "rm");
+    return file.Open(path);
 }
 
 // libtiff's RGBA conversion, turned top row first. nullptr when it fails; with
@@ -158,7 +159,8 @@ uint32_t* ReadFrame(TIFF* tiff, const TiffLayoutTags& tags)
 
 uint32_t* LoadTiffFrame(const char* path, uint16_t& width, uint16_t& height)
 {
-    TIFF* tiff = OpenQuietly(path);
+    TiffFileInMemory file;
+    TIFF* tiff = OpenQuietly(path, file);
     if (tiff == nullptr)
         return nullptr;
     width = 0xFFFF;
@@ -178,7 +180,8 @@ uint32_t* LoadTiffFrame(const char* path, uint16_t& width, uint16_t& height)
 
 uint32_t* LoadTiffFrameRGBA(const char* path, uint16_t& width, uint16_t& height)
 {
-    TIFF* tiff = OpenQuietly(path);
+    TiffFileInMemory file;
+    TIFF* tiff = OpenQuietly(path, file);
     if (tiff == nullptr) {
         width = 0;
         height = 0;

@@ -1,0 +1,106 @@
+#include "image/TiffFileInMemory.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+TIFF* TiffFileInMemory::Open(const char* path)
+{
+    // Anything out of the ordinary (a file that does not open, is not regular
+    // or is large) goes through libtiff's own open, which also says why.
+    if (!ReadWhole(path))
+        return TIFFOpen(path, "rm");
+    position_ = 0;
+    return TIFFClientOpen(path, "rm", this, Read, Write, Seek, Close, Size, Map, Unmap);
+}
+
+bool TiffFileInMemory::ReadWhole(const char* path)
+{
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat status {};
+    bool whole = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size >= 0 &&
+                 static_cast<std::size_t>(status.st_size) <= kLargestHeld;
+    if (whole) {
+        // One byte more than the stated size shows a file that grew meanwhile.
+        bytes_.resize(static_cast<std::size_t>(status.st_size) + 1);
+        std::size_t got = 0;
+        while (got < bytes_.size()) {
+            const ssize_t n = read(fd, bytes_.data() + got, bytes_.size() - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                whole = n == 0;
+                break;
+            }
+            got += static_cast<std::size_t>(n);
+        }
+        whole = whole && got < bytes_.size();
+        bytes_.resize(got);
+    }
+    close(fd);
+    return whole;
+}
+
+// The handlers behave as their file counterparts do: reads stop at the end,
+// seeks may go past it, and writing is refused.
+tmsize_t TiffFileInMemory::Read(thandle_t handle, void* buffer, tmsize_t size)
+{
+    auto* file = static_cast<TiffFileInMemory*>(handle);
+    if (size < 0)
+        return -1;
+    const toff_t length = file->bytes_.size();
+    if (file->position_ >= length)
+        return 0;
+    const std::size_t n = static_cast<std::size_t>(std::min<toff_t>(static_cast<toff_t>(size), length - file->position_));
+    std::memcpy(buffer, file->bytes_.data() + file->position_, n);
+    file->position_ += n;
+    return static_cast<tmsize_t>(n);
+}
+
+tmsize_t TiffFileInMemory::Write(thandle_t, void*, tmsize_t)
+{
+    return -1;
+}
+
+toff_t TiffFileInMemory::Seek(thandle_t handle, toff_t offset, int whence)
+{
+    auto* file = static_cast<TiffFileInMemory*>(handle);
+    // libtiff passes negative offsets as their two's complement.
+    const auto signedOffset = static_cast<int64_t>(offset);
+    int64_t base = 0;
+    if (whence == SEEK_CUR)
+        base = static_cast<int64_t>(file->position_);
+    else if (whence == SEEK_END)
+        base = static_cast<int64_t>(file->bytes_.size());
+    else if (whence != SEEK_SET)
+        return static_cast<toff_t>(-1);
+    int64_t target = 0;
+    if (__builtin_add_overflow(base, signedOffset, &target) || target < 0)
+        return static_cast<toff_t>(-1);
+    file->position_ = static_cast<toff_t>(target);
+    return file->position_;
+}
+
+int TiffFileInMemory::Close(thandle_t)
+{
+    return 0;
+}
+
+toff_t TiffFileInMemory::Size(thandle_t handle)
+{
+    return static_cast<TiffFileInMemory*>(handle)->bytes_.size();
+}
+
+// Opened with "m", libtiff never maps; these only complete the set.
+int TiffFileInMemory::Map(thandle_t, void**, toff_t*)
+{
+    return 0;
+}
+
+void TiffFileInMemory::Unmap(thandle_t, void*, toff_t) {}
