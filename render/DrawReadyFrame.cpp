@@ -1,5 +1,7 @@
 #include "render/DrawReadyFrame.h"
 
+#include <cstdint>
+#include <cstdlib>
 #include <utility>
 
 #include "render/BlitFrame.h"
@@ -103,9 +105,28 @@ void DrawReadyFrame::Append(std::vector<Span>& spans, std::size_t rowStart, cons
     spans.push_back(span);
 }
 
+const int32_t* DrawReadyFrame::AlphaOffsets(int32_t pitch, bool mirrored) const
+{
+    AlphaOffsetList& list = alphaOffsets_[mirrored ? 1 : 0];
+    if (list.pitch == pitch && pitch != 0)
+        return list.offsets.data();
+    const int64_t farthest = int64_t{height_} * std::abs(int64_t{pitch}) + int64_t{width_} * 2;
+    if (pitch == 0 || farthest > INT32_MAX)
+        return nullptr;
+    list.offsets.resize(alphaPlaces_.size());
+    for (std::size_t m = 0; m < alphaPlaces_.size(); ++m) {
+        const int32_t row = static_cast<int32_t>(alphaPlaces_[m] >> 16);
+        const int32_t column = static_cast<int32_t>(alphaPlaces_[m] & 0xFFFF);
+        list.offsets[m] = row * pitch + (mirrored ? -column : column) * 2;
+    }
+    list.pitch = pitch;
+    return list.offsets.data();
+}
+
 std::size_t DrawReadyFrame::MemoryBytes() const
 {
     return sizeof(*this) + colors_.capacity() * sizeof(uint16_t) +
+           (alphaOffsets_[0].offsets.capacity() + alphaOffsets_[1].offsets.capacity()) * sizeof(int32_t) +
            (copySpans_.capacity() + opaqueSpans_.capacity()) * sizeof(Span) +
            (copyRows_.capacity() + opaqueRows_.capacity()) * sizeof(uint32_t) +
            shadows_.capacity() * sizeof(ShadowSpan) +
@@ -125,24 +146,18 @@ constexpr int32_t kAheadRows = 3;
 // padding copies of a pixel mix the same value as the pixel itself. The
 // surface lines they fall in were mostly just written by the neighbouring
 // opaque spans and are still in cache.
-template <bool k565, bool kMirrored>
-void MixAlphaPixels(const SurfaceRecord& target, const DrawReadyFrame& frame, uint16_t* origin)
+template <bool k565, class Address>
+void MixAlphaPixelsAt(const DrawReadyFrame& frame, Address at)
 {
     const std::size_t n = frame.AlphaBlock();
-    const uint32_t* places = frame.AlphaPlaces();
     const uint16_t* colors = frame.AlphaColors();
     const uint8_t* levels = frame.AlphaLevels();
-    const std::ptrdiff_t pitch = target.pitch;
-    const auto at = [&](uint32_t place) {
-        uint16_t* row = reinterpret_cast<uint16_t*>(reinterpret_cast<char*>(origin) + (place >> 16) * pitch);
-        return kMirrored ? row - (place & 0xFFFF) : row + (place & 0xFFFF);
-    };
 #if defined(__SSE2__)
     static_assert(DrawReadyFrame::kAlphaGroup == 8);
     const __m128i zero = _mm_setzero_si128();
     const __m128i full = _mm_set1_epi16(32);
-    // Lane by lane, each address by scalar arithmetic: eight 64-bit products
-    // do not pay in vector registers.
+    // Lane by lane: eight scattered surface words are read and written one
+    // at a time, only the mixing is done in one register.
     const auto eachLane = [](auto laneWork) {
         [&]<int... kLane>(std::integer_sequence<int, kLane...>) {
             (laneWork(std::integral_constant<int, kLane>{}), ...);
@@ -153,7 +168,7 @@ void MixAlphaPixels(const SurfaceRecord& target, const DrawReadyFrame& frame, ui
         __m128i s = _mm_setzero_si128();
         eachLane([&](auto lane) {
             constexpr int kLane = decltype(lane)::value;
-            p[kLane] = at(places[g + kLane]);
+            p[kLane] = at(g + kLane);
             s = _mm_insert_epi16(s, *p[kLane], kLane);
         });
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colors + g));
@@ -166,10 +181,27 @@ void MixAlphaPixels(const SurfaceRecord& target, const DrawReadyFrame& frame, ui
     }
 #else
     for (std::size_t m = 0; m < n; ++m) {
-        uint16_t* d = at(places[m]);
+        uint16_t* d = at(m);
         *d = pixel_ops::Mix<k565>(colors[m], *d, levels[m]);
     }
 #endif
+}
+
+template <bool k565, bool kMirrored>
+void MixAlphaPixels(const SurfaceRecord& target, const DrawReadyFrame& frame, uint16_t* origin)
+{
+    char* const base = reinterpret_cast<char*>(origin);
+    // Kept offsets spare each pixel the arithmetic of its place.
+    if (const int32_t* offsets = frame.AlphaOffsets(target.pitch, kMirrored)) {
+        MixAlphaPixelsAt<k565>(frame, [&](std::size_t m) { return reinterpret_cast<uint16_t*>(base + offsets[m]); });
+        return;
+    }
+    const uint32_t* places = frame.AlphaPlaces();
+    const std::ptrdiff_t pitch = target.pitch;
+    MixAlphaPixelsAt<k565>(frame, [&](std::size_t m) {
+        uint16_t* row = reinterpret_cast<uint16_t*>(base + (places[m] >> 16) * pitch);
+        return kMirrored ? row - (places[m] & 0xFFFF) : row + (places[m] & 0xFFFF);
+    });
 }
 
 template <bool k565, SpanMode kMode, bool kMirrored>

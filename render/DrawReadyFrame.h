@@ -58,7 +58,14 @@ public:
     const uint16_t* AlphaColors() const { return alphaColors_.data(); }
     const uint8_t* AlphaLevels() const { return alphaLevels_.data(); }
 
-    // Bytes this form holds besides the encoded frame.
+    // Byte offsets of the alpha pixels from the frame's origin (the surface
+    // word of column 0, or of column w when mirrored, in row 0) on surfaces of
+    // the given pitch; nullptr when they do not fit 32 bits. Made at the first
+    // draw at that pitch and direction and kept for the next, as drawing
+    // happens on one thread.
+    const int32_t* AlphaOffsets(int32_t pitch, bool mirrored) const;
+
+    // Bytes this form holds besides the encoded frame, the offsets made so far included.
     std::size_t MemoryBytes() const;
 
 private:
@@ -83,6 +90,11 @@ private:
     std::vector<uint32_t> alphaPlaces_;
     std::vector<uint16_t> alphaColors_;
     std::vector<uint8_t> alphaLevels_;
+    struct AlphaOffsetList {
+        int32_t pitch = 0;  // 0: not made yet
+        std::vector<int32_t> offsets;
+    };
+    mutable AlphaOffsetList alphaOffsets_[2];  // unmirrored, mirrored
 };
 
 // The 1:1 blitters of BlitFrame.h drawing a draw-ready frame at its size.
