@@ -31,6 +31,27 @@ EncodedFrame* RandomFrame(std::mt19937& random, int32_t w, int32_t h)
     return Encode(RandomImage(random, w, h)).release();
 }
 
+// Changes every colour word of a frame of h rows, none to 0.
+void Recolour(EncodedFrame* frame, int32_t h)
+{
+    uint16_t* runs = frame + 1 + h;
+    const uint16_t* end = frame + MemSize(frame) / sizeof(uint16_t);
+    for (int32_t i = 0; i < h; ++i) {
+        if (EncodedFrameRowOffsets(frame)[i] == EMPTY_ROW)
+            continue;
+        for (uint16_t* p = runs + EncodedFrameRowOffsets(frame)[i]; p < end;) {
+            const uint16_t header = *p++;
+            const unsigned colors = RunKind(header) == RUN_OPAQUE ? RunCount(header)
+                                    : RunKind(header) == RUN_ALPHA ? 1
+                                                                   : 0;
+            for (unsigned m = 0; m < colors; ++m, ++p)
+                *p = static_cast<uint16_t>(*p == 0x1234 ? 0x4321 : 0x1234);
+            if (IsRowEnd(header))
+                break;
+        }
+    }
+}
+
 // Hot point (11, 8) on every facing.
 void Shape(Sprite& sprite, uint16_t numFrames)
 {
@@ -288,23 +309,7 @@ TEST(DrawReadyFramesTest, SpriteDrawsGoThroughTheFormsOfTheInstalledCollection)
     };
     for (const Case& c : cases) {
         const TestSurface before = Drawn(c.draw, *sprite, nullptr, 30, 20, 0, 1.0, 0);
-        // Every colour word of the frame changed, none to 0.
-        const uint16_t* runs = EncodedFrameRunData(c.frame);
-        const uint16_t* end = c.frame + MemSize(c.frame) / sizeof(uint16_t);
-        for (int32_t i = 0; i < c.h; ++i) {
-            if (EncodedFrameRowOffsets(c.frame)[i] == EMPTY_ROW)
-                continue;
-            for (auto* p = const_cast<uint16_t*>(runs + EncodedFrameRowOffsets(c.frame)[i]); p < end;) {
-                const uint16_t header = *p++;
-                const unsigned colors = RunKind(header) == RUN_OPAQUE ? RunCount(header)
-                                        : RunKind(header) == RUN_ALPHA ? 1
-                                                                       : 0;
-                for (unsigned m = 0; m < colors; ++m, ++p)
-                    *p = static_cast<uint16_t>(*p == 0x1234 ? 0x4321 : 0x1234);
-                if (IsRowEnd(header))
-                    break;
-            }
-        }
+        Recolour(c.frame, c.h);
         const TestSurface changed = Drawn(c.draw, *sprite, nullptr, 30, 20, 0, 1.0, 0);
         ASSERT_NE(changed.Words(), before.Words()) << c.name;
         EXPECT_EQ(Drawn(c.draw, *sprite, &forms, 30, 20, 0, 1.0, 0).Words(), before.Words()) << c.name;
@@ -322,12 +327,20 @@ TEST(DrawReadyFramesTest, ReplacedFramesDrawTheirNewPicture)
     forms.AddSprite(*sprite);
     const std::size_t count = forms.Count();
 
-    // The old frame goes, and a new one of its size likely takes its address.
+    // The old frame goes, and a recoloured copy of it, made next, likely
+    // takes its address.
+    const EncodedFrame* old = sprite->frames[0];
+    std::vector<uint16_t> words(old, old + MemSize(old) / sizeof(uint16_t));
+    const TestSurface oldPicture = DrawnFacingRight(*sprite, nullptr);
     sprite->SetFrame(0, RandomFrame(random, kWidth, kHeight));
     EXPECT_EQ(forms.Count(), count - 1);
-    sprite->SetFrame(0, RandomFrame(random, kWidth, kHeight));
+    EncodedFrame* copy = NewEncodedFrame(words.data(), words.size());
+    Recolour(copy, kHeight);
+    sprite->SetFrame(0, copy);
     EXPECT_EQ(forms.Count(), count - 1);
-    EXPECT_EQ(DrawnFacingRight(*sprite, &forms).Words(), DrawnFacingRight(*sprite, nullptr).Words());
+    const TestSurface newPicture = DrawnFacingRight(*sprite, nullptr);
+    ASSERT_NE(newPicture.Words(), oldPicture.Words());
+    EXPECT_EQ(DrawnFacingRight(*sprite, &forms).Words(), newPicture.Words());
 
     // A group loaded over another: every old frame forgotten, the new pictures drawn.
     testing_support::TempDir dir;
