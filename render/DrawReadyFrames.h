@@ -14,7 +14,8 @@ class SpriteGroup;
 // frames its sprites hold, so that every 1:1 draw of those frames (a sprite's
 // or group's Draw included) goes through the faster form once the collection
 // is installed. Opt-in: each form costs memory besides its encoded frame
-// (MemoryBytes), typically a few times the frame's own size.
+// (MemoryBytes), about one and a half times the encoded frame for a typical
+// anti-aliased figure.
 //
 // A form is keyed by its frame's address and built from the frame's words as
 // they are when it is added; a frame changed in place must be added again.
