@@ -4,6 +4,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "RenderTestSupport.h"
@@ -78,27 +79,18 @@ Sprite* PlainSprite(std::mt19937& random)
     return sprite;
 }
 
-FacedSprite* FacedSpriteOf(std::mt19937& random)
+// A FacedSprite, or a FacedSpriteWshadow with its shadow frames.
+template <class Faced>
+Faced* FacedSpriteOf(std::mt19937& random)
 {
-    auto* sprite = new FacedSprite();
+    auto* sprite = new Faced();
     Shape(*sprite, 1);
     sprite->AllocFrameArrays();
     for (int f = 0; f < kStoredFacings; ++f) {
         sprite->SetHotPoint(static_cast<uint16_t>(f), 11, 8);
         Fill(random, sprite->facingFrames[f], sprite->facingHalfFrames[f], 1);
-    }
-    return sprite;
-}
-
-FacedSpriteWshadow* ShadowSpriteOf(std::mt19937& random)
-{
-    auto* sprite = new FacedSpriteWshadow();
-    Shape(*sprite, 1);
-    sprite->AllocFrameArrays();
-    for (int f = 0; f < kStoredFacings; ++f) {
-        sprite->SetHotPoint(static_cast<uint16_t>(f), 11, 8);
-        Fill(random, sprite->facingFrames[f], sprite->facingHalfFrames[f], 1);
-        Fill(random, sprite->facingShadows[f], sprite->facingHalfShadows[f], 1);
+        if constexpr (std::is_same_v<Faced, FacedSpriteWshadow>)
+            Fill(random, sprite->facingShadows[f], sprite->facingHalfShadows[f], 1);
     }
     return sprite;
 }
@@ -108,14 +100,14 @@ std::unique_ptr<UnitSpriteGroup> UnitGroup(std::mt19937& random)
 {
     auto group = std::make_unique<UnitSpriteGroup>(1);
     group->SetSprite(0, PlainSprite(random));
-    group->SetSprite(1, FacedSpriteOf(random));
+    group->SetSprite(1, FacedSpriteOf<FacedSprite>(random));
     return group;
 }
 
 std::unique_ptr<ProjectileSpriteGroup> ProjectileGroup(std::mt19937& random)
 {
     auto group = std::make_unique<ProjectileSpriteGroup>(2);
-    group->SetSprite(0, ShadowSpriteOf(random));
+    group->SetSprite(0, FacedSpriteOf<FacedSpriteWshadow>(random));
     group->SetAnim(0, new Anim());
     return group;
 }
@@ -283,7 +275,7 @@ TEST(DrawReadyFramesTest, SpriteDrawsGoThroughTheFormsOfTheInstalledCollection)
 {
     FormatScope formatScope(1);
     std::mt19937 random(5);
-    std::unique_ptr<FacedSpriteWshadow> sprite(ShadowSpriteOf(random));
+    std::unique_ptr<FacedSpriteWshadow> sprite(FacedSpriteOf<FacedSpriteWshadow>(random));
     DrawReadyFrames forms;
     forms.AddSprite(*sprite);
 
