@@ -431,7 +431,7 @@ void BlitFrame(const Sprite& sprite, const EncodedFrame* frame, int32_t x, int32
     if (const DrawReadyFrame* ready = FindInstalledDrawReadyFrame(frame, w, h))
         BlitFrame(sprite, *ready, x, y, level, color, flags);
     else
-        Blit(sprite.drawTarget, frame, Placement{x, y, w, h}, level, flags, false);
+        BlitEncodedFrame(sprite, frame, x, y, w, h, level, color, flags);
 }
 
 void BlitFrameMirrored(const Sprite& sprite, const EncodedFrame* frame, int32_t x, int32_t y, int32_t w,
@@ -440,5 +440,5 @@ void BlitFrameMirrored(const Sprite& sprite, const EncodedFrame* frame, int32_t 
     if (const DrawReadyFrame* ready = FindInstalledDrawReadyFrame(frame, w, h))
         BlitFrameMirrored(sprite, *ready, x, y, level, color, flags);
     else
-        Blit(sprite.drawTarget, frame, Placement{x, y, w, h}, level, flags, true);
+        BlitEncodedFrameMirrored(sprite, frame, x, y, w, h, level, color, flags);
 }
