@@ -19,6 +19,7 @@
 #include "render/BlitFrame.h"
 #include "render/BlitScaled.h"
 #include "render/DrawReadyFrame.h"
+#include "render/DrawReadyFrames.h"
 #include "render/Surface.h"
 #include "sprite/Sprite.h"
 
@@ -290,6 +291,31 @@ void BM_SceneDrawReadyMirrored(benchmark::State& state)
     });
 }
 
+// The encoded blitters of the first cases while a collection holding the
+// frames' forms is installed: the path every sprite draw takes.
+template <bool kMirrored>
+void SceneInstalledCollection(benchmark::State& state)
+{
+    Scene& scene = Shared();
+    const auto flags = static_cast<uint16_t>(state.range(0));
+    DrawReadyFrames forms;
+    for (const EncodedFrame* frame : scene.frames)
+        forms.Add(frame, kSide, kSide);
+    drawReadyFrames = &forms;
+    RunScene(state, kSide * kSide, [&](std::size_t f, int x, int y) {
+        if constexpr (kMirrored)
+            BlitFrameMirrored(scene.sprite, scene.frames[f], x, y, kSide, kSide, 16, 0, flags);
+        else
+            BlitFrame(scene.sprite, scene.frames[f], x, y, kSide, kSide, 16, 0, flags);
+    });
+    drawReadyFrames = nullptr;
+    state.counters["collection bytes"] =
+        static_cast<double>(forms.MemoryBytes()) / static_cast<double>(forms.Count());
+}
+
+void BM_SceneBlitFrameInstalled(benchmark::State& state) { SceneInstalledCollection<false>(state); }
+void BM_SceneBlitFrameMirroredInstalled(benchmark::State& state) { SceneInstalledCollection<true>(state); }
+
 // At 0.75: 96 x 96 output pixels.
 void BM_SceneBlitFrameScaled(benchmark::State& state)
 {
@@ -315,6 +341,8 @@ BENCHMARK(BM_SceneBlitFrame)->Apply(SceneArgs)->Arg(0)->Arg(DRAW_ALPHA_EDGES)->A
 BENCHMARK(BM_SceneBlitFrameMirrored)->Apply(SceneArgs)->Arg(0)->Arg(DRAW_ALPHA_EDGES);
 BENCHMARK(BM_SceneDrawReady)->Apply(SceneArgs)->Arg(0)->Arg(DRAW_ALPHA_EDGES)->Arg(DRAW_TRANSLUCENT);
 BENCHMARK(BM_SceneDrawReadyMirrored)->Apply(SceneArgs)->Arg(0)->Arg(DRAW_ALPHA_EDGES);
+BENCHMARK(BM_SceneBlitFrameInstalled)->Apply(SceneArgs)->Arg(0)->Arg(DRAW_ALPHA_EDGES)->Arg(DRAW_TRANSLUCENT);
+BENCHMARK(BM_SceneBlitFrameMirroredInstalled)->Apply(SceneArgs)->Arg(0)->Arg(DRAW_ALPHA_EDGES);
 BENCHMARK(BM_SceneBlitFrameScaled)
     ->Apply(SceneArgs)
     ->Arg(DRAW_ALPHA_EDGES)

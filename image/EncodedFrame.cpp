@@ -15,6 +15,8 @@ uint16_t FixColor(uint16_t color)
 
 } // namespace
 
+std::atomic<EncodedFrameReleaseObserver> encodedFrameReleaseObserver{nullptr};
+
 EncodedFrame* NewEncodedFrame(const uint16_t* words, std::size_t count)
 {
     EncodedFrame* frame = AllocateEncodedFrame(count);

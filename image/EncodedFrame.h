@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -51,7 +52,18 @@ inline EncodedFrame* AllocateEncodedFrame(std::size_t words)
 {
     return static_cast<EncodedFrame*>(MemAlloc(MemArrayBytes<EncodedFrame>(words)));
 }
-inline void ReleaseEncodedFrame(EncodedFrame* frame) { MemFree(frame); }
+// Told of each frame ReleaseEncodedFrame is about to free, so that what was
+// derived from it (the draw-ready forms) goes with it; null while nobody listens.
+using EncodedFrameReleaseObserver = void (*)(const EncodedFrame* frame);
+extern std::atomic<EncodedFrameReleaseObserver> encodedFrameReleaseObserver;
+inline void ReleaseEncodedFrame(EncodedFrame* frame)
+{
+    if (frame != nullptr) {
+        if (const EncodedFrameReleaseObserver observer = encodedFrameReleaseObserver.load(std::memory_order_acquire))
+            observer(frame);
+    }
+    MemFree(frame);
+}
 // A new frame holding a copy of count words: what the encoder hands out.
 EncodedFrame* NewEncodedFrame(const uint16_t* words, std::size_t count);
 

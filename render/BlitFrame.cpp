@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "render/DrawReadyFrames.h"
 #include "render/FrameRows.h"
 #include "render/PixelOps.h"
 #include "render/RunOps.h"
@@ -412,14 +413,32 @@ void Blit(const SurfaceRecord& target, const EncodedFrame* frame, const Placemen
 
 } // namespace
 
-void BlitFrame(const Sprite& sprite, const EncodedFrame* frame, int32_t x, int32_t y, int32_t w, int32_t h,
-               uint16_t level, uint16_t, uint16_t flags)
+void BlitEncodedFrame(const Sprite& sprite, const EncodedFrame* frame, int32_t x, int32_t y, int32_t w, int32_t h,
+                      uint16_t level, uint16_t, uint16_t flags)
 {
     Blit(sprite.drawTarget, frame, Placement{x, y, w, h}, level, flags, false);
 }
 
-void BlitFrameMirrored(const Sprite& sprite, const EncodedFrame* frame, int32_t x, int32_t y, int32_t w,
-                       int32_t h, uint16_t level, uint16_t, uint16_t flags)
+void BlitEncodedFrameMirrored(const Sprite& sprite, const EncodedFrame* frame, int32_t x, int32_t y, int32_t w,
+                              int32_t h, uint16_t level, uint16_t, uint16_t flags)
 {
     Blit(sprite.drawTarget, frame, Placement{x, y, w, h}, level, flags, true);
+}
+
+void BlitFrame(const Sprite& sprite, const EncodedFrame* frame, int32_t x, int32_t y, int32_t w, int32_t h,
+               uint16_t level, uint16_t color, uint16_t flags)
+{
+    if (const DrawReadyFrame* ready = FindInstalledDrawReadyFrame(frame, w, h))
+        BlitFrame(sprite, *ready, x, y, level, color, flags);
+    else
+        BlitEncodedFrame(sprite, frame, x, y, w, h, level, color, flags);
+}
+
+void BlitFrameMirrored(const Sprite& sprite, const EncodedFrame* frame, int32_t x, int32_t y, int32_t w,
+                       int32_t h, uint16_t level, uint16_t color, uint16_t flags)
+{
+    if (const DrawReadyFrame* ready = FindInstalledDrawReadyFrame(frame, w, h))
+        BlitFrameMirrored(sprite, *ready, x, y, level, color, flags);
+    else
+        BlitEncodedFrameMirrored(sprite, frame, x, y, w, h, level, color, flags);
 }

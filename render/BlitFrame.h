@@ -12,9 +12,20 @@ class Sprite;
 // are clipped to it; level weighs the drawn colour by level / 32 with
 // DRAW_TRANSLUCENT; color is not used.
 
+// While a collection of draw-ready forms is installed (DrawReadyFrames.h),
+// a frame it holds a form of at w x h is drawn through that form, to the
+// same pixels.
+
 // Frame column j of row i at surface column x + j, row y + i.
 void BlitFrame(const Sprite& sprite, const EncodedFrame* frame, int32_t x, int32_t y, int32_t w, int32_t h,
                uint16_t level, uint16_t color, uint16_t flags);
 // Frame column j of row i at surface column x + w - j, row y + i.
 void BlitFrameMirrored(const Sprite& sprite, const EncodedFrame* frame, int32_t x, int32_t y, int32_t w,
                        int32_t h, uint16_t level, uint16_t color, uint16_t flags);
+
+// The same draws always from the encoded frame, whatever is installed: what a
+// draw-ready form falls back to.
+void BlitEncodedFrame(const Sprite& sprite, const EncodedFrame* frame, int32_t x, int32_t y, int32_t w, int32_t h,
+                      uint16_t level, uint16_t color, uint16_t flags);
+void BlitEncodedFrameMirrored(const Sprite& sprite, const EncodedFrame* frame, int32_t x, int32_t y, int32_t w,
+                              int32_t h, uint16_t level, uint16_t color, uint16_t flags);

@@ -275,9 +275,9 @@ void Draw(const Sprite& sprite, const DrawReadyFrame& frame, int32_t x, int32_t 
     // scenes seldom ask for, go through the encoded frame.
     if (!frame.Drawable() || !inside || target.pixels == nullptr || (flags & (DRAW_DARKEN | DRAW_GREY)) != 0) {
         if (mirrored)
-            BlitFrameMirrored(sprite, frame.Source(), x, y, w, h, level, color, flags);
+            BlitEncodedFrameMirrored(sprite, frame.Source(), x, y, w, h, level, color, flags);
         else
-            BlitFrame(sprite, frame.Source(), x, y, w, h, level, color, flags);
+            BlitEncodedFrame(sprite, frame.Source(), x, y, w, h, level, color, flags);
         return;
     }
     if (pixelFormat565) {
