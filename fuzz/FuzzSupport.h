@@ -57,6 +57,7 @@ public:
     // Fills the inside with a pattern that varies with seed; the guard keeps its own.
     void Fill(uint32_t seed);
     bool GuardIntact() const;
+    bool SameWords(const GuardedSurface& other) const { return words_ == other.words_; }
 
 private:
     bool InGuard(std::size_t index) const;

@@ -14,6 +14,7 @@
 #include "group/UnitSpriteGroup.h"
 #include "image/FrameEncoder.h"
 #include "image/PixelFormat.h"
+#include "render/DrawReadyFrames.h"
 #include "sprfile/SpriteFileIO.h"
 #include "sprite/FacedSprite.h"
 #include "sprite/FacedSpriteWshadow.h"
@@ -23,13 +24,32 @@ namespace {
 
 constexpr int32_t kSurfaceWidth = 96, kSurfaceHeight = 72, kGuard = 8;
 
+// Draws the sprite every way from its encoded frames, then again with
+// draw-ready forms of them installed: both must leave the same pixels.
+std::string DrawPlainAndReady(Sprite& sprite, const char* what)
+{
+    GuardedSurface plain(kSurfaceWidth, kSurfaceHeight, kGuard);
+    std::string finding = DrawSpriteEveryWay(sprite, plain, what);
+    if (!finding.empty())
+        return finding;
+    GuardedSurface ready(kSurfaceWidth, kSurfaceHeight, kGuard);
+    DrawReadyFrames forms;
+    forms.AddSprite(sprite);
+    DrawReadyFrames* const saved = drawReadyFrames;
+    drawReadyFrames = &forms;
+    finding = DrawSpriteEveryWay(sprite, ready, what);
+    drawReadyFrames = saved;
+    if (finding.empty() && !ready.SameWords(plain))
+        finding = std::string(what) + ": the draw-ready forms drew other pixels than the encoded frames";
+    return finding;
+}
+
 template <typename Group>
 std::string DrawGroup(Group& group, int count, const char* what)
 {
-    GuardedSurface surface(kSurfaceWidth, kSurfaceHeight, kGuard);
     for (int i = 0; i < count; ++i) {
         if (Sprite* sprite = group.GetSprite(i)) {
-            const std::string finding = DrawSpriteEveryWay(*sprite, surface, what);
+            const std::string finding = DrawPlainAndReady(*sprite, what);
             if (!finding.empty())
                 return finding;
         }
@@ -120,8 +140,7 @@ std::string LoadEverything(const char* path)
     Sprite* sprite = nullptr;
     Anim* anim = nullptr;
     if (LoadSingleSprite(path, &sprite, &anim)) {
-        GuardedSurface surface(kSurfaceWidth, kSurfaceHeight, kGuard);
-        keep(DrawSpriteEveryWay(*sprite, surface, "single sprite"));
+        keep(DrawPlainAndReady(*sprite, "single sprite"));
         SaveSingleSprite("/dev/null", sprite);
         delete sprite;
         delete anim;
