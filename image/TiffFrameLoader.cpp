@@ -13,6 +13,10 @@ namespace {
 
 // Larger sides cannot be told through the 16-bit sizes.
 constexpr uint32_t kMaxSide = 0xFFFF;
+// A frame uses at most four samples a pixel; a few more (extra masks) are
+// read past. A header claiming thousands would have the whole file's worth of
+// them decoded into memory out of all proportion to the frame.
+constexpr uint16_t kMaxSamplesPerPixel = 16;
 
 // Frames are small: mapping and unmapping each file, or reading it strip by
 // strip, costs more than reading it whole.
@@ -86,6 +90,21 @@ struct TiffLayoutTags {
     bool AssociatedAlpha() const { return extraSampleCount > 0 && extraSamples[0] == EXTRASAMPLE_ASSOCALPHA; }
 };
 
+// A tile is decoded whole, so one declared far larger than its image would
+// take memory out of all proportion to the frame; a tile of up to four times
+// the image's area (or 256 x 256 pixels) is still read.
+bool TilesFitImage(TIFF* tiff, const TiffLayoutTags& tags)
+{
+    if (!TIFFIsTiled(tiff))
+        return true;
+    uint32_t tileWidth = 0;
+    uint32_t tileLength = 0;
+    TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tileWidth);
+    TIFFGetField(tiff, TIFFTAG_TILELENGTH, &tileLength);
+    const uint64_t tileArea = uint64_t{tileWidth} * tileLength;
+    return tileArea <= std::max<uint64_t>(uint64_t{4} * tags.width * tags.height, 256 * 256);
+}
+
 // RGB, grey and palette images of 8-bit or 16-bit samples are read sample by
 // sample, whatever their strips, tiles or planes. False for other kinds.
 bool ExactSampleLayout(const TiffLayoutTags& tags, TiffSampleLayout& layout)
@@ -141,6 +160,8 @@ uint32_t* ReadSamples(TIFF* tiff, const TiffLayoutTags& tags, const TiffSampleLa
 uint32_t* ReadFrame(TIFF* tiff, const TiffLayoutTags& tags)
 {
     if (tags.sampleFormat != SAMPLEFORMAT_UINT && tags.sampleFormat != SAMPLEFORMAT_VOID)
+        return nullptr;
+    if (tags.samplesPerPixel > kMaxSamplesPerPixel || !TilesFitImage(tiff, tags))
         return nullptr;
     const bool storedAsFrame = tags.samplesPerPixel == 4 && tags.bitsPerSample == 8 &&
                                tags.planarConfig == PLANARCONFIG_CONTIG && !TIFFIsTiled(tiff) &&

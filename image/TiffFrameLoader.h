@@ -11,7 +11,9 @@
 // palette images with or without alpha in tiles, separate planes or 16-bit samples
 // are read sample by sample (16-bit samples rounded to the nearest 8-bit value,
 // associated alpha undone); other kinds without alpha go through libtiff's RGBA
-// conversion. Anything else (other bit depths with alpha, float samples) is refused.
+// conversion. Anything else (other bit depths with alpha, float samples, more
+// than 16 samples a pixel, tiles of more than four times the image's area and
+// 256 x 256 pixels) is refused.
 // A file that does not open returns nullptr and leaves width and height untouched;
 // a file that opens but cannot be read returns nullptr with both set to 65535.
 uint32_t* LoadTiffFrame(const char* path, uint16_t& width, uint16_t& height);

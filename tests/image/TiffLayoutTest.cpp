@@ -145,6 +145,8 @@ const Layout kAssociatedLayouts[] = {
     {"associated 16-bit tiled planes",
      {.alpha = TiffAlpha::Associated, .bitsPerSample = 16, .separatePlanes = true, .tileSide = 32}, Same},
     {"grey associated", {.colour = TiffColourModel::Grey, .alpha = TiffAlpha::Associated}, Grey},
+    {"16 samples a pixel, masks after alpha", {.extraMasks = 12}, Same},
+    {"16 samples a pixel in planes", {.bitsPerSample = 16, .separatePlanes = true, .extraMasks = 12}, Same},
 };
 
 void WriteLayout(const std::filesystem::path& path, const std::vector<uint32_t>& pixels, const TiffOptions& options)
@@ -236,6 +238,9 @@ TEST(TiffLayouts, UnreadableLayoutsAndDamagedChunksAreRefused)
         {"damaged strip of the blue plane", {.rowsPerStrip = 10, .separatePlanes = true}, damage(7)},
         {"damaged grey strip", {.rowsPerStrip = 10, .colour = TiffColourModel::Grey}, damage(1)},
         {"damaged associated strip", {.rowsPerStrip = 10, .alpha = TiffAlpha::Associated}, damage(2)},
+        // Headers that would have the loader decode far more than the frame.
+        {"17 samples a pixel", {.extraMasks = 13}, {}},
+        {"a 2048 x 2048 tile for a small image", {.compression = TiffCompression::Deflate, .tileSide = 2048}, {}},
     };
     for (const Case& c : cases) {
         const auto path = dir / "refused.tif";

@@ -59,6 +59,8 @@ std::vector<uint16_t> PixelSamples(const std::vector<uint8_t>& rgba, std::size_t
     }
     if (options.alpha != TiffAlpha::None)
         samples.push_back(static_cast<uint16_t>(alpha));
+    for (int m = 0; m < options.extraMasks; ++m)
+        samples.push_back(0);
     if (wide && options.roundingNoise)
         for (std::size_t s = 0; s < samples.size(); ++s) {
             const int noise = static_cast<int>((pixel * 7 + s * 13) % 257) - 128;
@@ -132,7 +134,8 @@ void WriteTiffRGBA(const std::filesystem::path& path, uint32_t width, uint32_t h
         for (auto& map : colorMap)
             map.resize(256, 0);
     }
-    const int samples = (options.colour == TiffColourModel::Rgb ? 3 : 1) + (options.alpha == TiffAlpha::None ? 0 : 1);
+    const int samples = (options.colour == TiffColourModel::Rgb ? 3 : 1) + (options.alpha == TiffAlpha::None ? 0 : 1) +
+                        options.extraMasks;
     const int bits = options.bitsPerSample;
 
     TIFF* tiff = TIFFOpen(path.c_str(), options.bigEndian ? "wb" : "wl");
@@ -154,9 +157,11 @@ void WriteTiffRGBA(const std::filesystem::path& path, uint32_t width, uint32_t h
         TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC,
                      options.colour == TiffColourModel::Grey ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
     }
-    if (options.alpha != TiffAlpha::None) {
-        const uint16_t extra[] = {ExtraSampleTag(options.alpha)};
-        TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, extra);
+    if (options.alpha != TiffAlpha::None || options.extraMasks > 0) {
+        std::vector<uint16_t> extra(static_cast<std::size_t>(options.extraMasks), EXTRASAMPLE_UNSPECIFIED);
+        if (options.alpha != TiffAlpha::None)
+            extra.insert(extra.begin(), ExtraSampleTag(options.alpha));
+        TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, static_cast<uint16_t>(extra.size()), extra.data());
     }
     if (options.unknownTag)
         TIFFSetField(tiff, TIFFTAG_SOFTWARE, "fixture");

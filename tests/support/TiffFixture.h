@@ -30,6 +30,7 @@ struct TiffOptions {
     uint32_t tileSide = 0;         // nonzero: square tiles of this side (a multiple of 16)
     bool bigEndian = false;        // the edits below need little-endian files
     bool unknownTag = false;       // add a tag libtiff does not know, so reading it warns
+    int extraMasks = 0;            // further samples after alpha, marked unspecified, all 0
 };
 
 // Writes a TIFF from 4 bytes per pixel (red, green, blue, alpha),
