@@ -14,8 +14,7 @@ namespace {
 // Larger sides cannot be told through the 16-bit sizes.
 constexpr uint32_t kMaxSide = 0xFFFF;
 // A frame uses at most four samples a pixel; a few more (extra masks) are
-// read past. A header claiming thousands would have the whole file's worth of
-// them decoded into memory out of all proportion to the frame.
+// read past.
 constexpr uint16_t kMaxSamplesPerPixel = 16;
 
 // Frames are small: mapping and unmapping each file, or reading it strip by
@@ -90,11 +89,16 @@ struct TiffLayoutTags {
     bool AssociatedAlpha() const { return extraSampleCount > 0 && extraSamples[0] == EXTRASAMPLE_ASSOCALPHA; }
 };
 
-// A tile is decoded whole, so one declared far larger than its image would
-// take memory out of all proportion to the frame; a tile of up to four times
-// the image's area (or 256 x 256 pixels) is still read.
-bool TilesFitImage(TIFF* tiff, const TiffLayoutTags& tags)
+// Whether what the header asks to decode stays in proportion to the image:
+// at most kMaxSamplesPerPixel samples a pixel, and tiles, which are decoded
+// whole, of at most four times the image's area (or 256 x 256 pixels).
+// Otherwise a few hundred bytes of header could have gigabytes allocated.
+bool DecodeInProportion(TIFF* tiff, uint32_t width, uint32_t height)
 {
+    uint16_t samplesPerPixel = 1;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samplesPerPixel);
+    if (samplesPerPixel > kMaxSamplesPerPixel)
+        return false;
     if (!TIFFIsTiled(tiff))
         return true;
     uint32_t tileWidth = 0;
@@ -102,7 +106,7 @@ bool TilesFitImage(TIFF* tiff, const TiffLayoutTags& tags)
     TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tileWidth);
     TIFFGetField(tiff, TIFFTAG_TILELENGTH, &tileLength);
     const uint64_t tileArea = uint64_t{tileWidth} * tileLength;
-    return tileArea <= std::max<uint64_t>(uint64_t{4} * tags.width * tags.height, 256 * 256);
+    return tileArea <= std::max<uint64_t>(uint64_t{4} * width * height, 256 * 256);
 }
 
 // RGB, grey and palette images of 8-bit or 16-bit samples are read sample by
@@ -161,7 +165,7 @@ uint32_t* ReadFrame(TIFF* tiff, const TiffLayoutTags& tags)
 {
     if (tags.sampleFormat != SAMPLEFORMAT_UINT && tags.sampleFormat != SAMPLEFORMAT_VOID)
         return nullptr;
-    if (tags.samplesPerPixel > kMaxSamplesPerPixel || !TilesFitImage(tiff, tags))
+    if (!DecodeInProportion(tiff, tags.width, tags.height))
         return nullptr;
     const bool storedAsFrame = tags.samplesPerPixel == 4 && tags.bitsPerSample == 8 &&
                                tags.planarConfig == PLANARCONFIG_CONTIG && !TIFFIsTiled(tiff) &&
@@ -213,7 +217,7 @@ uint32_t* LoadTiffFrameRGBA(const char* path, uint16_t& width, uint16_t& height)
     TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &imageWidth);
     TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &imageLength);
     uint32_t* image = nullptr;
-    if (imageWidth <= kMaxSide && imageLength <= kMaxSide)
+    if (imageWidth <= kMaxSide && imageLength <= kMaxSide && DecodeInProportion(tiff, imageWidth, imageLength))
         image = ReadThroughRGBA(tiff, imageWidth, imageLength, false);
     TIFFClose(tiff);
     width = static_cast<uint16_t>(imageWidth);

@@ -19,5 +19,6 @@
 uint32_t* LoadTiffFrame(const char* path, uint16_t& width, uint16_t& height);
 
 // Reads any TIFF through libtiff's RGBA conversion. A file that does not open
-// gives nullptr and sizes 0; a failed conversion gives nullptr and the file's sizes.
+// gives nullptr and sizes 0; a failed conversion, or a header refused as above
+// (too many samples a pixel, tiles far larger than the image), gives nullptr and the file's sizes.
 uint32_t* LoadTiffFrameRGBA(const char* path, uint16_t& width, uint16_t& height);

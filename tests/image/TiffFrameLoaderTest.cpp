@@ -186,6 +186,17 @@ TEST(LoadTiffFrameRGBA, TopRowFirstAndFailures)
     image.reset(LoadTiffFrame(path.c_str(), width, height));
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(Pixels(image, width, height), pixels);
+
+    // Headers that would have far more decoded than the image are refused like
+    // a failed conversion, as the frame loader refuses them.
+    for (const TiffOptions& refused : {TiffOptions{.extraMasks = 13},
+                                       TiffOptions{.compression = TiffCompression::Deflate, .tileSide = 2048}}) {
+        testing_support::WriteTiffRGBA(path, 7, 10, testing_support::PixelBytes(pixels), refused);
+        width = height = 0;
+        EXPECT_EQ(LoadTiffFrameRGBA(path.c_str(), width, height), nullptr) << refused.extraMasks;
+        EXPECT_EQ(width, 7);
+        EXPECT_EQ(height, 10);
+    }
 }
 
 } // namespace
