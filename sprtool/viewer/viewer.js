@@ -229,7 +229,11 @@ function writeAddress() {
   params.set('ground', groundText(state.ground));
   params.set('overlays', state.overlays.size ? OVERLAYS.filter((o) => state.overlays.has(o.key)).map((o) => o.key).join(',') : 'none');
   if (state.paused) params.set('paused', '1');
-  history.replaceState(null, '', '?' + params.toString());
+  try {
+    history.replaceState(null, '', '?' + params.toString());
+  } catch {
+    // A browser that keeps file:// addresses fixed still shows the view.
+  }
 }
 
 // ---- Drawing -------------------------------------------------------------
