@@ -223,6 +223,31 @@ describe('playback', () => {
     expected.forEach((ms, i) => assert.ok(Math.abs(durations[i] - ms) < tolerance, `change ${i} after ${durations[i]} ms, not ${ms}`));
   });
 
+  // anim's WebP frames, decoded by the browser, against the stage paused on each step.
+  test('a paused step is the frame anim shows for it, moved and translucent', async () => {
+    const cases = [['gx02', 'Effect', 4, '336699'], ['gu03', 'Move', 6, 'checker']];
+    for (const [name, action, direction, ground] of cases) {
+      run(['anim', `${name}.spr`, 'step.webp', '--action', action, '--direction', String(direction), '--ground', ground]);
+      const webp = fs.readFileSync(path.join(work, 'step.webp')).toString('base64');
+      const steps = info(name).actions.find((a) => a.name === action).animation.steps;
+      for (let step = 0; step < steps; step++) {
+        await open({ file: name, action, direction, ground, zoom: 1, overlays: 'none', paused: 1, step });
+        const differing = await page.evaluate(async ({ webp, step }) => {
+          const decoder = new ImageDecoder({ data: Uint8Array.from(atob(webp), (c) => c.charCodeAt(0)), type: 'image/webp' });
+          const { image } = await decoder.decode({ frameIndex: step });
+          const canvas = new OffscreenCanvas(image.displayWidth, image.displayHeight);
+          canvas.getContext('2d').drawImage(image, 0, 0);
+          const expected = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+          const stage = document.getElementById('stage');
+          if (stage.width !== canvas.width || stage.height !== canvas.height) return `size ${stage.width}x${stage.height}`;
+          const actual = stage.getContext('2d').getImageData(0, 0, stage.width, stage.height).data;
+          return expected.filter((v, i) => v !== actual[i]).length;
+        }, { webp, step });
+        assert.equal(differing, 0, `${name} ${action} step ${step}`);
+      }
+    }
+  });
+
   test('a play-once record stops on its last step', async () => {
     const anim = info('gu03').actions.find((a) => a.name === 'Attack').animation;
     assert.equal(anim.typeName, 'play once');
