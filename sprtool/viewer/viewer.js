@@ -615,6 +615,8 @@ function selectAction(name) {
 
 function onKey(event) {
   if (event.target instanceof HTMLInputElement || event.target instanceof HTMLSelectElement || event.ctrlKey || event.metaKey || event.altKey) return;
+  // A focused button acts on Space and Enter itself.
+  if (event.target instanceof HTMLButtonElement && (event.key === ' ' || event.key === 'Enter')) return;
   const action = actionOf();
   if (!action) return;
   const key = event.key;
