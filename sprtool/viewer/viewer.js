@@ -232,7 +232,7 @@ function writeAddress() {
   try {
     history.replaceState(null, '', '?' + params.toString());
   } catch {
-    // A browser that keeps file:// addresses fixed still shows the view.
+    // A browser that keeps a page opened from disk at its address still shows the view.
   }
 }
 
