@@ -3,7 +3,8 @@
 # example sprite into out/ (a copy of examples/ with the .spr files beside the
 # scripts) with `sprtool build`, which runs framesmith once per script, and
 # writes sprtool's view of each beside it: NAME.info.txt, NAME.json, the
-# contact sheet NAME.png and a preview NAME-ACTION.webp per action.
+# contact sheet NAME.png and a preview NAME-ACTION.webp per action, and the
+# viewer page of them all, index.html.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -30,5 +31,7 @@ for spr in ./*.spr; do
     "$sprtool" anim "$spr" "$name-$action.webp" --action "$action" || status=1
   done
 done
-ls -l ./*.spr ./*.png ./*.webp
+echo "== sprtool view"
+"$sprtool" view . -o index.html || status=1
+ls -l ./*.spr ./*.png ./*.webp index.html
 exit $status

@@ -6,6 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 jobs=$(nproc)
+# The viewer page's browser tests drive Chromium with playwright-core, from the lock file.
+(cd tests/viewer && npm ci --silent --no-audit --no-fund)
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFRAMESMITH_WERROR=ON
 cmake --build build -j "$jobs"

@@ -37,9 +37,6 @@ const CommandSyntax kSyntax{
     {"--half"},
     {"--action", "--direction", "--ground"}};
 
-constexpr uint16_t kOpaqueTransparency = 15;
-constexpr uint16_t kOpaqueLevel = 32;
-
 int32_t ParseDirection(const std::string& text)
 {
     if (text.size() != 1 || text[0] < '0' || text[0] > '7')
@@ -69,26 +66,13 @@ const GroupAction& ChooseAction(const LoadedSpriteFile& file, const ParsedArgs& 
     return *action;
 }
 
-// The step's transparency as a draw: 15 (and above) is opaque, lower levels
-// mix the frame with the ground at level / 15.
-void StepDrawing(const Anim& anim, uint32_t step, uint16_t& level, uint16_t& flags)
-{
-    flags = DRAW_ALPHA_EDGES;
-    level = kOpaqueLevel;
-    const uint16_t transparency =
-        anim.transparencies != nullptr ? anim.transparencies[step % anim.numFrames] : kOpaqueTransparency;
-    if (transparency < kOpaqueTransparency) {
-        flags |= DRAW_TRANSLUCENT;
-        level = static_cast<uint16_t>((transparency * kOpaqueLevel + kOpaqueTransparency / 2) / kOpaqueTransparency);
-    }
-}
-
 int Run(const std::vector<std::string>& args)
 {
     return RunCommand(kSyntax, args, [](const ParsedArgs& parsed) {
         const bool half = parsed.Has("--half");
         const int32_t direction = ParseDirection(parsed.Value("--direction", "4"));
         const Ground ground = Ground::Parse(parsed.Value("--ground", "checker"));
+        RequireOutputSuffix(parsed.positionals[1], ".webp");
         auto file = LoadedSpriteFile::Load(parsed.positionals[0]);
         const GroupAction& action = ChooseAction(*file, parsed);
         Sprite& sprite = *action.sprite;

@@ -1,6 +1,7 @@
 #include "sprtool/AnimPlayback.h"
 
 #include "group/Anim.h"
+#include "render/Surface.h"
 
 namespace {
 
@@ -62,4 +63,18 @@ Playback PlayOnePass(Anim& anim)
         playback.frames.push_back({current, stepTime});
     }
     return playback;
+}
+
+void StepDrawing(const Anim& anim, uint32_t step, uint16_t& level, uint16_t& flags)
+{
+    constexpr uint16_t kOpaqueTransparency = 15;
+    constexpr uint16_t kOpaqueLevel = 32;
+    flags = DRAW_ALPHA_EDGES;
+    level = kOpaqueLevel;
+    const uint16_t transparency =
+        anim.transparencies != nullptr ? anim.transparencies[step % anim.numFrames] : kOpaqueTransparency;
+    if (transparency < kOpaqueTransparency) {
+        flags |= DRAW_TRANSLUCENT;
+        level = static_cast<uint16_t>((transparency * kOpaqueLevel + kOpaqueTransparency / 2) / kOpaqueTransparency);
+    }
 }

@@ -23,3 +23,7 @@ struct Playback {
 // passes lasts; the pause shows the step Advance returned. The record's
 // playback state is reset first and left as the pass ends.
 Playback PlayOnePass(Anim& anim);
+
+// The draw level and flags of a step: alpha edges blended; a transparency
+// below 15 (opaque) mixes the frame with the ground at transparency / 15.
+void StepDrawing(const Anim& anim, uint32_t step, uint16_t& level, uint16_t& flags);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <strings.h>
 
 #include "sprtool/SprtoolCommand.h"
 
@@ -29,7 +30,10 @@ ParsedArgs Parse(const CommandSyntax& syntax, const std::vector<std::string>& ar
             parsed.positionals.push_back(arg);
         }
     }
-    if (parsed.positionals.size() != syntax.positionalCount)
+    if (syntax.positionalCount == kOneOrMorePositionals) {
+        if (parsed.positionals.empty())
+            throw UsageError("expected at least one file argument");
+    } else if (parsed.positionals.size() != syntax.positionalCount)
         throw UsageError("expected " + std::to_string(syntax.positionalCount) + " file argument" +
                          (syntax.positionalCount == 1 ? "" : "s") + ", got " +
                          std::to_string(parsed.positionals.size()));
@@ -42,6 +46,14 @@ std::string ParsedArgs::Value(const std::string& option, const std::string& fall
 {
     auto found = values.find(option);
     return found != values.end() ? found->second : fallback;
+}
+
+void RequireOutputSuffix(const std::string& path, const std::string& suffix)
+{
+    const bool matches = path.size() > suffix.size() &&
+                         strcasecmp(path.c_str() + path.size() - suffix.size(), suffix.c_str()) == 0;
+    if (!matches)
+        throw UsageError("the output name must end in " + suffix + ", not \"" + path + "\"");
 }
 
 CommandFailure::CommandFailure(const std::string& file, const std::string& reason)

@@ -10,9 +10,12 @@
 #include <string>
 #include <vector>
 
+// A positionalCount for commands that take one file argument or more.
+constexpr std::size_t kOneOrMorePositionals = static_cast<std::size_t>(-1);
+
 struct CommandSyntax {
     const char* usage;                      // full usage text, printed for --help and usage errors
-    std::size_t positionalCount;            // exactly this many file arguments
+    std::size_t positionalCount;            // exactly this many file arguments, or kOneOrMorePositionals
     std::vector<std::string> flags;         // options without a value, e.g. "--json"
     std::vector<std::string> valueOptions;  // options followed by a value, e.g. "--ground"
 };
@@ -39,6 +42,10 @@ class CommandFailure : public std::runtime_error {
 public:
     CommandFailure(const std::string& file, const std::string& reason);
 };
+
+// Throws a UsageError unless the output path ends in suffix (any case), so
+// that no file is written in one format under another format's name.
+void RequireOutputSuffix(const std::string& path, const std::string& suffix);
 
 // Parses args by syntax and runs body with them. "--help" prints the usage on
 // standard output and returns 0; a UsageError prints the reason and the usage

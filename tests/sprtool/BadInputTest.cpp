@@ -28,6 +28,7 @@ const std::vector<std::vector<std::string>> kCommands = {
     {"export", "IN", "out.txt"},
     {"sheet", "IN", "out.png"},
     {"anim", "IN", "out.webp"},
+    {"view", "IN", "-o", "out.html"},
 };
 
 std::vector<std::string> WithInput(std::vector<std::string> args, const std::string& input)
@@ -87,10 +88,11 @@ TEST(SprtoolBadInput, UnwritableOutputFailsAndLeavesAnExistingFileAlone)
             continue;
         std::vector<std::string> args = WithInput(command, example.spr);
         SCOPED_TRACE(args[0]);
-        args[2] = "no/such/dir/" + args[2];
+        const std::size_t output = args.back() == "out.html" ? 3 : 2;
+        args[output] = "no/such/dir/" + args[output];
         RunResult result = RunSprtool(args, dir.Path());
         EXPECT_EQ(result.exitCode, 1);
-        EXPECT_EQ(result.err.rfind("sprtool: " + args[2] + ": ", 0), 0u) << result.err;
+        EXPECT_EQ(result.err.rfind("sprtool: " + args[output] + ": ", 0), 0u) << result.err;
     }
     // A file that fails to load does not replace an output that is already there.
     dir.WriteFile("out.png", "keep me");
@@ -114,15 +116,22 @@ TEST(SprtoolBadInput, UsageErrorsExitWithTwoAndHelpWithZero)
         {"sheet", example.spr, "out.png", "--ground"},
         {"anim", example.spr, "out.webp", "--direction", "8"},
         {"anim", example.spr, "out.webp", "--action", "Dance"},
+        // An output name of another format is refused rather than written with the wrong contents.
+        {"sheet", example.spr, "out.webp"},
+        {"anim", example.spr, "out.png"},
+        {"sheet", example.spr, "out.png", "--zoom", "9"},
+        {"view", example.spr},
+        {"view", example.spr, "-o", "out.png"},
+        {"view", "-o", "out.html"},
     };
     for (const auto& args : usageErrors) {
         SCOPED_TRACE(args.empty() ? "(none)" : args.back());
         RunResult result = RunSprtool(args, dir.Path());
         EXPECT_EQ(result.exitCode, 2);
         EXPECT_NE(result.err.find("usage: sprtool"), std::string::npos) << result.err;
-        EXPECT_FALSE(dir.Exists("out.png") || dir.Exists("out.webp"));
+        EXPECT_FALSE(dir.Exists("out.png") || dir.Exists("out.webp") || dir.Exists("out.html"));
     }
-    for (const std::string command : {"info", "export", "sheet", "anim"}) {
+    for (const std::string command : {"info", "export", "sheet", "anim", "view"}) {
         RunResult help = RunSprtool({command, "--help"}, dir.Path());
         EXPECT_EQ(help.exitCode, 0);
         EXPECT_EQ(help.out.rfind("usage: sprtool " + command, 0), 0u) << help.out;

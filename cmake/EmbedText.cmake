@@ -1,0 +1,21 @@
+# Writes OUTPUT, a C++ source defining each NAME as the text of its file:
+#   cmake -DOUTPUT=out.cpp -DNAMES="kA;kB" -DFILES="a.html;b.js" -P EmbedText.cmake
+# The text goes in as raw string pieces small enough for any compiler.
+set(source "// Generated from sprtool/viewer/ at build time; edit those files instead.\n")
+foreach(name file IN ZIP_LISTS NAMES FILES)
+  file(READ ${file} text)
+  string(FIND "${text}" ")EMBED\"" clash)
+  if(NOT clash EQUAL -1)
+    message(FATAL_ERROR "${file} holds the raw string delimiter )EMBED\"")
+  endif()
+  string(APPEND source "extern const char ${name}[];\nconst char ${name}[] =\n")
+  string(LENGTH "${text}" length)
+  set(offset 0)
+  while(offset LESS length)
+    string(SUBSTRING "${text}" ${offset} 8000 piece)
+    string(APPEND source "R\"EMBED(${piece})EMBED\"\n")
+    math(EXPR offset "${offset} + 8000")
+  endwhile()
+  string(APPEND source ";\n")
+endforeach()
+file(WRITE ${OUTPUT} "${source}")
