@@ -412,6 +412,36 @@ int Token::IsCloseBrace()
     return 1;
 }
 
+int Token::ExpectKeyword(int32_t keyword)
+{
+    if (!Match(keyword)) {
+        ReportError(AnyKeywordName(keyword), "Expected keword %s not found", AnyKeywordName(keyword));
+        return 0;
+    }
+    return 1;
+}
+
+int Token::ExpectNumber(int32_t* out)
+{
+    if (Next() != kw::TOKEN_NUMBER) {
+        ReportError("number", "Expected number not found");
+        return 0;
+    }
+    GetInt(out);
+    return 1;
+}
+
+int Token::ExpectPoint(POINT* out)
+{
+    int32_t x = 0;
+    int32_t y = 0;
+    if (!ExpectNumber(&x) || !ExpectNumber(&y)) {
+        return 0;
+    }
+    *out = POINT{x, y};
+    return 1;
+}
+
 void Token::GetString(char* destination, std::size_t destinationSize)
 {
     if (destinationSize == 0) {

@@ -51,6 +51,12 @@ public:
     int ExpectCloseBrace();
     // Checks the current token without reading another.
     int IsCloseBrace();
+    // Next() must give `keyword`; 1, or 0 after "Expected keword <name> not found".
+    int ExpectKeyword(int32_t keyword);
+    // Next() must give a number; 1 and *out set (as GetInt), or 0 after "Expected number not found".
+    int ExpectNumber(int32_t* out);
+    // Two numbers, x then y; 1, or 0 after the message of the one missing.
+    int ExpectPoint(POINT* out);
 
     // Copies the current word or quoted string into `destination`, which holds
     // `destinationSize` bytes; longer text is cut to fit. Other tokens give "".

@@ -76,9 +76,9 @@ TEST(GoodImport, ResultsAndMessages) {
          "Good Processing 'gg07.txt'\nERR: gg07.txt line 2:Expected open brace missing\n"},
         {"missing idle keyword", "0 GOOD_SPRITE { GOOD_SPRITE_PLAY 0", 0,
          "Good Processing 'gg07.txt'\nERR: gg07.txt line 1:Expected keword GOOD_SPRITE_IDLE not found\n"},
-        // A broken ANIM block is reported by the tokenizer; the import itself succeeds.
+        // A broken ANIM block fails the import before any frame is read.
         {"broken anim block", "0 GOOD_SPRITE { GOOD_SPRITE_IDLE 1 " + SpriteBlock(1, 0) + "ANIM 1 { ANIM_NUM_FRAMES 2",
-         1, "Good Processing 'gg07.txt'\n [Idle.]\nERR: gg07.txt line 2:Expected keword ANIM_TYPE not found\n"},
+         0, "Good Processing 'gg07.txt'\nERR: gg07.txt line 2:Expected keword ANIM_TYPE not found\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -189,13 +189,13 @@ TEST(UnitImport, ScriptErrorsFailWithTheirMessage) {
          "ERR: gu05.txt line 2:UNIT_SPRITE_FIREPOINTS -1 is out of range: from 0 to 8 sets are allowed.\n"},
         {"nine work fire-point sets", head + "UNIT_SPRITE_FIREPOINTS 0 UNIT_SPRITE_FIREPOINTS_WORK 9",
          "ERR: gu05.txt line 2:UNIT_SPRITE_FIREPOINTS_WORK 9 is out of range: from 0 to 8 sets are allowed.\n"},
-        // The fifth point takes the close brace as its y.
+        // The close brace stands where the fifth point belongs.
         {"set of four points", head + "UNIT_SPRITE_FIREPOINTS 1 { 1 2 3 4 5 6 7 8 }\nUNIT_SPRITE_FIREPOINTS_WORK 0",
-         "ERR: gu05.txt line 3:Expected close brace missing\n"},
+         "ERR: gu05.txt line 2:Expected number not found\n"},
         {"missing shield keyword",
          head + "UNIT_SPRITE_FIREPOINTS 0 UNIT_SPRITE_FIREPOINTS_WORK 0 UNIT_SPRITE_MOVEOFFSETS 0 "
                 "UNIT_SPRITE_SHIELDPOINTS 1 { UNIT_SPRITE_SHIELDPOINTS_ATTACK",
-         ""},
+         "ERR: gu05.txt line 2:Expected keword UNIT_SPRITE_SHIELDPOINTS_MOVE not found\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -485,7 +485,7 @@ TEST(ProjectileImport, FailuresAndTheirMessages) {
          "ERR: gp03.txt line 1:PROJECTILE_SPRITE_FIREPOINTS -1 is out of range: from 0 to 8 sets are allowed.\n"},
         {"nine numbers in a set",
          "0 PROJECTILE_SPRITE { PROJECTILE_SPRITE_MOVE 0 PROJECTILE_SPRITE_FIREPOINTS 1 { 1 2 3 4 5 6 7 8 9 }",
-         "ERR: gp03.txt line 1:Expected close brace missing\n"},
+         "ERR: gp03.txt line 1:Expected number not found\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -14,7 +14,8 @@ using Cause = ConversionError::Cause;
 // A good sprite of one frame, read from ./7/gg07a.0.tif and its shadow gg07s.0.tif.
 const char* const kOneFrameGood =
     "0 GOOD_SPRITE { GOOD_SPRITE_IDLE 1 { SPRITE_NUM_FRAMES 1 SPRITE_FIRST_FRAME 0 SPRITE_WIDTH 2 "
-    "SPRITE_HEIGHT 2 SPRITE_HOT_POINT 1 1 } ANIM 0 }";
+    "SPRITE_HEIGHT 2 SPRITE_HOT_POINT 1 1 } ANIM 1 { ANIM_TYPE 0 ANIM_NUM_FRAMES 1 ANIM_PLAYBACK_TIME 100 "
+    "ANIM_DELAY 0 ANIM_FRAME_DATA 0 ANIM_MOVE_DELTAS 0 ANIM_TRANSPARENCIES 0 } }";
 const std::string kGoodStart = "Good Processing 'gg07.txt'\n [Idle";
 // A shadow image of plain white background marks nothing.
 constexpr uint32_t kNoShadow = 0xFFFFFFFF;
