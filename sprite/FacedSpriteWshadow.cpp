@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "common/Diagnostics.h"
+
 #include "image/FrameEncoder.h"
 #include "script/Token.h"
 #include "sprite/FrameImages.h"
@@ -79,15 +81,32 @@ int FacedSpriteWshadow::ImportFrames(uint16_t count, const FrameNameList* imageN
                 LoadFrameImages("FacedSpriteWshadow", imageNames[facing][i], shadowName, size, loaded);
             if (result == FrameLoadResult::Refused)
                 return 0;
+            // A missing image leaves its entries empty without a word; one that is
+            // there but cannot be read is worth telling.
+            if (result == FrameLoadResult::Unreadable) {
+                std::printf("\n");
+                LogError("FacedSpriteWshadow", ": frame image %s cannot be read: %s. Its frame stays empty.",
+                         imageNames[facing][i], loaded.reason.c_str());
+            }
             width = size.width;
             height = size.height;
             if (result == FrameLoadResult::Loaded) {
-                facingFrames[facing][i] = EncodeFrameWhiteTransparent(loaded.image, width, height, buffer);
-                facingHalfFrames[facing][i] =
-                    EncodeHalfFrameWhiteTransparent(loaded.image, width, height, true, buffer);
+                {
+                    const EncodingSource source(imageNames[facing][i]);
+                    facingFrames[facing][i] = EncodeFrameWhiteTransparent(loaded.image, width, height, buffer);
+                }
+                {
+                    const EncodingSource source(imageNames[facing][i], true);
+                    facingHalfFrames[facing][i] =
+                        EncodeHalfFrameWhiteTransparent(loaded.image, width, height, true, buffer);
+                }
                 if (loaded.shadow != nullptr) {
-                    facingShadows[facing][i] = EncodeFrameWhiteTransparent(loaded.shadow, width, height, buffer);
+                    {
+                        const EncodingSource source(shadowName);
+                        facingShadows[facing][i] = EncodeFrameWhiteTransparent(loaded.shadow, width, height, buffer);
+                    }
                     // Point sampled, so key and background colours stay exact.
+                    const EncodingSource source(shadowName, true);
                     facingHalfShadows[facing][i] =
                         EncodeHalfFrameWhiteTransparent(loaded.shadow, width, height, false, buffer);
                 }
