@@ -5,9 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <filesystem>
 #include <string>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -58,7 +61,11 @@ enum class Outcome { Done, ShortRead, WriteFailed, OutOfMemory, DecompressFailed
 
 struct Repair {
     const char* inPath = nullptr;
-    std::string outPath;
+    int folder = -1;         // the folder that holds it, where the output is made and moved
+    std::string gameName;    // its name in that folder
+    std::string outName;     // gameName followed by ".fixed"
+    std::string outPath;     // inPath with its links followed, then ".fixed"
+    struct stat game {};
     FILE* in = nullptr;
     FILE* out = nullptr;
     unsigned char* compressedIn = nullptr;
@@ -271,45 +278,136 @@ int repair_player_records(unsigned char* state, std::size_t length)
     return fixed;
 }
 
-int repair_saved_game(const char* path)
+namespace {
+
+// Enough for any sane chain; past it the kernel's own answer (ELOOP) is given.
+constexpr int kMaxLinksFollowed = 40;
+
+// Follows the links PATH is, so that the repair lands on the saved game they
+// name rather than replacing the last link with a copy. Reports and returns
+// false when PATH or a link's target cannot be reached.
+bool FindSavedGame(Repair& repair)
 {
-    std::printf("Fixing %s ...\n", path);
-
-    Repair repair;
-    repair.inPath = path;
-    repair.in = std::fopen(path, "rb");
-    if (repair.in == nullptr) {
-        std::perror(path);
-        return -1;
+    std::string current = repair.inPath;
+    for (int followed = 0;; ++followed) {
+        struct stat info;
+        if (lstat(current.c_str(), &info) != 0) {
+            if (followed > 0 && errno == ENOENT)
+                std::fprintf(stderr, "Broken link %s: %s does not exist\n", repair.inPath, current.c_str());
+            else
+                std::perror(repair.inPath);
+            return false;
+        }
+        if (!S_ISLNK(info.st_mode))
+            break;
+        std::error_code error;
+        std::string target = std::filesystem::read_symlink(current, error).string();
+        if (error || followed == kMaxLinksFollowed) {
+            errno = error ? error.value() : ELOOP;
+            std::perror(repair.inPath);
+            return false;
+        }
+        // A relative target counts from the folder that holds the link.
+        std::size_t slash = current.rfind('/');
+        current = target.starts_with('/') || slash == std::string::npos ? target : current.substr(0, slash + 1) + target;
     }
+    std::size_t slash = current.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : current.substr(0, slash);
+    repair.gameName = slash == std::string::npos ? current : current.substr(slash + 1);
+    // A path ending in a slash names a folder: reading it fails as a short read.
+    if (repair.gameName.empty())
+        repair.gameName.push_back('.');
+    repair.outName = repair.gameName + ".fixed";
+    repair.outPath = current + ".fixed";
+    // Every later step works inside this one folder, so a folder renamed or
+    // swapped for a link meanwhile cannot send the output elsewhere.
+    repair.folder = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (repair.folder < 0) {
+        std::perror(repair.inPath);
+        return false;
+    }
+    return true;
+}
 
+bool OpenSavedGame(Repair& repair)
+{
+    int fd = openat(repair.folder, repair.gameName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 || fstat(fd, &repair.game) != 0 || (repair.in = fdopen(fd, "rb")) == nullptr) {
+        std::perror(repair.inPath);
+        if (fd >= 0)
+            close(fd);
+        return false;
+    }
+    return true;
+}
+
+// The output is made new under its own name, never through whatever is
+// already there: a link planted at PATH.fixed could otherwise send the
+// repaired game over any file the user may write. It gets the game's owner,
+// group and permission bits as far as this user may set them, and is never
+// open to more people than the game: the group's bits wait until the group is
+// the game's, and the set-id bits, which a change of owner clears, come back
+// only with the game's own owner.
+bool CreateOutput(Repair& repair)
+{
+    const mode_t bits = repair.game.st_mode;
+    int fd = openat(repair.folder, repair.outName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    bits & 0707);
+    if (fd < 0) {
+        if (errno == EEXIST)
+            std::fprintf(stderr, "%s is in the way (move it away and try again)\n", repair.outPath.c_str());
+        else
+            std::perror(repair.outPath.c_str());
+        return false;
+    }
+    const bool owned = fchown(fd, repair.game.st_uid, repair.game.st_gid) == 0;
+    const bool grouped = owned || fchown(fd, static_cast<uid_t>(-1), repair.game.st_gid) == 0;
+    fchmod(fd, owned ? bits & 07777 : grouped ? bits & 0777 : bits & 0707);
+    repair.out = fdopen(fd, "wb");
+    if (repair.out == nullptr) {
+        std::perror(repair.outPath.c_str());
+        close(fd);
+        unlinkat(repair.folder, repair.outName.c_str(), 0);
+        return false;
+    }
+    return true;
+}
+
+// Replacing one name of a file with several would leave the others holding
+// the damaged game while the run reports it fixed.
+bool RefuseHardLinks(const Repair& repair)
+{
+    if (!S_ISREG(repair.game.st_mode) || repair.game.st_nlink <= 1)
+        return false;
+    std::fprintf(stderr, "%s has %ju hard links, which a repair would split (repair a copy, then copy it back)\n",
+                 repair.inPath, static_cast<std::uintmax_t>(repair.game.st_nlink));
+    return true;
+}
+
+int RepairOpenedGame(Repair& repair)
+{
+    const char* path = repair.inPath;
     unsigned char header[kHeaderSize];
     if (!ReadWhole(repair.in, header, kBlockSizes[0])) {
         std::fprintf(stderr, "Short read from %s\n", path);
-        std::fclose(repair.in);
         return -1;
     }
     if (std::memcmp(header + kMarkerOffset, kMarker, sizeof kMarker) == 0 ||
         std::memcmp(header, kMagic, sizeof kMagic) != 0) {
         std::printf(" - No fix necessary.\n");
-        std::fclose(repair.in);
         return 0;
     }
     std::memcpy(header + kMarkerOffset, kMarker, sizeof kMarker);
 
-    repair.outPath = std::string(path) + ".fixed";
-    repair.out = std::fopen(repair.outPath.c_str(), "wb");
-    if (repair.out == nullptr) {
-        std::perror(repair.outPath.c_str());
-        std::fclose(repair.in);
+    if (RefuseHardLinks(repair) || !CreateOutput(repair))
         return -1;
-    }
 
     Outcome outcome = WriteWhole(repair, header, sizeof header) ? CopyLeadingBlocks(repair) : Outcome::WriteFailed;
     if (outcome == Outcome::Done)
         outcome = RewriteState(repair);
 
     std::fclose(repair.in);
+    repair.in = nullptr;
     ReleaseBuffers(repair);
 
     switch (outcome) {
@@ -317,7 +415,6 @@ int repair_saved_game(const char* path)
         break;
     case Outcome::WriteFailed:
         std::fprintf(stderr, "Failed write to %s: %s\n", repair.outPath.c_str(), std::strerror(repair.writeErrno));
-        std::fclose(repair.out);
         return -1;
     case Outcome::ShortRead:
     case Outcome::OutOfMemory:
@@ -332,7 +429,8 @@ int repair_saved_game(const char* path)
         else
             std::fprintf(stderr, "Error compressing save game (?\?)\n");
         std::fclose(repair.out);
-        std::remove(repair.outPath.c_str());
+        repair.out = nullptr;
+        unlinkat(repair.folder, repair.outName.c_str(), 0);
         return -1;
     }
 
@@ -340,9 +438,29 @@ int repair_saved_game(const char* path)
         std::fprintf(stderr, "Failed write to %s: %s\n", repair.outPath.c_str(), std::strerror(repair.writeErrno));
         return -1;
     }
-    if (std::rename(repair.outPath.c_str(), path) == 0)
+    if (renameat(repair.folder, repair.outName.c_str(), repair.folder, repair.gameName.c_str()) == 0)
         std::printf(" - Save game fixed.\n");
     else
         std::printf("Warning: Unable to move fixed game: %s\n", std::strerror(errno));
     return 0;
+}
+
+} // namespace
+
+int repair_saved_game(const char* path)
+{
+    std::printf("Fixing %s ...\n", path);
+
+    Repair repair;
+    repair.inPath = path;
+    int result = FindSavedGame(repair) && OpenSavedGame(repair) ? RepairOpenedGame(repair) : -1;
+
+    if (repair.in != nullptr)
+        std::fclose(repair.in);
+    if (repair.out != nullptr)
+        std::fclose(repair.out);
+    if (repair.folder >= 0)
+        close(repair.folder);
+    ReleaseBuffers(repair);
+    return result;
 }

@@ -10,9 +10,11 @@ SpriteFile::SpriteFile(const char* filePath)
 {
 }
 
-int SpriteFile::OpenForWrite(uint32_t fileKind)
+int SpriteFile::OpenForWrite(uint32_t fileKind) { return OpenForWrite(fileKind, FileOpenOrThrow(path.c_str(), "wb")); }
+
+int SpriteFile::OpenForWrite(uint32_t fileKind, FILE* opened)
 {
-    stream = FileOpenOrThrow(path.c_str(), "wb");
+    stream = opened;
     writing = true;
     writeFailed = false;
     WriteU32(kSpriteFileMagic);

@@ -62,6 +62,8 @@ public:
     // A file that cannot be created is printed as "Could not open '<path>'" and
     // thrown as ConversionError (CannotOpenFile).
     int OpenForWrite(uint32_t fileKind);
+    // The same on a stream the caller opened for writing, which the file takes over.
+    int OpenForWrite(uint32_t fileKind, FILE* opened);
     // 0, 3 (cannot be opened: "Could not open '<path>'"), 4 (ends inside the
     // header), 6 (not a sprite file) or 7 (wrong version); fileKind is set only on 0.
     int OpenForRead(uint32_t* fileKind);

@@ -1,5 +1,6 @@
 #include "sprfile/SpriteFileIO.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,20 +19,39 @@
 
 namespace {
 
-// Makes an empty file beside path to write into; "" when none can be made
-// there (no such directory, no permission), so the caller writes in place.
-std::string MakeTemporaryBeside(const char* path)
+// Makes an empty file beside path to write into and keeps it open, so that its
+// name is never opened again: mkstemp creates it new (O_EXCL), and whatever is
+// put at that name afterwards is not written through. Null when none can be
+// made there (no such directory, no permission): the caller writes in place.
+FILE* CreateTemporaryBeside(const char* path, std::string& name)
 {
-    std::string name = std::string(path) + ".XXXXXX";
-    int fd = mkstemp(name.data());
+    name = std::string(path) + ".XXXXXX";
+    const int fd = mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0)
-        return std::string();
+        return nullptr;
     // mkstemp makes the file private; give it the mode a plain create would.
     mode_t mask = umask(0);
     umask(mask);
     fchmod(fd, 0666 & ~mask);
-    close(fd);
-    return name;
+    FILE* stream = fdopen(fd, "wb");
+    if (stream == nullptr) {
+        close(fd);
+        std::remove(name.c_str());
+    }
+    return stream;
+}
+
+// Writes path itself, but never through a link put there.
+FILE* OpenInPlace(const char* path)
+{
+    const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    FILE* stream = fd < 0 ? nullptr : fdopen(fd, "wb");
+    if (stream == nullptr) {
+        if (fd >= 0)
+            close(fd);
+        StopConversion(ConversionError::Cause::CannotOpenFile, "Could not open '%s'\n", path);
+    }
+    return stream;
 }
 
 } // namespace
@@ -40,18 +60,19 @@ bool SaveSpriteFile(const char* path, uint32_t fileKind, SpriteFileBodyWriter wr
 {
     // Devices and the like are written directly; a rename would replace them.
     struct stat existing;
-    const bool special = stat(path, &existing) == 0 && !S_ISREG(existing.st_mode);
-    const std::string temporary = special ? std::string() : MakeTemporaryBeside(path);
-    const bool inPlace = temporary.empty();
+    bool special = lstat(path, &existing) == 0 && !S_ISREG(existing.st_mode);
+    // A link is replaced like a file, unless it leads to a device or a folder:
+    // then it is refused (the open in place does not follow it).
+    if (special && S_ISLNK(existing.st_mode))
+        special = stat(path, &existing) == 0 && !S_ISREG(existing.st_mode);
+    std::string temporary;
+    FILE* stream = special ? nullptr : CreateTemporaryBeside(path, temporary);
+    const bool inPlace = stream == nullptr;
+    if (inPlace)
+        stream = OpenInPlace(path);
 
     SpriteFile file(inPlace ? path : temporary.c_str());
-    try {
-        file.OpenForWrite(fileKind);
-    } catch (const ConversionError&) {
-        if (!inPlace)
-            std::remove(temporary.c_str());
-        throw;
-    }
+    file.OpenForWrite(fileKind, stream);
     const int bodyResult = writeBody(file, object);
     const int closeResult = file.CloseWrite();
 

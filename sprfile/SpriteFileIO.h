@@ -13,9 +13,11 @@ class EffectSpriteGroup;
 // The one save procedure: writes the header with fileKind and the body that
 // writeBody produces. The file is written beside `path` under a temporary name
 // and moved into place only when everything was written and closed, so a
-// failed save never replaces an existing file. A file that cannot be created
-// is printed and thrown as ConversionError (CannotOpenFile), leaving nothing
-// behind. Returns true on success, false after a message when writing failed.
+// failed save never replaces an existing file. Neither name is ever written
+// through a link: a link at `path` is replaced like a file, and one that leads
+// to a device or a folder counts as a file that cannot be created. A file that
+// cannot be created is printed and thrown as ConversionError (CannotOpenFile),
+// leaving nothing behind. Returns true on success, false after a message when writing failed.
 using SpriteFileBodyWriter = int (*)(SpriteFile& file, void* object);
 bool SaveSpriteFile(const char* path, uint32_t fileKind, SpriteFileBodyWriter writeBody, void* object);
 

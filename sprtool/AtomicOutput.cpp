@@ -36,15 +36,20 @@ AtomicOutput::AtomicOutput(std::string path) : path_(std::move(path))
     const int fd = mkstemp(buffer.data());
     if (fd < 0)
         throw CommandFailure(path_, "cannot create the output file: " + SystemReason());
-    temporaryPath_ = buffer.data();
+    temporaryName_ = buffer.data();
     GiveDefaultPermissions(fd);
     stream_ = fdopen(fd, "wb");
     if (stream_ == nullptr) {
         const std::string reason = SystemReason();
         close(fd);
-        std::remove(temporaryPath_.c_str());
+        std::remove(temporaryName_.c_str());
         throw CommandFailure(path_, "cannot create the output file: " + reason);
     }
+    // Whoever opens the temporary file again (the library's exports take a
+    // path) goes through this descriptor, not the name in the folder, where a
+    // link could have been put meanwhile.
+    const std::string descriptorPath = "/proc/self/fd/" + std::to_string(fd);
+    temporaryPath_ = access(descriptorPath.c_str(), F_OK) == 0 ? descriptorPath : temporaryName_;
 }
 
 AtomicOutput::~AtomicOutput()
@@ -53,7 +58,7 @@ AtomicOutput::~AtomicOutput()
         return;
     if (stream_ != nullptr)
         std::fclose(stream_);
-    std::remove(temporaryPath_.c_str());
+    std::remove(temporaryName_.c_str());
 }
 
 void AtomicOutput::WriteAll(const std::string& bytes)
@@ -71,7 +76,7 @@ void AtomicOutput::Commit()
     stream_ = nullptr;
     if (!written || !closed)
         throw CommandFailure(path_, "cannot write the output file: " + writeReason);
-    if (std::rename(temporaryPath_.c_str(), path_.c_str()) != 0)
+    if (std::rename(temporaryName_.c_str(), path_.c_str()) != 0)
         throw CommandFailure(path_, "cannot put the output file in place: " + SystemReason());
     committed_ = true;
 }

@@ -16,6 +16,8 @@ public:
     AtomicOutput& operator=(const AtomicOutput&) = delete;
 
     const std::string& Path() const { return path_; }
+    // A path that opens the temporary file itself, never what may have been
+    // put at its name in the folder since.
     const std::string& TemporaryPath() const { return temporaryPath_; }
     // The temporary file, open for writing from its start.
     FILE* Stream() { return stream_; }
@@ -26,6 +28,7 @@ public:
 
 private:
     std::string path_;
+    std::string temporaryName_;   // in the folder of path_
     std::string temporaryPath_;
     FILE* stream_ = nullptr;
     bool committed_ = false;

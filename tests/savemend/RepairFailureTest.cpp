@@ -198,7 +198,8 @@ TEST(SavemendFailure, InputCannotBeOpened)
     EXPECT_EQ(result.exitCode, 255);
 }
 
-TEST(SavemendFailure, OutputCannotBeOpened)
+// Whatever holds the output's name is left alone, a folder included.
+TEST(SavemendFailure, OutputNameTaken)
 {
     TempDir dir;
     std::string bytes = SmallGame().Bytes();
@@ -207,7 +208,7 @@ TEST(SavemendFailure, OutputCannotBeOpened)
 
     auto result = RunSavemend(dir, {"game.sav"});
     EXPECT_EQ(result.out, "Fixing game.sav ...\n");
-    EXPECT_EQ(result.err, "game.sav.fixed: Is a directory\n");
+    EXPECT_EQ(result.err, "game.sav.fixed is in the way (move it away and try again)\n");
     EXPECT_EQ(result.exitCode, 255);
     EXPECT_EQ(dir.ReadFile("game.sav"), bytes);
     EXPECT_TRUE(std::filesystem::is_directory(dir / "game.sav.fixed"));
@@ -270,13 +271,12 @@ void DenyRename()
 }
 
 // A failed move still counts as success and leaves the complete output beside
-// the untouched input; a stale output of that name is replaced, not appended to.
+// the untouched input.
 TEST(SavemendFailure, RenameFailureKeepsBothFiles)
 {
     TempDir dir;
     SaveGame game = SmallGame();
     dir.WriteFile("game.sav", game.Bytes());
-    dir.WriteFile("game.sav.fixed", std::string(100000, 'S'));
 
     auto result = RunSavemend(dir, {"game.sav"}, DenyRename);
     EXPECT_EQ(result.out,
