@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libtiff-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
-  libpng-dev libwebp-dev nlohmann-json3-dev clang libclang-rt-14-dev)
+  libpng-dev libwebp-dev libxxhash-dev nlohmann-json3-dev clang libclang-rt-14-dev)
 missing=()
 for package in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -31,9 +32,10 @@ const char kUsage[] =
     "gxNN.txt) by running framesmith in DIR, as `framesmith -u 3` and so on.\n"
     "framesmith is taken from the folder of sprtool, else from PATH.\n"
     "\n"
-    "A sprite is converted only when its .spr is missing or older than its\n"
-    "script, a script it imports, or a file in its frames folder DIR/<id>/\n"
-    "named like its frames (or when that folder changed).\n"
+    "A sprite is converted only when its .spr is missing or when its script, a\n"
+    "script it imports, or a file in its frames folder DIR/<id>/ named like its\n"
+    "frames was added, removed or changed since the last conversion, as recorded\n"
+    "in DIR/.built-from/.\n"
     "\n"
     "  -j N        run up to N conversions at once (default: the number of cores)\n"
     "  --force     convert every sprite, up to date or not\n"
@@ -123,6 +125,7 @@ unsigned CoreCount()
 struct PlannedConversion {
     SpriteScript script;
     std::string reason;
+    SpriteInputs inputs;  // as examined before converting, for the record
 };
 
 std::string Describe(const SpriteScript& script)
@@ -157,13 +160,37 @@ void PrintSummary(std::size_t converted, std::size_t skipped, const std::vector<
     }
 }
 
+void RecordInputs(const BuildOptions& options, const SpriteScript& script, const SpriteInputs& inputs)
+{
+    std::string error;
+    if (!WriteInputRecord(options.dir, script, inputs, &error))
+        std::fprintf(stderr, "sprtool build: cannot record what %s was built from (%s); it will be converted again\n",
+                     script.outputName.c_str(), error.c_str());
+}
+
 std::vector<PlannedConversion> PlanConversions(const BuildOptions& options, const std::vector<SpriteScript>& scripts)
 {
+    // Taken before any input is examined: a file modified at or after it may
+    // still change without its time showing it.
+    const std::int64_t clockNs = options.dryRun ? 0 : FileClockNow(options.dir);
     std::vector<PlannedConversion> plan;
     for (const SpriteScript& script : scripts) {
-        std::string reason = options.force ? std::string("--force") : ReasonToConvert(options.dir, script);
-        if (!reason.empty())
-            plan.push_back({script, reason});
+        SpriteInputs inputs = ExamineInputs(options.dir, script);
+        Freshness freshness;
+        if (options.force)
+            freshness.reason = "--force";
+        else
+            freshness = JudgeFreshness(options.dir, script, inputs);
+        if (options.dryRun) {
+            if (!freshness.reason.empty())
+                plan.push_back({script, freshness.reason, std::move(inputs)});
+            continue;
+        }
+        HashRecentInputs(options.dir, clockNs, inputs);
+        if (!freshness.reason.empty())
+            plan.push_back({script, freshness.reason, std::move(inputs)});
+        else if (freshness.refreshRecord)
+            RecordInputs(options, script, inputs);
     }
     return plan;
 }
@@ -243,6 +270,8 @@ int RunBuild(const std::vector<std::string>& args)
             ConversionOutcome outcome = JudgeConversion(result);
             if (progress)
                 progress->Finished(conversion.script.scriptName, outcome.succeeded, ShownOutput(conversion, result));
+            if (outcome.succeeded && conversion.inputs.problem.empty())
+                RecordInputs(options, conversion.script, conversion.inputs);
             finished[index] = FinishedConversion{&conversion, std::move(outcome)};
         },
         [&] {

@@ -135,6 +135,16 @@ RunResult RunBuild(const fs::path& dir, const std::vector<std::string>& args)
     return RunBuildWithPath(SPRTOOL_EXE, dir, args, fs::path(FRAMESMITH_EXE).parent_path().string() + ":/usr/bin:/bin");
 }
 
+RunResult RunBuildWithStandIn(const fs::path& dir, const std::vector<std::string>& args, const std::string& body)
+{
+    testing_support::TempDir bin;
+    WriteText(bin / "framesmith", "#!/bin/sh\n" + body);
+    fs::permissions(bin / "framesmith", fs::perms::owner_all);
+    // sprtool takes the framesmith beside it first.
+    fs::create_symlink(SPRTOOL_EXE, bin / "sprtool");
+    return RunBuildWithPath((bin / "sprtool").string(), dir, args, bin.Path().string() + ":/usr/bin:/bin");
+}
+
 std::vector<std::string> ConvertedScripts(const std::string& out)
 {
     std::vector<std::string> scripts;
