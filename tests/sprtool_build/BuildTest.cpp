@@ -298,7 +298,8 @@ TEST(Build, FailedConversionKeepsTheOldSpriteFile)
 
 TEST(Build, MessagesOfASuccessfulConversionAreInTheSummary)
 {
-    // framesmith reports a missing frame of a plain sprite and still succeeds.
+    // framesmith reports a missing frame of a plain sprite and still succeeds;
+    // `sprtool check` points at the sprite block that asks for it.
     TempDir dir;
     WriteSpriteFolder(dir.Path());
     dir.WriteFile("gg09.txt", GoodScript(2));
@@ -306,7 +307,30 @@ TEST(Build, MessagesOfASuccessfulConversionAreInTheSummary)
     EXPECT_EQ(result.exitCode, 0);
     const std::string summary = result.out.substr(result.out.find("sprtool build: 5 converted, 0 skipped, 0 failed"));
     EXPECT_EQ(summary.substr(summary.find('\n') + 1),
-              "converted with messages: good 9 (gg09.txt)\n    Could not find ./9/gg09a.1.tif.\n");
+              "converted with messages: good 9 (gg09.txt)\n    Could not find ./9/gg09a.1.tif.\n"
+              "check: good 9 (gg09.txt)\n"
+              "    gg09.txt:2:3: error: frame file 9/gg09a.1.tif is missing (its frame stays empty)\n");
+}
+
+TEST(Build, ATruncatedScriptFailsAndIsNamedWithItsSpot)
+{
+    TempDir dir;
+    WriteSpriteFolder(dir.Path());
+    ASSERT_EQ(RunBuild(dir.Path(), {"--quiet"}).exitCode, 0);
+    const std::string before = ReadBinaryFile(dir / "gg09.spr");
+    dir.WriteFile("gg09.txt", "0 GOOD_SPRITE { GOOD_SPRITE_IDLE 1 {");
+
+    RunResult result = RunBuild(dir.Path(), {"--quiet"});
+    EXPECT_EQ(result.exitCode, 1);
+    const std::string summary = result.out.substr(result.out.find("sprtool build: 0 converted, 4 skipped, 1 failed"));
+    EXPECT_EQ(summary.substr(summary.find('\n') + 1),
+              "failed: good 9 (gg09.txt): framesmith -g 9\n"
+              "    ERR: gg09.txt line 1:Expected keword SPRITE_NUM_FRAMES not found\n"
+              "    Error in conversion process.\n"
+              "check: good 9 (gg09.txt)\n"
+              "    gg09.txt:1:37: error: Expected keword SPRITE_NUM_FRAMES not found (expected SPRITE_NUM_FRAMES, "
+              "found end of file)\n");
+    EXPECT_EQ(ReadBinaryFile(dir / "gg09.spr"), before);
 }
 
 } // namespace
