@@ -487,8 +487,12 @@ std::vector<CheckDiagnostic> CheckSprite(const fs::path& dir, const SpriteScript
         if (result == -1)
             messages.push_back("File is not a Good file or is corrupted.");
         std::string joined;
-        for (const std::string& message : messages)
-            joined += (joined.empty() ? "" : " ") + message;
+        for (const std::string& message : messages) {
+            const std::size_t start = message.find_first_not_of(' ');
+            const std::size_t end = message.find_last_not_of(' ');
+            if (start != std::string::npos)
+                joined += (joined.empty() ? "" : " ") + message.substr(start, end - start + 1);
+        }
         checker.Add(script.scriptName, nullptr, Severity::Error, "script-rejected",
                     joined.empty() ? "framesmith refuses the script" : joined);
     }

@@ -182,6 +182,55 @@ TEST(Check, EachMistakeIsReportedWhereItIs)
     }
 }
 
+TEST(Check, RefusesWhatFramesmithRefusesAndPassesTheRest)
+{
+    // check reads scripts through framesmith's own import: each refusal is an
+    // error at the spot framesmith names, and the folder of every kind passes.
+    struct Case {
+        const char* what;
+        const char* script;
+        std::string text;
+        std::string report;  // the first line check prints
+    };
+    const std::string faced = "{ SPRITE_NUM_FRAMES 1 SPRITE_FIRST_FRAME 0 SPRITE_WIDTH 4 SPRITE_HEIGHT 4\n";
+    const std::string kAnim = "ANIM 1 { ANIM_TYPE 1 ANIM_NUM_FRAMES 1 ANIM_PLAYBACK_TIME 100 ANIM_DELAY 0\n"
+                              " ANIM_FRAME_DATA 0 ANIM_MOVE_DELTAS 0 ANIM_TRANSPARENCIES 0 }\n";
+    const Case cases[] = {
+        {"nine hot point numbers", "gu07.txt",
+         "0 UNIT_SPRITE { UNIT_SPRITE_MOVE 1\n" + faced + " SPRITE_HOT_POINTS 2 3 2 3 2 3 2 3 2 }\n",
+         "gu07.txt:3:38: error: Expected number not found (expected number, found })"},
+        {"one hot point number", "gg09.txt", "0 GOOD_SPRITE { GOOD_SPRITE_IDLE 1\n" + faced + " SPRITE_HOT_POINT 2 }",
+         "gg09.txt:3:21: error: Expected number not found (expected number, found })"},
+        {"an action a city cannot have", "gc008.txt", "0 UNIT_SPRITE { UNIT_SPRITE_MOVE 1 " + faced,
+         "gc008.txt: error: Illegal unit action (Move) for a city sprite."},
+        {"flash frames unlike the effect's", "gx06.txt",
+         "0 EFFECT_SPRITE { EFFECT_SPRITE_PLAY 1\n" + faced + " SPRITE_HOT_POINT 2 2 }\n" + kAnim +
+             " EFFECT_SPRITE_FLASH 1\n{ SPRITE_NUM_FRAMES 2 SPRITE_FIRST_FRAME 0 SPRITE_WIDTH 4 SPRITE_HEIGHT 4\n"
+             " SPRITE_HOT_POINT 2 2 }\n" + kAnim + "}",
+         "gx06.txt: error: Must have same number of special frames as effect frames"},
+        {"a missing import", "gp07.txt", "0 PROJECTILE_SPRITE { import \"absent.txt\" }",
+         "gp07.txt: error: Could not open 'absent.txt'"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        sprtool_build_test::WriteSpriteFolder(dir.Path());
+        if (&c == &cases[0]) {
+            RunResult all = RunCheck(dir.Path(), {});
+            EXPECT_EQ(all.exitCode, 0) << all.out;
+            EXPECT_EQ(all.out, "");
+        }
+        dir.WriteFile(c.script, c.text);
+        RunResult checked = RunCheck(dir.Path(), {});
+        EXPECT_EQ(checked.out.substr(0, checked.out.find('\n')), c.report) << c.what << "\n" << checked.out;
+        EXPECT_EQ(checked.exitCode, 1) << c.what;
+
+        const std::string name = c.script;
+        const std::string id = std::to_string(std::stoi(name.substr(2, name.size() - 6)));
+        RunResult converted = RunProgram(FRAMESMITH_EXE, {"-" + name.substr(1, 1), id}, dir.Path());
+        EXPECT_NE(converted.exitCode, 0) << c.what << "\n" << converted.out;
+    }
+}
+
 TEST(Check, ReportsEveryProblemAsTextOrJson)
 {
     TempDir dir;
