@@ -228,10 +228,12 @@ std::vector<PlannedConversion> PlanConversions(const BuildOptions& options, cons
                 plan.push_back({script, freshness.reason, std::move(inputs)});
             continue;
         }
+        if (freshness.reason.empty() && !freshness.refreshRecord)
+            continue;
         HashRecentInputs(options.dir, clockNs, inputs);
         if (!freshness.reason.empty())
             plan.push_back({script, freshness.reason, std::move(inputs)});
-        else if (freshness.refreshRecord)
+        else
             RecordInputs(options, script, inputs);
     }
     return plan;

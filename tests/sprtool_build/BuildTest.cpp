@@ -143,6 +143,10 @@ TEST(Build, ReconvertsExactlyTheSpritesThatUseAChangedFile)
         // A frame removed (or added) changes its folder, which may matter to either user of it.
         {"a file removed from a frames folder", [](const TempDir& d) { fs::remove(d / "6/gx06fa.0.tif"); },
          {"gx06.txt"}},
+        {"a sprite file replaced by hand", [](const TempDir& d) { d.WriteFile("gc008.spr", "by hand"); },
+         {"gc008.txt"}},
+        {"a damaged record", [](const TempDir& d) { d.WriteFile(".built-from/gg09.inputs", "sprtool build inputs 1\nx"); },
+         {"gg09.txt"}},
     };
     for (const Case& c : cases) {
         TempDir dir;
