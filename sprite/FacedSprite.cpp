@@ -81,8 +81,13 @@ int FacedSprite::Import(uint16_t count, const FrameNameList* imageNames, const F
                                imageName, UnreadableFrameDetail(loaded.reason).c_str());
             width = size.width;
             height = size.height;
+            // Full size first, so that a pixel the encoder refuses is told at the file's own coordinates.
+            {
+                const EncodingSource source(imageName);
+                facingFrames[facing][i] = EncodeMergedFrame(loaded.image, loaded.shadow, width, height, buffer);
+            }
+            const EncodingSource source(imageName, true);
             facingHalfFrames[facing][i] = EncodeHalfFrame(loaded.image, loaded.shadow, width, height, buffer);
-            facingFrames[facing][i] = EncodeMergedFrame(loaded.image, loaded.shadow, width, height, buffer);
             std::printf(".");
             std::fflush(stdout);
         }

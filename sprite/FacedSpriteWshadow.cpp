@@ -96,12 +96,22 @@ int FacedSpriteWshadow::ImportFrames(uint16_t count, const FrameNameList* imageN
             width = size.width;
             height = size.height;
             if (result == FrameLoadResult::Loaded) {
-                facingFrames[facing][i] = EncodeFrameWhiteTransparent(loaded.image, width, height, buffer);
-                facingHalfFrames[facing][i] =
-                    EncodeHalfFrameWhiteTransparent(loaded.image, width, height, true, buffer);
+                {
+                    const EncodingSource source(imageNames[facing][i]);
+                    facingFrames[facing][i] = EncodeFrameWhiteTransparent(loaded.image, width, height, buffer);
+                }
+                {
+                    const EncodingSource source(imageNames[facing][i], true);
+                    facingHalfFrames[facing][i] =
+                        EncodeHalfFrameWhiteTransparent(loaded.image, width, height, true, buffer);
+                }
                 if (loaded.shadow != nullptr) {
-                    facingShadows[facing][i] = EncodeFrameWhiteTransparent(loaded.shadow, width, height, buffer);
+                    {
+                        const EncodingSource source(shadowName);
+                        facingShadows[facing][i] = EncodeFrameWhiteTransparent(loaded.shadow, width, height, buffer);
+                    }
                     // Point sampled, so key and background colours stay exact.
+                    const EncodingSource source(shadowName, true);
                     facingHalfShadows[facing][i] =
                         EncodeHalfFrameWhiteTransparent(loaded.shadow, width, height, false, buffer);
                 }

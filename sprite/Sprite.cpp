@@ -87,8 +87,13 @@ int Sprite::Import(uint16_t count, const FrameNameList& imageNames, const FrameN
         width = size.width;
         height = size.height;
         if (result == FrameLoadResult::Loaded) {
+            // Full size first, so that a pixel the encoder refuses is told at the file's own coordinates.
+            {
+                const EncodingSource source(imageNames[i]);
+                frames[i] = EncodeMergedFrame(loaded.image, loaded.shadow, width, height, buffer);
+            }
+            const EncodingSource source(imageNames[i], true);
             halfFrames[i] = EncodeHalfFrame(loaded.image, loaded.shadow, width, height, buffer);
-            frames[i] = EncodeMergedFrame(loaded.image, loaded.shadow, width, height, buffer);
         } else if (result == FrameLoadResult::Unreadable) {
             std::printf("Could not find %s.%s\n", imageNames[i], UnreadableFrameDetail(loaded.reason).c_str());
         } else {
