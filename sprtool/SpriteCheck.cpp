@@ -172,10 +172,11 @@ std::string SizeText(int width, int height)
     return std::to_string(width) + " x " + std::to_string(height);
 }
 
+// Worded as framesmith words a pixel.
 std::string PixelText(uint32_t pixel)
 {
-    return "(" + std::to_string(pixel & 0xFF) + ", " + std::to_string(pixel >> 8 & 0xFF) + ", " +
-           std::to_string(pixel >> 16 & 0xFF) + ") alpha " + std::to_string(pixel >> 24);
+    return "colour (" + std::to_string(pixel & 0xFF) + ", " + std::to_string(pixel >> 8 & 0xFF) + ", " +
+           std::to_string(pixel >> 16 & 0xFF) + ") with alpha " + std::to_string(pixel >> 24);
 }
 
 uint16_t Color565(uint32_t pixel)
@@ -398,12 +399,11 @@ private:
                 ReleaseEncodedFrame(EncodeHalfFrame(pixels, mergedShadow, width, height, buffer));
             }
         } catch (const ConversionError& error) {
+            // framesmith's own words (for a pixel without alpha, one of the half-size frame).
+            const std::vector<std::string> messages = FramesmithMessages(error.what());
             const bool alpha = error.GetCause() == ConversionError::Cause::PixelWithoutAlpha;
             Add(imageName, nullptr, Severity::Error, alpha ? "colour-without-alpha" : "frame-unencodable",
-                alpha ? "Pixel with no associated alpha in the half-size frame, where faint edge pixels average "
-                        "to alpha 0 with some colour"
-                      : FramesmithMessages(error.what()).empty() ? std::string(error.what())
-                                                                 : FramesmithMessages(error.what()).front());
+                messages.empty() ? std::string(error.what()) : messages.front());
         }
     }
 

@@ -152,7 +152,7 @@ TEST(Check, EachMistakeIsReportedWhereItIs)
          "9/gg09a.1.tif: warning: has no alpha channel: it becomes an opaque box\n"
          "9/gg09a.1.tif: warning: art touches the frame's edge (top, bottom, left, right): it may be cut off"},
         {"colour with no alpha", [](const TempDir& d) { WriteImage(d / "9/gg09a.1.tif", 8, 8, With(0, 5, {90, 0, 0, 0})); },
-         "9/gg09a.1.tif: error: Pixel with no associated alpha at x 0, y 5: (90, 0, 0) alpha 0"},
+         "9/gg09a.1.tif: error: Pixel with no associated alpha at x 0, y 5: colour (90, 0, 0) with alpha 0"},
         {"a hot point outside the frame", [](const TempDir& d) { d.WriteFile("gg09.txt", GoodScript("4 8")); },
          "gg09.txt:4:5: warning: hot point (4, 8) lies outside the frame of 8 x 8"},
         {"an ANIM frame beyond the sprite's frames", [](const TempDir& d) { d.WriteFile("gg09.txt", GoodScript("4 4", "0 2")); },
@@ -161,8 +161,8 @@ TEST(Check, EachMistakeIsReportedWhereItIs)
          "9/gg09a.0.tif: warning: art touches the frame's edge (right): it may be cut off"},
         {"the shadow colour in the art",
          [](const TempDir& d) { WriteImage(d / "9/gg09a.1.tif", 8, 8, With(3, 2, {250, 1, 251, 255})); },
-         "9/gg09a.1.tif: warning: 1 pixel has the exact colour the encoder draws as shadow, first at x 3, y 2: (250, "
-         "1, 251) alpha 255"},
+         "9/gg09a.1.tif: warning: 1 pixel has the exact colour the encoder draws as shadow, first at x 3, y 2: colour "
+         "(250, 1, 251) with alpha 255"},
         {"a frame file no script reads", [](const TempDir& d) { WriteImage(d / "9/gg9a.0.tif", 8, 8, Framed); },
          "9/gg9a.0.tif: warning: no script reads this frame file"},
         {"a script name framesmith ignores", [](const TempDir& d) { d.WriteFile("GU43.txt", ""); },
@@ -229,6 +229,23 @@ TEST(Check, RefusesWhatFramesmithRefusesAndPassesTheRest)
         RunResult converted = RunProgram(FRAMESMITH_EXE, {"-" + name.substr(1, 1), id}, dir.Path());
         EXPECT_NE(converted.exitCode, 0) << c.what << "\n" << converted.out;
     }
+}
+
+TEST(Check, TheEncodersHaveTheLastWord)
+{
+    // Rows of 256 opaque pixels: the last row's offset no longer fits in 16 bits.
+    TempDir dir;
+    std::string script = GoodScript();
+    script.replace(script.find("SPRITE_WIDTH 8 SPRITE_HEIGHT 8"), 30, "SPRITE_WIDTH 258 SPRITE_HEIGHT 258");
+    script.replace(script.find("SPRITE_NUM_FRAMES 2"), 19, "SPRITE_NUM_FRAMES 1");
+    script.replace(script.find("ANIM_NUM_FRAMES 2"), 17, "ANIM_NUM_FRAMES 1");
+    script.replace(script.find("ANIM_FRAME_DATA 0 1"), 19, "ANIM_FRAME_DATA 0");
+    dir.WriteFile("gg09.txt", script);
+    WriteImage(dir / "9/gg09a.0.tif", 258, 258, FramedOf(258, 258));
+    RunResult result = RunCheck(dir.Path(), {});
+    EXPECT_EQ(result.out, "9/gg09a.0.tif: error: Error in bitmap data.  Frame too large to encode.\n") << result.out;
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(RunProgram(FRAMESMITH_EXE, {"-g", "9"}, dir.Path()).exitCode, 0);
 }
 
 TEST(Check, ReportsEveryProblemAsTextOrJson)
