@@ -25,6 +25,18 @@ namespace fs = std::filesystem;
 
 const char kRecordHeader[] = "sprtool build inputs 1";
 
+const char* RoleName(RecordedFile::Role role)
+{
+    switch (role) {
+    case RecordedFile::Role::Script:
+        return "script";
+    case RecordedFile::Role::Import:
+        return "import";
+    default:
+        return "frame";
+    }
+}
+
 std::string Quote(const std::string& name)
 {
     return "'" + name + "'";
@@ -35,12 +47,14 @@ std::int64_t ModifiedNs(const struct stat& info)
     return static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
 }
 
-std::optional<RecordedFile> StatFile(const fs::path& dir, const std::string& path)
+std::optional<RecordedFile> StatFile(const fs::path& dir, const std::string& path,
+                                     RecordedFile::Role role = RecordedFile::Role::Frame)
 {
     struct stat info;
     if (::stat((dir / path).c_str(), &info) != 0)
         return std::nullopt;
     RecordedFile file;
+    file.role = role;
     file.path = path;
     file.size = static_cast<std::uintmax_t>(info.st_size);
     file.modifiedNs = ModifiedNs(info);
@@ -149,11 +163,19 @@ std::optional<InputRecord> ReadRecord(const fs::path& dir, const SpriteScript& s
         if (kind == "output" && !haveOutput) {
             record.output = file;
             haveOutput = true;
-        } else if (kind == "input") {
-            record.inputs.push_back(file);
-        } else {
-            return std::nullopt;
+            continue;
         }
+        bool known = false;
+        for (RecordedFile::Role role :
+             {RecordedFile::Role::Script, RecordedFile::Role::Import, RecordedFile::Role::Frame}) {
+            if (kind == RoleName(role)) {
+                file.role = role;
+                known = true;
+            }
+        }
+        if (!known)
+            return std::nullopt;
+        record.inputs.push_back(file);
     }
     if (!haveOutput)
         return std::nullopt;
@@ -161,13 +183,46 @@ std::optional<InputRecord> ReadRecord(const fs::path& dir, const SpriteScript& s
 }
 
 // How an input is named in a reason: its role tells the reader where to look.
-std::string Describe(const SpriteScript& script, const std::string& path)
+std::string Describe(const RecordedFile& file)
 {
-    if (path == script.scriptName)
-        return path;
-    if (path.compare(0, script.framesFolder.size() + 1, script.framesFolder + "/") == 0)
-        return "frame file " + Quote(path);
-    return "imported script " + Quote(path);
+    switch (file.role) {
+    case RecordedFile::Role::Script:
+        return file.path;
+    case RecordedFile::Role::Import:
+        return "imported script " + Quote(file.path);
+    default:
+        return "frame file " + Quote(file.path);
+    }
+}
+
+bool SameAsRecorded(const fs::path& dir, const RecordedFile& recorded)
+{
+    const std::optional<RecordedFile> now = StatFile(dir, recorded.path);
+    return now && recorded.hash.empty() && now->size == recorded.size && now->modifiedNs == recorded.modifiedNs;
+}
+
+// The imports the record holds, when the script and every one of them are as
+// recorded: they import what they imported then, so the script need not be read.
+std::optional<std::vector<std::string>> RecordedImports(const fs::path& dir, const SpriteScript& script)
+{
+    const std::optional<InputRecord> record = ReadRecord(dir, script);
+    if (!record)
+        return std::nullopt;
+    std::vector<std::string> imports;
+    bool haveScript = false;
+    for (const RecordedFile& file : record->inputs) {
+        if (file.role == RecordedFile::Role::Frame)
+            continue;
+        if (!SameAsRecorded(dir, file))
+            return std::nullopt;
+        if (file.role == RecordedFile::Role::Script)
+            haveScript = file.path == script.scriptName;
+        else
+            imports.push_back(file.path);
+    }
+    if (!haveScript)
+        return std::nullopt;
+    return imports;
 }
 
 } // namespace
@@ -191,7 +246,11 @@ SpriteInputs ExamineInputs(const fs::path& dir, const SpriteScript& script)
 {
     SpriteInputs inputs;
     std::vector<std::string> paths{script.scriptName};
-    const ScriptImports imports = FindScriptImports(dir, script.scriptName);
+    ScriptImports imports;
+    if (std::optional<std::vector<std::string>> recorded = RecordedImports(dir, script))
+        imports.paths = std::move(*recorded);
+    else
+        imports = FindScriptImports(dir, script.scriptName);
     for (const std::string& path : imports.paths) {
         // An empty name would stand for the folder itself; framesmith cannot open it.
         if (path.empty()) {
@@ -229,10 +288,16 @@ SpriteInputs ExamineInputs(const fs::path& dir, const SpriteScript& script)
     std::sort(frames.begin(), frames.end());
     paths.insert(paths.end(), frames.begin(), frames.end());
 
-    for (const std::string& path : paths) {
-        std::optional<RecordedFile> file = StatFile(dir, path);
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const RecordedFile::Role role = i == 0                         ? RecordedFile::Role::Script
+                                        : i < paths.size() - frames.size() ? RecordedFile::Role::Import
+                                                                       : RecordedFile::Role::Frame;
+        std::optional<RecordedFile> file = StatFile(dir, paths[i], role);
         if (!file) {
-            inputs.problem = Describe(script, path) + " cannot be examined";
+            RecordedFile missing;
+            missing.role = role;
+            missing.path = paths[i];
+            inputs.problem = Describe(missing) + " cannot be examined";
             return inputs;
         }
         inputs.files.push_back(*file);
@@ -275,7 +340,7 @@ Freshness JudgeFreshness(const fs::path& dir, const SpriteScript& script, const 
         recorded[file.path] = &file;
     for (const RecordedFile& file : inputs.files) {
         if (recorded.count(file.path) == 0) {
-            verdict.reason = Describe(script, file.path) + " was added";
+            verdict.reason = Describe(file) + " was added";
             return verdict;
         }
     }
@@ -284,14 +349,14 @@ Freshness JudgeFreshness(const fs::path& dir, const SpriteScript& script, const 
         current[file.path] = &file;
     for (const RecordedFile& file : record->inputs) {
         if (current.count(file.path) == 0) {
-            verdict.reason = Describe(script, file.path) + " was removed";
+            verdict.reason = Describe(file) + " was removed";
             return verdict;
         }
     }
     for (const RecordedFile& file : inputs.files) {
         const RecordedFile& before = *recorded[file.path];
         if (before.size != file.size || before.modifiedNs != file.modifiedNs) {
-            verdict.reason = Describe(script, file.path) + " changed";
+            verdict.reason = Describe(file) + " changed";
             return verdict;
         }
     }
@@ -301,7 +366,7 @@ Freshness JudgeFreshness(const fs::path& dir, const SpriteScript& script, const 
         if (before.hash.empty())
             continue;
         if (HashContents(dir / file.path) != before.hash) {
-            verdict.reason = Describe(script, file.path) + " changed within the same tick of the file clock";
+            verdict.reason = Describe(file) + " changed within the same tick of the file clock";
             return verdict;
         }
         verdict.refreshRecord = true;
@@ -319,7 +384,7 @@ bool WriteInputRecord(const fs::path& dir, const SpriteScript& script, const Spr
     }
     std::string text = std::string(kRecordHeader) + "\n" + RecordLine("output", *output);
     for (const RecordedFile& file : inputs.files)
-        text += RecordLine("input", file);
+        text += RecordLine(RoleName(file.role), file);
 
     std::error_code failure;
     fs::create_directories(dir / kInputRecordFolder, failure);

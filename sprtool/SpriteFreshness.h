@@ -20,6 +20,9 @@
 // Otherwise a build only stats.
 
 struct RecordedFile {
+    enum class Role { Script, Import, Frame };
+
+    Role role = Role::Frame;
     std::string path;  // relative to the built folder, as framesmith opens it
     std::uintmax_t size = 0;
     std::int64_t modifiedNs = 0;
@@ -37,7 +40,8 @@ struct SpriteInputs {
 // folder; 0 when that cannot be written (every file then counts as recent).
 std::int64_t FileClockNow(const std::filesystem::path& dir);
 
-// Stats every input of the sprite in `dir`.
+// Stats every input of the sprite in `dir`. The script is read for its
+// imports only when it or an import differs from the record.
 SpriteInputs ExamineInputs(const std::filesystem::path& dir, const SpriteScript& script);
 
 // Hashes the inputs modified at or after `clockNs`: one could still change

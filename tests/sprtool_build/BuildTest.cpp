@@ -177,8 +177,13 @@ std::vector<std::string> RecordedHashes(const fs::path& record)
     std::string line;
     std::getline(lines, line);  // header
     while (std::getline(lines, line)) {
-        if (line.rfind("input\t", 0) == 0)
-            hashes.push_back(line.substr(line.find('\t', line.find('\t', 6) + 1) + 1, 16).substr(0, 1));
+        if (line.rfind("output\t", 0) == 0)
+            continue;
+        // kind, size, time, hash, path
+        std::size_t at = 0;
+        for (int field = 0; field < 3; ++field)
+            at = line.find('\t', at) + 1;
+        hashes.push_back(line.substr(at, 1));
     }
     return hashes;
 }
