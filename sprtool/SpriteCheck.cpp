@@ -497,7 +497,12 @@ std::vector<CheckDiagnostic> CheckSprite(const fs::path& dir, const SpriteScript
                     joined.empty() ? "framesmith refuses the script" : joined);
     }
 
-    for (std::size_t i = 0; i < observer.sprites.size(); ++i) {
+    // One line for a folder that is not there, rather than one per frame.
+    const bool framesFolder = fs::is_directory(script.framesFolder);
+    if (!framesFolder && !observer.sprites.empty())
+        checker.Add(script.scriptName, nullptr, Severity::Error, "frames-folder-missing",
+                    "its frames folder " + ShownPath(dir, script.framesFolder) + "/ is missing");
+    for (std::size_t i = 0; i < observer.sprites.size() && framesFolder; ++i) {
         const ObservedSprite& sprite = observer.sprites[i];
         StdoutCapture encoderMessages;  // the encoders print their refusals; they are reported here
         checker.CheckSprite(sprite, i < blocks.size() ? &blocks[i] : nullptr);

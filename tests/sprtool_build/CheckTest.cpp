@@ -123,6 +123,8 @@ TEST(Check, EachMistakeIsReportedWhereItIs)
          [](const TempDir& d) { d.WriteFile("gg09.txt", "0 GOOD_SPRITE { GOOD_SPRITE_IDLE 1 {"); },
          "gg09.txt:1:37: error: Expected keword SPRITE_NUM_FRAMES not found (expected SPRITE_NUM_FRAMES, found end "
          "of file)"},
+        {"a missing frames folder", [](const TempDir& d) { fs::remove_all(d / "9"); },
+         "gg09.txt: error: its frames folder 9/ is missing"},
         {"a missing frame", [](const TempDir& d) { fs::remove(d / "9/gg09a.1.tif"); },
          "gg09.txt:4:5: error: frame file 9/gg09a.1.tif is missing (its frame stays empty)"},
         {"a PNG under a .tif name",
