@@ -18,10 +18,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
-
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 namespace {
 
