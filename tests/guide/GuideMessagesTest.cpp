@@ -112,7 +112,8 @@ std::vector<MessageCase> Cases()
         // Command line.
         {"framesmith 0.3: turns a bunch o' tifs into an '.SPR'", {"-u"}, {}, 1},
         {"Sprite ID must be between 0 and 99.", {"-q", "100"}, {}, 255},
-        {"invalid option used (<option>)", {"-uu", "5"}, {}, 0, "invalid option used (-uu)\nError in conversion process.\n"},
+        {"invalid option used (<option>)", {"-uu", "5"}, {}, 1, "invalid option used (-uu)\nError in conversion process.\n"},
+        {"Sprite ID must be between 0 and 99.", {"-u", "7x"}, {}, 255},
         // Files.
         {"Could not open '<file>'", {"-u", "5"}, {}, 255, "Could not open 'gu05.txt'\n"},
         {"Could not open '<file>'", {"-g", "5"}, both(script("gg05.txt", "0 GOOD_SPRITE { GOOD_SPRITE_IDLE 0 }"),
@@ -121,7 +122,11 @@ std::vector<MessageCase> Cases()
         {"Could not locate <file>.  Aborting.", {"-u", "5"}, script("gu05.txt", "0 UNIT_SPRITE { UNIT_SPRITE_MOVE 1" + kFacedBlock + kAnim), 255,
          " [MoveCould not locate ./5/gu05ma1.0.tif.  Aborting.\n\n"},
         {"Could not find <file>.", {"-g", "5"}, script("gg05.txt", Good(1)), 0, "Could not find ./5/gg05a.0.tif.\n.]\nConversion completed successfully.\n"},
-        {"ERR: SpriteFileCould not write '<file>'.", {"-g", "5"}, goodWith(goodFrame), 0, "Error in conversion process.\n",
+        {"Could not locate <file>.  Aborting.  The file is there but cannot be read: not a TIFF file: it is a PNG image.", {"-u", "5"},
+         both(script("gu05.txt", "0 UNIT_SPRITE { UNIT_SPRITE_MOVE 1" + kFacedBlock + kAnim),
+              [](const TempDir& dir) { dir.WriteFile("5/gu05ma1.0.tif", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)); }),
+         255, "Could not locate ./5/gu05ma1.0.tif.  Aborting.  The file is there but cannot be read: not a TIFF file: it is a PNG image.\n\n"},
+        {"ERR: SpriteFileCould not write '<file>'.", {"-g", "5"}, goodWith(goodFrame), 1, "Error in conversion process.\n",
          false, [] {
              std::signal(SIGXFSZ, SIG_IGN);
              rlimit limit{16, 16};
@@ -129,55 +134,59 @@ std::vector<MessageCase> Cases()
          }},
         // Script.
         {"ERR: <script> line <n>:Expected keword <keyword> not found", {"-u", "5"},
-         script("gu05.txt", "0 UNIT_SPRITE {\n UNIT_SPRITE_ATTACK 0"), 0, "ERR: gu05.txt line 1:Expected keword UNIT_SPRITE_MOVE not found\n"},
-        {"ERR: <script> line <n>:Expected number not found", {"-g", "5"}, script("gg05.txt", "0 GOOD_SPRITE { GOOD_SPRITE_IDLE 1. }"), 0},
-        {"ERR: <script> line <n>:Expected open brace missing", {"-g", "5"}, script("gg05.txt", "0 GOOD_SPRITE GOOD_SPRITE_IDLE 0"), 0},
+         script("gu05.txt", "0 UNIT_SPRITE {\n UNIT_SPRITE_ATTACK 0"), 1, "ERR: gu05.txt line 2:Expected keword UNIT_SPRITE_MOVE not found\n"},
+        {"ERR: <script> line <n>:Expected number not found", {"-g", "5"}, script("gg05.txt", "0 GOOD_SPRITE { GOOD_SPRITE_IDLE 1. }"), 1},
+        {"ERR: <script> line <n>:Expected open brace missing", {"-g", "5"}, script("gg05.txt", "0 GOOD_SPRITE GOOD_SPRITE_IDLE 0"), 1},
         {"ERR: <script> line <n>:Expected close brace missing", {"-u", "5"},
-         script("gu05.txt", kUnitWithoutActions + " UNIT_SPRITE_FIREPOINTS 1 { 1 2 3 4 5 6 7 8 9 }"), 0},
+         script("gu05.txt", kUnitWithoutActions + " UNIT_SPRITE_FIREPOINTS 1 { 1 2 3 4 5 6 7 8 9 10 11 }"), 1},
+        {"ERR: <script> line <n>:ANIM 0 is out of range: any number but 0 is allowed.", {"-g", "5"},
+         both(script("gg05.txt", "0 GOOD_SPRITE { GOOD_SPRITE_IDLE 1" + PlainBlock(1, 8) + "\r\n ANIM 0 }"), goodFrame), 1,
+         "ERR: gg05.txt line 2:ANIM 0"},
         {"ERR: <script> line <n>:<keyword> <count> is out of range: from 0 to 8 sets are allowed.", {"-p", "5"},
-         script("gp05.txt", "0 PROJECTILE_SPRITE { PROJECTILE_SPRITE_MOVE 0 PROJECTILE_SPRITE_FIREPOINTS 9"), 0,
+         script("gp05.txt", "0 PROJECTILE_SPRITE { PROJECTILE_SPRITE_MOVE 0 PROJECTILE_SPRITE_FIREPOINTS 9"), 1,
          "PROJECTILE_SPRITE_FIREPOINTS 9 is out of range"},
         {"ERR: TokenNested import is not supported.", {"-g", "5"},
          both(script("gg05.txt", "0 import \"a.txt\""), script("a.txt", "import \"b.txt\"")), 255,
-         "ERR: TokenNested import is not supported.\n\n"},
-        {"File is not a Good file or is corrupted.", {"-g", "5"}, script("gg05.txt", "GOOD_SPRITE { GOOD_SPRITE_IDLE 0 }"), 0},
+         "ERR: TokenNested import is not supported. The import on a.txt line 1 is inside an imported file.\n\n"},
+        {"File is not a Good file or is corrupted.", {"-g", "5"}, script("gg05.txt", "GOOD_SPRITE { GOOD_SPRITE_IDLE 0 }"), 1},
         {"Illegal unit action (<action>) for a city sprite.", {"-c", "5"},
-         script("gc005.txt", "0 UNIT_SPRITE { UNIT_SPRITE_MOVE 0 UNIT_SPRITE_ATTACK 1"), 0,
+         script("gc005.txt", "0 UNIT_SPRITE { UNIT_SPRITE_MOVE 0 UNIT_SPRITE_ATTACK 1"), 1,
          "Processing 'gc005.txt'\n\n Illegal unit action (Attack) for a city sprite.\n"},
         {"Must have same number of special frames as effect frames", {"-x", "5"},
          script("gx05.txt", "0 EFFECT_SPRITE { EFFECT_SPRITE_PLAY 1" + PlainBlock(1, 8) + kAnim +
                                 " EFFECT_SPRITE_FLASH 1" + PlainBlock(2, 8) + kAnim + " }"),
-         0, " [Flash\n Must have same number of special frames as effect frames Error in conversion process.\n"},
+         1, " [Flash\n Must have same number of special frames as effect frames Error in conversion process.\n"},
         // Frames.
-        {"ERR: <label>: <count> frames, more than the 100 a sprite can hold.", {"-g", "5"}, script("gg05.txt", Good(101)), 0,
+        {"ERR: <label>: <count> frames, more than the 100 a sprite can hold.", {"-g", "5"}, script("gg05.txt", Good(101)), 1,
          " [Idle\nERR: Sprite: 101 frames"},
         {"ERR: <label>: frame image <file> is <w> x <h> pixels, the sprite's other frames <w> x <h>.", {"-g", "5"},
-         goodWith(both(goodFrame, frame("5/gg05a.1.tif", 6, 6, Frame(6, 6))), 2), 0,
+         goodWith(both(goodFrame, frame("5/gg05a.1.tif", 6, 6, Frame(6, 6))), 2), 1,
          "ERR: Sprite: frame image ./5/gg05a.1.tif is 6 x 6 pixels, the sprite's other frames 8 x 8.\n"},
         {"ERR: <label>: shadow image <file> is <w> x <h> pixels, its frame image <w> x <h>.", {"-g", "5"},
-         goodWith(both(goodFrame, frame("5/gg05s.0.tif", 6, 6, Filled(6, 6, 0xFFFFFFFF)))), 0},
+         goodWith(both(goodFrame, frame("5/gg05s.0.tif", 6, 6, Filled(6, 6, 0xFFFFFFFF)))), 1},
+        {"ERR: <label>: shadow image <file> cannot be read: <reason>. The frame goes on without its shadow.", {"-g", "5"},
+         goodWith(both(goodFrame, script("5/gg05s.0.tif", "shadow to be drawn"))), 0,
+         "ERR: Sprite: shadow image ./5/gg05s.0.tif cannot be read: not a TIFF file: it is a text file. The frame goes on without its shadow.\n"},
+        {"ERR: FacedSpriteWshadow: frame image <file> cannot be read: <reason>. Its frame stays empty.", {"-p", "5"},
+         both(script("gp05.txt", "0 PROJECTILE_SPRITE { PROJECTILE_SPRITE_MOVE 1" + kFacedBlock + kAnim +
+                                     " PROJECTILE_SPRITE_FIREPOINTS 0 PROJECTILE_SPRITE_MOVEOFFSETS 0 }"),
+              script("5/gp05ma1.0.tif", "")),
+         0, "cannot be read: not a TIFF file: the file is empty. Its frame stays empty.\n"},
         {"Error in bitmap data.  Pixel with no associated alpha.", {"-g", "5"},
-         goodWith(frame("5/gg05a.0.tif", 8, 8, Filled(8, 8, 0x000A0AC8))), 255},
+         goodWith(frame("5/gg05a.0.tif", 8, 8, Filled(8, 8, 0x000A0AC8))), 255,
+         "Pixel with no associated alpha.  File ./5/gg05a.0.tif, x 0, y 0: colour (200, 10, 10) with alpha 0.\n"},
         {"Error in bitmap data.  Frame too large to encode.", {"-g", "5"},
          both(script("gg05.txt", Good(1, 200)), frame("5/gg05a.0.tif", 200, 170, Filled(200, 170, 0x80646464))), 255},
         {"Shadow file is in invalid format.", {"-g", "5"},
          goodWith(both(goodFrame, frame("5/gg05s.0.tif", 8, 8, Filled(8, 8, 0xFF808080)))), 255},
         // Troubleshooting.
-        {"TIFFOpen: : No such file or directory.", {"-x", "5"},
-         both(script("gx05.txt", "0 EFFECT_SPRITE { EFFECT_SPRITE_PLAY 0 EFFECT_SPRITE_FLASH 1" + PlainBlock(1, 8) + kAnim + " }"),
-              frame("5/gx05fa.0.tif", 8, 8, Frame(8, 8))),
-         0, "", true},
-        {"Expected keword UNIT_SPRITE_ATTACK not found", {"-u", "5"},
-         [](const TempDir& dir) {
-             dir.WriteFile("gu05.txt", "0 UNIT_SPRITE { UNIT_SPRITE_MOVE 1" + kFacedBlock + " ANIM 0 { }");
-             for (int f = 1; f <= 5; ++f)
-                 WriteTiff(dir, "5/gu05ma" + std::to_string(f) + ".0.tif", 8, 8, Frame(8, 8));
-         },
-         0},
-        // A good's broken ANIM block is reported, and the conversion still succeeds.
-        {"Conversion completed successfully.", {"-g", "5"},
-         both(script("gg05.txt", "0 GOOD_SPRITE { GOOD_SPRITE_IDLE 1" + PlainBlock(1, 8) + " ANIM 1 { ANIM_TYPE 0 }"), goodFrame), 0,
-         "ERR: gg05.txt line 0:Expected keword ANIM_NUM_FRAMES not found\n"},
+        {"Expected keword ANIM_TYPE not found", {"-u", "5"},
+         script("gu05.txt", "0 UNIT_SPRITE { UNIT_SPRITE_MOVE 1" + kFacedBlock + "\n ANIM 1 { ANIM_NUM_FRAMES 1"), 1,
+         "ERR: gu05.txt line 2:Expected keword ANIM_TYPE not found\nError in conversion process.\n"},
+        // A good's broken ANIM block fails the conversion before its frames are read.
+        {"Error in conversion process.", {"-g", "5"},
+         both(script("gg05.txt", "0 GOOD_SPRITE { GOOD_SPRITE_IDLE 1" + PlainBlock(1, 8) + " ANIM 1 { ANIM_TYPE 0 }"), goodFrame), 1,
+         "Good Processing 'gg05.txt'\nERR: gg05.txt line 1:Expected keword ANIM_NUM_FRAMES not found\nError in conversion process.\n"},
     };
 }
 
