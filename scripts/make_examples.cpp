@@ -541,7 +541,7 @@ Pose VictoryPose(int frame)
         p.lift = 1.6;
         p.footLift[0] = 0.6;
         p.footForward[0] = 0.8;
-        p.rightHand = {3.0, 26.0, 0.6};
+        p.rightHand = {3.0, 23.0, 0.6};
         p.leftHand = {-4.2, 17.5, 2.2};
         p.toolDirection = {0.1, 1, 0.05};
     }

@@ -9,6 +9,7 @@
 #include "script/Token.h"
 #include "sprite/FrameImages.h"
 #include "sprite/SpriteBlock.h"
+#include "sprite/SpriteImportObserver.h"
 
 int32_t FacingFromDelta(int32_t dx, int32_t dy)
 {
@@ -53,6 +54,10 @@ int FacedSprite::Import(uint16_t count, const FrameNameList* imageNames, const F
 {
     if (!CheckFrameCount("FacedSprite", count))
         return 0;
+    if (SpriteImportObserver* observer = CurrentSpriteImportObserver()) {
+        numFrames = count;
+        return observer->ObserveImport({this, kStoredFacings, hotPoints, imageNames, shadowNames, false, true});
+    }
 
     ReleaseFacingArrays();
     numFrames = count;

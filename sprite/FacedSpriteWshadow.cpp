@@ -8,6 +8,7 @@
 #include "script/Token.h"
 #include "sprite/FrameImages.h"
 #include "sprite/SpriteBlock.h"
+#include "sprite/SpriteImportObserver.h"
 
 FacedSpriteWshadow::FacedSpriteWshadow()
     : facingFrames{}, facingHalfFrames{}, facingShadows{}, facingHalfShadows{}, hasShadows(1), hotPoints{}
@@ -62,6 +63,10 @@ int FacedSpriteWshadow::ImportFrames(uint16_t count, const FrameNameList* imageN
 {
     if (!CheckFrameCount("FacedSpriteWshadow", count))
         return 0;
+    if (SpriteImportObserver* observer = CurrentSpriteImportObserver()) {
+        numFrames = count;
+        return observer->ObserveImport({this, kStoredFacings, hotPoints, imageNames, shadowNames, true, false});
+    }
 
     ReleaseFacingArrays();
     numFrames = count;

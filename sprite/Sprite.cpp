@@ -9,6 +9,7 @@
 #include "sprfile/SpriteFileIO.h"
 #include "sprite/FrameImages.h"
 #include "sprite/SpriteBlock.h"
+#include "sprite/SpriteImportObserver.h"
 
 EncodedFrame** NewFrameArray(uint16_t count)
 {
@@ -66,6 +67,10 @@ int Sprite::Import(uint16_t count, const FrameNameList& imageNames, const FrameN
 {
     if (!CheckFrameCount("Sprite", count))
         return 0;
+    if (SpriteImportObserver* observer = CurrentSpriteImportObserver()) {
+        numFrames = count;
+        return observer->ObserveImport({this, 1, &hotPoint, &imageNames, &shadowNames, false, false});
+    }
 
     ReleaseFrameArrays();
     numFrames = count;

@@ -1,6 +1,7 @@
 // sprtool build: converts every description script of a folder with
 // framesmith, only those whose .spr is out of date, several at a time.
 #include "sprtool/BuildProgress.h"
+#include "sprtool/CheckDiagnostic.h"
 #include "sprtool/ConversionOutcome.h"
 #include "sprtool/ParallelProcesses.h"
 #include "sprtool/ProgramLookup.h"
@@ -12,12 +13,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -31,9 +35,10 @@ const char kUsage[] =
     "gxNN.txt) by running framesmith in DIR, as `framesmith -u 3` and so on.\n"
     "framesmith is taken from the folder of sprtool, else from PATH.\n"
     "\n"
-    "A sprite is converted only when its .spr is missing or older than its\n"
-    "script, a script it imports, or a file in its frames folder DIR/<id>/\n"
-    "named like its frames (or when that folder changed).\n"
+    "A sprite is converted only when its .spr is missing or when its script, a\n"
+    "script it imports, or a file in its frames folder DIR/<id>/ named like its\n"
+    "frames was added, removed or changed since the last conversion, as recorded\n"
+    "in DIR/.built-from/.\n"
     "\n"
     "  -j N        run up to N conversions at once (default: the number of cores)\n"
     "  --force     convert every sprite, up to date or not\n"
@@ -41,7 +46,8 @@ const char kUsage[] =
     "  --quiet     show only the summary, with the failures' messages\n"
     "\n"
     "Each conversion's output is shown whole once it ends. The summary names\n"
-    "every failed sprite with framesmith's messages.\n"
+    "every failed sprite with framesmith's messages, and what `sprtool check`\n"
+    "finds in each converted sprite (run beside the conversions).\n"
     "Exit status: 0 when nothing failed, 1 when a conversion failed, 2 for a\n"
     "usage error.\n";
 
@@ -123,6 +129,7 @@ unsigned CoreCount()
 struct PlannedConversion {
     SpriteScript script;
     std::string reason;
+    SpriteInputs inputs;  // as examined before converting, for the record
 };
 
 std::string Describe(const SpriteScript& script)
@@ -141,8 +148,34 @@ struct FinishedConversion {
     ConversionOutcome outcome;
 };
 
+// What `sprtool check --json SCRIPT` reported, as its text lines.
+std::vector<std::string> CheckFindings(const ProcessResult& result)
+{
+    if (!result.startError.empty())
+        return {"sprtool check could not run: " + result.startError};
+    std::vector<std::string> lines;
+    try {
+        for (const nlohmann::json& entry : nlohmann::json::parse(result.out)) {
+            CheckDiagnostic diagnostic;
+            diagnostic.file = entry.at("file").get<std::string>();
+            diagnostic.line = entry.at("line").is_null() ? 0 : entry.at("line").get<int>();
+            diagnostic.column = entry.at("column").is_null() ? 0 : entry.at("column").get<int>();
+            diagnostic.severity = entry.at("severity") == "error" ? CheckDiagnostic::Severity::Error
+                                                                  : CheckDiagnostic::Severity::Warning;
+            diagnostic.message = entry.at("message").get<std::string>();
+            lines.push_back(FormatDiagnostic(diagnostic));
+        }
+    } catch (const nlohmann::json::exception&) {
+        return {"sprtool check ended without a report" +
+                (result.exitStatus >= 0 ? " (status " + std::to_string(result.exitStatus) + ")" : std::string())};
+    }
+    return lines;
+}
+
 void PrintSummary(std::size_t converted, std::size_t skipped, const std::vector<FinishedConversion>& failures,
-                  const std::vector<FinishedConversion>& withMessages, double seconds)
+                  const std::vector<FinishedConversion>& withMessages,
+                  const std::vector<std::pair<const PlannedConversion*, std::vector<std::string>>>& findings,
+                  double seconds)
 {
     std::printf("sprtool build: %zu converted, %zu skipped, %zu failed in %.1fs\n", converted, skipped,
                 failures.size(), seconds);
@@ -155,15 +188,53 @@ void PrintSummary(std::size_t converted, std::size_t skipped, const std::vector<
                     failure.plan->script.CommandLine().c_str());
         PrintMessages(failure.outcome.messages);
     }
+    for (const auto& [plan, lines] : findings) {
+        std::printf("check: %s\n", Describe(plan->script).c_str());
+        PrintMessages(lines);
+    }
+}
+
+// This program as a path a child started in another folder can run.
+std::string SelfPath()
+{
+    std::error_code error;
+    const fs::path self = fs::read_symlink("/proc/self/exe", error);
+    return error ? fs::absolute(SprtoolProgramPath()).string() : self.string();
+}
+
+void RecordInputs(const BuildOptions& options, const SpriteScript& script, const SpriteInputs& inputs)
+{
+    std::string error;
+    if (!WriteInputRecord(options.dir, script, inputs, &error))
+        std::fprintf(stderr, "sprtool build: cannot record what %s was built from (%s); it will be converted again\n",
+                     script.outputName.c_str(), error.c_str());
 }
 
 std::vector<PlannedConversion> PlanConversions(const BuildOptions& options, const std::vector<SpriteScript>& scripts)
 {
+    // Taken before any input is examined: a file modified at or after it may
+    // still change without its time showing it.
+    const std::int64_t clockNs = options.dryRun ? 0 : FileClockNow(options.dir);
     std::vector<PlannedConversion> plan;
     for (const SpriteScript& script : scripts) {
-        std::string reason = options.force ? std::string("--force") : ReasonToConvert(options.dir, script);
-        if (!reason.empty())
-            plan.push_back({script, reason});
+        SpriteInputs inputs = ExamineInputs(options.dir, script);
+        Freshness freshness;
+        if (options.force)
+            freshness.reason = "--force";
+        else
+            freshness = JudgeFreshness(options.dir, script, inputs);
+        if (options.dryRun) {
+            if (!freshness.reason.empty())
+                plan.push_back({script, freshness.reason, std::move(inputs)});
+            continue;
+        }
+        if (freshness.reason.empty() && !freshness.refreshRecord)
+            continue;
+        HashRecentInputs(options.dir, clockNs, inputs);
+        if (!freshness.reason.empty())
+            plan.push_back({script, freshness.reason, std::move(inputs)});
+        else
+            RecordInputs(options, script, inputs);
     }
     return plan;
 }
@@ -220,9 +291,14 @@ int RunBuild(const std::vector<std::string>& args)
         }
     }
 
+    // Each conversion is followed by `sprtool check` of its script, run as a
+    // job of its own so that the checks share the cores with the conversions.
+    const std::string self = plan.empty() ? std::string() : SelfPath();
     std::vector<ProcessJob> jobs;
-    for (const PlannedConversion& conversion : plan)
+    for (const PlannedConversion& conversion : plan) {
         jobs.push_back({framesmith, {conversion.script.Option(), conversion.script.IdArgument()}, options.dir});
+        jobs.push_back({self, {"check", "--json", "--", conversion.script.scriptName}, options.dir});
+    }
 
     if (!options.quiet && !plan.empty())
         std::printf("sprtool build: %zu to convert, %zu up to date\n", plan.size(), skipped);
@@ -236,13 +312,21 @@ int RunBuild(const std::vector<std::string>& args)
     constexpr unsigned kMostAtOnce = 256;
     const unsigned atOnce = std::min(options.jobs != 0 ? options.jobs : CoreCount(), kMostAtOnce);
     std::vector<std::optional<FinishedConversion>> finished(plan.size());
+    std::vector<std::vector<std::string>> checked(plan.size());
     RunProcessesInParallel(
         jobs, atOnce,
-        [&](std::size_t index, ProcessResult&& result) {
+        [&](std::size_t job, ProcessResult&& result) {
+            const std::size_t index = job / 2;
+            if (job % 2 == 1) {
+                checked[index] = CheckFindings(result);
+                return;
+            }
             const PlannedConversion& conversion = plan[index];
             ConversionOutcome outcome = JudgeConversion(result);
             if (progress)
                 progress->Finished(conversion.script.scriptName, outcome.succeeded, ShownOutput(conversion, result));
+            if (outcome.succeeded && conversion.inputs.problem.empty())
+                RecordInputs(options, conversion.script, conversion.inputs);
             finished[index] = FinishedConversion{&conversion, std::move(outcome)};
         },
         [&] {
@@ -263,7 +347,13 @@ int RunBuild(const std::vector<std::string>& args)
         else if (!done->outcome.messages.empty())
             withMessages.push_back(std::move(*done));
     }
-    PrintSummary(plan.size() - failures.size(), skipped, failures, withMessages, MonotonicSeconds() - startSeconds);
+    std::vector<std::pair<const PlannedConversion*, std::vector<std::string>>> findings;
+    for (std::size_t index = 0; index < plan.size(); ++index) {
+        if (!checked[index].empty())
+            findings.emplace_back(&plan[index], std::move(checked[index]));
+    }
+    PrintSummary(plan.size() - failures.size(), skipped, failures, withMessages, findings,
+                 MonotonicSeconds() - startSeconds);
     return failures.empty() ? 0 : kSprtoolFailure;
 }
 

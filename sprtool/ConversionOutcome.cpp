@@ -48,7 +48,25 @@ std::string WithoutProgress(const std::string& line)
     return line.substr(i);
 }
 
+std::vector<std::string> MessagesOfLines(const std::vector<std::string>& lines)
+{
+    std::vector<std::string> messages;
+    for (const std::string& line : lines) {
+        if (StartsWith(line, "Processing '") || StartsWith(line, "Good Processing '"))
+            continue;
+        const std::string message = WithoutProgress(line);
+        if (!message.empty())
+            messages.push_back(message);
+    }
+    return messages;
+}
+
 } // namespace
+
+std::vector<std::string> FramesmithMessages(const std::string& out)
+{
+    return MessagesOfLines(Lines(out));
+}
 
 ConversionOutcome JudgeConversion(const ProcessResult& result)
 {
@@ -62,13 +80,7 @@ ConversionOutcome JudgeConversion(const ProcessResult& result)
                                                          kSuccessLine) == 0;
     if (reportedSuccess)
         outLines.back().resize(outLines.back().size() - successLength);
-    for (const std::string& line : outLines) {
-        if (StartsWith(line, "Processing '") || StartsWith(line, "Good Processing '"))
-            continue;
-        const std::string message = WithoutProgress(line);
-        if (!message.empty())
-            outcome.messages.push_back(message);
-    }
+    outcome.messages = MessagesOfLines(outLines);
     if (!result.startError.empty()) {
         outcome.messages.push_back(result.startError);
         return outcome;
@@ -85,6 +97,8 @@ ConversionOutcome JudgeConversion(const ProcessResult& result)
     if (result.signal != 0) {
         outcome.messages.push_back("framesmith was ended by signal " + std::to_string(result.signal) + " (" +
                                    strsignal(result.signal) + ")");
+    } else if (result.exitStatus == 1 && !outLines.empty() && outLines.back() == "Error in conversion process.") {
+        // framesmith's own word for a failed conversion; the status adds nothing.
     } else if (result.exitStatus != 0) {
         outcome.messages.push_back("framesmith exited with status " + std::to_string(result.exitStatus));
     } else if (outcome.messages.empty()) {

@@ -6,8 +6,8 @@
 #include "sprtool/ChildProcess.h"
 
 // How one framesmith run went, read from its output and exit status:
-// framesmith exits 0 whether or not the conversion worked and tells the
-// outcome in its final line.
+// framesmith tells the outcome in its final line and its exit status; both
+// must say success.
 struct ConversionOutcome {
     bool succeeded = false;
     // framesmith's own messages (progress dots and the "Processing" line left
@@ -16,3 +16,7 @@ struct ConversionOutcome {
 };
 
 ConversionOutcome JudgeConversion(const ProcessResult& result);
+
+// The messages in what framesmith (or the library's import) printed on
+// standard output, progress and the "Processing" line left out.
+std::vector<std::string> FramesmithMessages(const std::string& out);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -142,12 +143,15 @@ TEST(Build, ReconvertsExactlyTheSpritesThatUseAChangedFile)
         // A frame removed (or added) changes its folder, which may matter to either user of it.
         {"a file removed from a frames folder", [](const TempDir& d) { fs::remove(d / "6/gx06fa.0.tif"); },
          {"gx06.txt"}},
+        {"a sprite file replaced by hand", [](const TempDir& d) { d.WriteFile("gc008.spr", "by hand"); },
+         {"gc008.txt"}},
+        {"a damaged record", [](const TempDir& d) { d.WriteFile(".built-from/gg09.inputs", "sprtool build inputs 1\nx"); },
+         {"gg09.txt"}},
     };
     for (const Case& c : cases) {
         TempDir dir;
         WriteSpriteFolder(dir.Path());
         ASSERT_EQ(RunBuild(dir.Path(), {"--quiet"}).exitCode, 0);
-        AgeInputs(dir.Path());
         c.change(dir);
 
         RunResult dryRun = RunBuild(dir.Path(), {"--dry-run"});
@@ -165,12 +169,93 @@ TEST(Build, ReconvertsExactlyTheSpritesThatUseAChangedFile)
     }
 }
 
+// The record's hash column for every input: "-" where size and time tell.
+std::vector<std::string> RecordedHashes(const fs::path& record)
+{
+    std::vector<std::string> hashes;
+    std::istringstream lines(ReadBinaryFile(record));
+    std::string line;
+    std::getline(lines, line);  // header
+    while (std::getline(lines, line)) {
+        if (line.rfind("output\t", 0) == 0)
+            continue;
+        // kind, size, time, hash, path
+        std::size_t at = 0;
+        for (int field = 0; field < 3; ++field)
+            at = line.find('\t', at) + 1;
+        hashes.push_back(line.substr(at, 1));
+    }
+    return hashes;
+}
+
+TEST(Build, ChangesThatSizeAndTimeHideAreConverted)
+{
+    // The frame's new contents keep its size, and its time does not move
+    // forward: an edit within the same tick of the file clock as the build
+    // read it, or an older copy put back with its time (cp -p, unzip).
+    struct Case {
+        const char* what;
+        int secondsFromNow;  // the frame's time when the first build examines it
+        std::function<void(const TempDir&, const fs::path& olderCopy)> change;
+    };
+    const Case cases[] = {
+        {"an edit within the same tick", 2,
+         [](const TempDir& d, const fs::path&) {
+             const fs::file_time_type time = fs::last_write_time(d / "9/gg09a.0.tif");
+             WriteFrame(d / "9/gg09a.0.tif", 33);
+             fs::last_write_time(d / "9/gg09a.0.tif", time);
+         }},
+        {"an older copy put back with cp -p", -100,
+         [](const TempDir& d, const fs::path& olderCopy) {
+             ASSERT_EQ(RunProgram("/bin/cp", {"-p", olderCopy.string(), (d / "9/gg09a.0.tif").string()}, d.Path())
+                           .exitCode,
+                       0);
+         }},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        WriteSpriteFolder(dir.Path());
+        TempDir older;
+        WriteFrame(older / "gg09a.0.tif", 33);
+        SetTimeFromNow(older / "gg09a.0.tif", -1000);
+        ASSERT_EQ(fs::file_size(older / "gg09a.0.tif"), fs::file_size(dir / "9/gg09a.0.tif"));
+        SetTimeFromNow(dir / "9/gg09a.0.tif", c.secondsFromNow);
+        ASSERT_EQ(RunBuild(dir.Path(), {"--quiet"}).exitCode, 0) << c.what;
+        const std::string before = ReadBinaryFile(dir / "gg09.spr");
+
+        c.change(dir, older / "gg09a.0.tif");
+        RunResult rebuild = RunBuild(dir.Path(), {});
+        EXPECT_EQ(ConvertedScripts(rebuild.out), std::vector<std::string>{"gg09.txt"}) << c.what << rebuild.out;
+        EXPECT_NE(ReadBinaryFile(dir / "gg09.spr"), before) << c.what;
+        EXPECT_TRUE(ConvertedScripts(RunBuild(dir.Path(), {}).out).empty()) << c.what;
+    }
+}
+
+TEST(Build, InputsOutsideTheClocksTickAreRecordedWithoutHashes)
+{
+    // So that a build with nothing changed only stats them.
+    TempDir dir;
+    WriteSpriteFolder(dir.Path());
+    AgeInputs(dir.Path());
+    ASSERT_EQ(RunBuild(dir.Path(), {"--quiet"}).exitCode, 0);
+    const std::vector<std::string> hashes = RecordedHashes(dir / ".built-from/gu07.inputs");
+    EXPECT_EQ(hashes, std::vector<std::string>(7, "-"));  // script, import, five frames
+
+    // A frame in the clock's tick (here: dated ahead of it) is hashed, and
+    // the next build, with nothing changed, converts nothing.
+    SetTimeFromNow(dir / "7/gu07ma2.0.tif", 2);
+    RunResult touched = RunBuild(dir.Path(), {"--quiet"});
+    EXPECT_NE(touched.out.find("1 converted, 4 skipped"), std::string::npos) << touched.out;
+    const std::vector<std::string> after = RecordedHashes(dir / ".built-from/gu07.inputs");
+    EXPECT_EQ(std::count(after.begin(), after.end(), "-"), 6);
+    EXPECT_TRUE(ConvertedScripts(RunBuild(dir.Path(), {}).out).empty());
+}
+
 TEST(Build, DryRunNamesTheReasonAndConvertsNothing)
 {
     TempDir dir;
     WriteSpriteFolder(dir.Path());
     ASSERT_EQ(RunBuild(dir.Path(), {"--quiet"}).exitCode, 0);
-    AgeInputs(dir.Path());
     fs::remove(dir / "gc008.spr");
     Touch(dir / "gu07.txt");
     Touch(dir / "9/gg09a.0.tif");
@@ -179,8 +264,8 @@ TEST(Build, DryRunNamesTheReasonAndConvertsNothing)
     RunResult result = RunBuild(dir.Path(), {"--dry-run"});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.out, "would convert city 8 (gc008.txt): gc008.spr is missing\n"
-                          "would convert good 9 (gg09.txt): frame file '9/gg09a.0.tif' is newer than gg09.spr\n"
-                          "would convert unit 7 (gu07.txt): gu07.txt is newer than gu07.spr\n"
+                          "would convert good 9 (gg09.txt): frame file '9/gg09a.0.tif' changed\n"
+                          "would convert unit 7 (gu07.txt): gu07.txt changed\n"
                           "sprtool build: 3 to convert, 2 up to date (dry run)\n");
     EXPECT_FALSE(fs::exists(dir / "gc008.spr"));
     EXPECT_EQ(ReadBinaryFile(dir / "gu07.spr"), before);
@@ -197,7 +282,6 @@ TEST(Build, FailedConversionKeepsTheOldSpriteFile)
     const std::string unit = ReadBinaryFile(dir / "gu07.spr");
     const std::string city = ReadBinaryFile(dir / "gc008.spr");
     const std::string good = ReadBinaryFile(dir / "gg09.spr");
-    AgeInputs(dir.Path());
 
     // A script error, a missing faced frame (framesmith ends midway, after
     // encoding the other facings), and a shadow it rejects after reading the frame.
@@ -223,7 +307,8 @@ TEST(Build, FailedConversionKeepsTheOldSpriteFile)
 
 TEST(Build, MessagesOfASuccessfulConversionAreInTheSummary)
 {
-    // framesmith reports a missing frame of a plain sprite and still succeeds.
+    // framesmith reports a missing frame of a plain sprite and still succeeds;
+    // `sprtool check` points at the sprite block that asks for it.
     TempDir dir;
     WriteSpriteFolder(dir.Path());
     dir.WriteFile("gg09.txt", GoodScript(2));
@@ -231,7 +316,30 @@ TEST(Build, MessagesOfASuccessfulConversionAreInTheSummary)
     EXPECT_EQ(result.exitCode, 0);
     const std::string summary = result.out.substr(result.out.find("sprtool build: 5 converted, 0 skipped, 0 failed"));
     EXPECT_EQ(summary.substr(summary.find('\n') + 1),
-              "converted with messages: good 9 (gg09.txt)\n    Could not find ./9/gg09a.1.tif.\n");
+              "converted with messages: good 9 (gg09.txt)\n    Could not find ./9/gg09a.1.tif.\n"
+              "check: good 9 (gg09.txt)\n"
+              "    gg09.txt:2:3: error: frame file 9/gg09a.1.tif is missing (its frame stays empty)\n");
+}
+
+TEST(Build, ATruncatedScriptFailsAndIsNamedWithItsSpot)
+{
+    TempDir dir;
+    WriteSpriteFolder(dir.Path());
+    ASSERT_EQ(RunBuild(dir.Path(), {"--quiet"}).exitCode, 0);
+    const std::string before = ReadBinaryFile(dir / "gg09.spr");
+    dir.WriteFile("gg09.txt", "0 GOOD_SPRITE { GOOD_SPRITE_IDLE 1 {");
+
+    RunResult result = RunBuild(dir.Path(), {"--quiet"});
+    EXPECT_EQ(result.exitCode, 1);
+    const std::string summary = result.out.substr(result.out.find("sprtool build: 0 converted, 4 skipped, 1 failed"));
+    EXPECT_EQ(summary.substr(summary.find('\n') + 1),
+              "failed: good 9 (gg09.txt): framesmith -g 9\n"
+              "    ERR: gg09.txt line 1:Expected keword SPRITE_NUM_FRAMES not found\n"
+              "    Error in conversion process.\n"
+              "check: good 9 (gg09.txt)\n"
+              "    gg09.txt:1:37: error: Expected keword SPRITE_NUM_FRAMES not found (expected SPRITE_NUM_FRAMES, "
+              "found end of file)\n");
+    EXPECT_EQ(ReadBinaryFile(dir / "gg09.spr"), before);
 }
 
 } // namespace

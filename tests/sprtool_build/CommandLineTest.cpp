@@ -156,7 +156,8 @@ TEST(BuildCommandLine, AbnormalEndsAreFailuresWithTheirCause)
     EXPECT_NE(result.out.find("failed: effect 2 (gx02.txt): framesmith -x 2\n    Processing...\n"),
               std::string::npos)
         << result.out;
-    EXPECT_EQ(result.out.find("effect 3"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("failed: effect 3"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("converted with messages: effect 3"), std::string::npos) << result.out;
 }
 
 } // namespace

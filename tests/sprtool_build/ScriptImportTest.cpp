@@ -1,5 +1,5 @@
 // Which `import`s of a script count as its dependencies, seen through
-// `sprtool build --dry-run`: a sprite whose only newer input is inc.txt is out
+// `sprtool build --dry-run`: a sprite whose only changed input is inc.txt is out
 // of date exactly when framesmith would read inc.txt.
 #include "sprtool_build/SpriteFolderFixture.h"
 
@@ -22,7 +22,7 @@ TEST(ScriptImports, FollowFramesmithsLexicalRules)
         std::string script;
         std::string reason;  // "" when the sprite is up to date
     };
-    const std::string newer = "imported script 'inc.txt' is newer than gg09.spr";
+    const std::string newer = "imported script 'inc.txt' changed";
     const Case cases[] = {
         {"plain import", "0 GOOD_SPRITE import \"inc.txt\"", newer},
         {"no space before the path", "0 GOOD_SPRITE{import\"inc.txt\"}", newer},
@@ -41,11 +41,13 @@ TEST(ScriptImports, FollowFramesmithsLexicalRules)
     for (const Case& c : cases) {
         TempDir dir;
         dir.WriteFile("gg09.txt", c.script);
-        dir.WriteFile("gg09.spr", "not looked at");
         dir.WriteFile("9/gg09a.0.tif", "");
         dir.WriteFile("old.txt", "WORD another");
         dir.WriteFile("inc.txt", "");
-        AgeInputs(dir.Path());
+        // The scripts are no sprites: a stand-in converts them, so that the
+        // build records what it read.
+        RunBuildWithStandIn(dir.Path(), {"--quiet"},
+                            "echo built > gg09.spr; echo 'Conversion completed successfully.'\n");
         Touch(dir / "inc.txt");
 
         RunResult result = RunBuild(dir.Path(), {"--dry-run"});
@@ -66,11 +68,10 @@ TEST(ScriptImports, PathsAreReadFromTheBuiltFolder)
     dir.WriteFile("gg09.txt", GoodScript(1) + "import \"sub/anim.txt\"\n");
     fs::create_directory(dir / "elsewhere");
     ASSERT_EQ(RunBuild(dir / "elsewhere", {dir.Path().string(), "--quiet"}).exitCode, 0);
-    AgeInputs(dir.Path());
     Touch(dir / "sub/anim.txt");
 
     RunResult result = RunBuild(dir / "elsewhere", {"--dry-run", dir.Path().string()});
-    EXPECT_EQ(result.out, "would convert good 9 (gg09.txt): imported script 'sub/anim.txt' is newer than gg09.spr\n"
+    EXPECT_EQ(result.out, "would convert good 9 (gg09.txt): imported script 'sub/anim.txt' changed\n"
                           "sprtool build: 1 to convert, 4 up to date (dry run)\n");
 }
 

@@ -36,9 +36,13 @@ void WriteText(const fs::path& path, const std::string& text)
 void WriteFrame(const fs::path& path, uint8_t shade)
 {
     fs::create_directories(path.parent_path());
+    // Three opaque pixels inside a clear border (so that `sprtool check` finds
+    // no art on the edge), the fourth, 10, left clear for WriteShadow.
     std::vector<uint8_t> rgba;
     for (int i = 0; i < 16; ++i) {
-        if (i % 5 == 0)
+        const int x = i % 4;
+        const int y = i / 4;
+        if (x == 0 || x == 3 || y == 0 || y == 3 || i == 10)
             rgba.insert(rgba.end(), {0, 0, 0, 0});  // transparent pixels carry no colour
         else
             rgba.insert(rgba.end(), {shade, static_cast<uint8_t>(i * 16), static_cast<uint8_t>(255 - shade), 255});
@@ -133,6 +137,16 @@ RunResult RunBuildWithPath(const std::string& sprtool, const fs::path& dir, cons
 RunResult RunBuild(const fs::path& dir, const std::vector<std::string>& args)
 {
     return RunBuildWithPath(SPRTOOL_EXE, dir, args, fs::path(FRAMESMITH_EXE).parent_path().string() + ":/usr/bin:/bin");
+}
+
+RunResult RunBuildWithStandIn(const fs::path& dir, const std::vector<std::string>& args, const std::string& body)
+{
+    testing_support::TempDir bin;
+    WriteText(bin / "framesmith", "#!/bin/sh\n" + body);
+    fs::permissions(bin / "framesmith", fs::perms::owner_all);
+    // sprtool takes the framesmith beside it first.
+    fs::create_symlink(SPRTOOL_EXE, bin / "sprtool");
+    return RunBuildWithPath((bin / "sprtool").string(), dir, args, bin.Path().string() + ":/usr/bin:/bin");
 }
 
 std::vector<std::string> ConvertedScripts(const std::string& out)

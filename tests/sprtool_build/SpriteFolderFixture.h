@@ -36,16 +36,18 @@ testing_support::RunResult RunBuild(const std::filesystem::path& dir, const std:
 testing_support::RunResult RunBuildWithPath(const std::string& sprtool, const std::filesystem::path& dir,
                                             const std::vector<std::string>& args, const std::string& path);
 
+// The same with a shell script of `body` as framesmith ($1 the option, $2 the id).
+testing_support::RunResult RunBuildWithStandIn(const std::filesystem::path& dir, const std::vector<std::string>& args,
+                                               const std::string& body);
+
 // Scripts named in the "converted NAME" / "FAILED NAME" lines of a build
 // whose output is not a terminal, in the order they appear.
 std::vector<std::string> ConvertedScripts(const std::string& out);
 
 // Dates every .spr under dir 50 seconds back and every other file and folder
-// 100 seconds back, so a build starts from a known state without waiting out
-// the file system's timestamp granularity.
+// 100 seconds back, so that no input is within a tick of the file clock.
 void AgeInputs(const std::filesystem::path& dir);
-// Marks a file changed after AgeInputs (10 seconds ago, so that a .spr written
-// now is newer).
+// Marks a file changed: dates it 10 seconds back.
 void Touch(const std::filesystem::path& path);
 void SetTimeFromNow(const std::filesystem::path& path, int seconds);
 

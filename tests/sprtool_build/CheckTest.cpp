@@ -1,0 +1,309 @@
+// sprtool check: one small good sprite that checks clean, and one mistake
+// made in it per case.
+#include "sprtool_build/SpriteFolderFixture.h"
+#include "support/TiffFixture.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::RunProgram;
+using testing_support::RunResult;
+using testing_support::TempDir;
+using testing_support::TiffAlpha;
+using testing_support::TiffOptions;
+using testing_support::WriteTiffRGBA;
+
+using Pixel = std::function<std::vector<uint8_t>(int x, int y)>;
+
+
+// A clear one-pixel border around an opaque block.
+Pixel FramedOf(int width, int height)
+{
+    return [=](int x, int y) {
+        if (x == 0 || y == 0 || x == width - 1 || y == height - 1)
+            return std::vector<uint8_t>{0, 0, 0, 0};
+        return std::vector<uint8_t>{200, static_cast<uint8_t>(x * 30), 40, 255};
+    };
+}
+const Pixel Framed = FramedOf(8, 8);
+
+void WriteImage(const fs::path& path, int width, int height, const Pixel& pixel, const TiffOptions& options = {})
+{
+    fs::create_directories(path.parent_path());
+    std::vector<uint8_t> rgba;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const std::vector<uint8_t> p = pixel(x, y);
+            rgba.insert(rgba.end(), p.begin(), p.end());
+        }
+    }
+    WriteTiffRGBA(path, width, height, rgba, options);
+}
+
+// A pixel of the block replaced.
+Pixel With(int atX, int atY, std::vector<uint8_t> value)
+{
+    return [=](int x, int y) { return x == atX && y == atY ? value : Framed(x, y); };
+}
+
+std::string GoodScript(const std::string& hotPoint = "4 4", const std::string& frameData = "0 1")
+{
+    return "# a good of two frames\n"
+           "0 GOOD_SPRITE {\n"
+           "  GOOD_SPRITE_IDLE 1\n"
+           "  { SPRITE_NUM_FRAMES 2 SPRITE_FIRST_FRAME 0 SPRITE_WIDTH 8 SPRITE_HEIGHT 8\n"
+           "    SPRITE_HOT_POINT " + hotPoint + " }\n"
+           "  ANIM 1 { ANIM_TYPE 1 ANIM_NUM_FRAMES 2 ANIM_PLAYBACK_TIME 100 ANIM_DELAY 0\n"
+           "    ANIM_FRAME_DATA " + frameData + "\n"
+           "    ANIM_MOVE_DELTAS 0 ANIM_TRANSPARENCIES 0 }\n"
+           "}\n";
+}
+
+// gg09.txt with frames 9/gg09a.0.tif and .1.tif and the shadow of frame 0.
+void WriteCleanGood(const TempDir& dir)
+{
+    dir.WriteFile("gg09.txt", GoodScript());
+    WriteImage(dir / "9/gg09a.0.tif", 8, 8, Framed);
+    WriteImage(dir / "9/gg09a.1.tif", 8, 8, Framed);
+    // White background, shadow where the block is clear below it.
+    WriteImage(dir / "9/gg09s.0.tif", 8, 8, [](int x, int y) {
+        const uint8_t level = y == 7 && x > 2 ? 0 : 255;
+        return std::vector<uint8_t>{level, level, level, 255};
+    });
+}
+
+RunResult RunCheck(const fs::path& dir, const std::vector<std::string>& args)
+{
+    std::vector<std::string> all{"check"};
+    all.insert(all.end(), args.begin(), args.end());
+    return RunProgram(SPRTOOL_EXE, all, dir);
+}
+
+TEST(Check, CleanSpritesAndTheBundledExamplesReportNothing)
+{
+    TempDir dir;
+    WriteCleanGood(dir);
+    RunResult clean = RunCheck(dir.Path(), {});
+    EXPECT_EQ(clean.exitCode, 0) << clean.out << clean.err;
+    EXPECT_EQ(clean.out, "");
+    EXPECT_EQ(clean.err, "");
+    // framesmith agrees that it is fine.
+    RunResult converted = RunProgram(FRAMESMITH_EXE, {"-g", "9"}, dir.Path());
+    EXPECT_EQ(converted.out, "Good Processing 'gg09.txt'\n [Idle..]\nConversion completed successfully.\n");
+
+    RunResult examples = RunCheck(dir.Path(), {EXAMPLES_DIR});
+    EXPECT_EQ(examples.exitCode, 0) << examples.out;
+    EXPECT_EQ(examples.out, "");
+}
+
+TEST(Check, EachMistakeIsReportedWhereItIs)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const TempDir&)> make;
+        std::string lines;  // everything reported
+    };
+    const Case cases[] = {
+        {"a misspelt keyword",
+         [](const TempDir& d) {
+             std::string script = GoodScript();
+             script.replace(script.find("SPRITE_WIDTH"), 12, "sprite_width");
+             d.WriteFile("gg09.txt", script);
+         },
+         "gg09.txt:4:46: error: Expected keword SPRITE_WIDTH not found (expected SPRITE_WIDTH, found sprite_width)"},
+        {"a script cut off inside the sprite block",
+         [](const TempDir& d) { d.WriteFile("gg09.txt", "0 GOOD_SPRITE { GOOD_SPRITE_IDLE 1 {"); },
+         "gg09.txt:1:37: error: Expected keword SPRITE_NUM_FRAMES not found (expected SPRITE_NUM_FRAMES, found end "
+         "of file)"},
+        {"a missing frames folder", [](const TempDir& d) { fs::remove_all(d / "9"); },
+         "gg09.txt: error: its frames folder 9/ is missing"},
+        {"a missing frame", [](const TempDir& d) { fs::remove(d / "9/gg09a.1.tif"); },
+         "gg09.txt:4:5: error: frame file 9/gg09a.1.tif is missing (its frame stays empty)"},
+        {"a PNG under a .tif name",
+         [](const TempDir& d) { d.WriteFile("9/gg09a.1.tif", std::string("\x89PNG\r\n\x1a\n", 8) + "rest"); },
+         "9/gg09a.1.tif: error: cannot be read: not a TIFF file: it is a PNG image"},
+        {"a frame of another size than the script says",
+         [](const TempDir& d) {
+             for (const char* frame : {"9/gg09a.0.tif", "9/gg09a.1.tif"})
+                 WriteImage(d / frame, 10, 8, FramedOf(10, 8));
+             WriteImage(d / "9/gg09s.0.tif", 10, 8, [](int, int) { return std::vector<uint8_t>(4, 255); });
+         },
+         "9/gg09a.0.tif: error: is 10 x 8 pixels, the script says 8 x 8"},
+        {"frames of two sizes", [](const TempDir& d) { WriteImage(d / "9/gg09a.1.tif", 8, 6, Framed); },
+         "9/gg09a.1.tif: error: is 8 x 6 pixels, the sprite's first frame 8 x 8 (framesmith refuses the sprite)"},
+        {"a shadow of another size",
+         [](const TempDir& d) { WriteImage(d / "9/gg09s.0.tif", 4, 4, [](int, int) { return std::vector<uint8_t>(4, 255); }); },
+         "9/gg09s.0.tif: error: is 4 x 4 pixels, its frame 8 x 8"},
+        {"a shadow that is a text file", [](const TempDir& d) { d.WriteFile("9/gg09s.0.tif", "shadow\n"); },
+         "9/gg09s.0.tif: warning: cannot be read: not a TIFF file: it is a text file (the frame goes on without its "
+         "shadow)"},
+        {"a frame without alpha",
+         [](const TempDir& d) {
+             TiffOptions noAlpha;
+             noAlpha.alpha = TiffAlpha::None;
+             WriteImage(d / "9/gg09a.1.tif", 8, 8, Framed, noAlpha);
+         },
+         "9/gg09a.1.tif: warning: has no alpha channel: it becomes an opaque box\n"
+         "9/gg09a.1.tif: warning: art touches the frame's edge (top, bottom, left, right): it may be cut off"},
+        {"colour with no alpha", [](const TempDir& d) { WriteImage(d / "9/gg09a.1.tif", 8, 8, With(0, 5, {90, 0, 0, 0})); },
+         "9/gg09a.1.tif: error: Pixel with no associated alpha at x 0, y 5: colour (90, 0, 0) with alpha 0"},
+        {"a hot point outside the frame", [](const TempDir& d) { d.WriteFile("gg09.txt", GoodScript("4 8")); },
+         "gg09.txt:4:5: warning: hot point (4, 8) lies outside the frame of 8 x 8"},
+        {"an ANIM frame beyond the sprite's frames", [](const TempDir& d) { d.WriteFile("gg09.txt", GoodScript("4 4", "0 2")); },
+         "gg09.txt:7:5: error: ANIM step 2 shows frame 2, but the sprite has 2 frames: the game shows frame 0 there"},
+        {"art on the edge", [](const TempDir& d) { WriteImage(d / "9/gg09a.0.tif", 8, 8, With(7, 3, {9, 9, 9, 255})); },
+         "9/gg09a.0.tif: warning: art touches the frame's edge (right): it may be cut off"},
+        {"the shadow colour in the art",
+         [](const TempDir& d) { WriteImage(d / "9/gg09a.1.tif", 8, 8, With(3, 2, {250, 1, 251, 255})); },
+         "9/gg09a.1.tif: warning: 1 pixel has the exact colour the encoder draws as shadow, first at x 3, y 2: colour "
+         "(250, 1, 251) with alpha 255"},
+        {"a frame file no script reads", [](const TempDir& d) { WriteImage(d / "9/gg9a.0.tif", 8, 8, Framed); },
+         "9/gg9a.0.tif: warning: no script reads this frame file"},
+        {"a script name framesmith ignores", [](const TempDir& d) { d.WriteFile("GU43.txt", ""); },
+         "GU43.txt: warning: framesmith reads no script of this name: did you mean gu43.txt?"},
+        {"an id without its padding", [](const TempDir& d) { d.WriteFile("gu5.txt", ""); },
+         "gu5.txt: warning: framesmith reads no script of this name: did you mean gu05.txt?"},
+        {"an id out of range", [](const TempDir& d) { d.WriteFile("gc100.txt", ""); },
+         "gc100.txt: warning: framesmith reads no script of this name: sprite ids run from 0 to 99"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        WriteCleanGood(dir);
+        c.make(dir);
+        RunResult result = RunCheck(dir.Path(), {});
+        EXPECT_EQ(result.out, c.lines + "\n") << c.what;
+        EXPECT_EQ(result.exitCode, c.lines.find(": error: ") != std::string::npos ? 1 : 0) << c.what;
+    }
+}
+
+TEST(Check, RefusesWhatFramesmithRefusesAndPassesTheRest)
+{
+    // check reads scripts through framesmith's own import: each refusal is an
+    // error at the spot framesmith names, and the folder of every kind passes.
+    struct Case {
+        const char* what;
+        const char* script;
+        std::string text;
+        std::string report;  // the first line check prints
+    };
+    const std::string faced = "{ SPRITE_NUM_FRAMES 1 SPRITE_FIRST_FRAME 0 SPRITE_WIDTH 4 SPRITE_HEIGHT 4\n";
+    const std::string kAnim = "ANIM 1 { ANIM_TYPE 1 ANIM_NUM_FRAMES 1 ANIM_PLAYBACK_TIME 100 ANIM_DELAY 0\n"
+                              " ANIM_FRAME_DATA 0 ANIM_MOVE_DELTAS 0 ANIM_TRANSPARENCIES 0 }\n";
+    const Case cases[] = {
+        {"nine hot point numbers", "gu07.txt",
+         "0 UNIT_SPRITE { UNIT_SPRITE_MOVE 1\n" + faced + " SPRITE_HOT_POINTS 2 3 2 3 2 3 2 3 2 }\n",
+         "gu07.txt:3:38: error: Expected number not found (expected number, found })"},
+        {"one hot point number", "gg09.txt", "0 GOOD_SPRITE { GOOD_SPRITE_IDLE 1\n" + faced + " SPRITE_HOT_POINT 2 }",
+         "gg09.txt:3:21: error: Expected number not found (expected number, found })"},
+        {"an action a city cannot have", "gc008.txt", "0 UNIT_SPRITE { UNIT_SPRITE_MOVE 1 " + faced,
+         "gc008.txt: error: Illegal unit action (Move) for a city sprite."},
+        {"flash frames unlike the effect's", "gx06.txt",
+         "0 EFFECT_SPRITE { EFFECT_SPRITE_PLAY 1\n" + faced + " SPRITE_HOT_POINT 2 2 }\n" + kAnim +
+             " EFFECT_SPRITE_FLASH 1\n{ SPRITE_NUM_FRAMES 2 SPRITE_FIRST_FRAME 0 SPRITE_WIDTH 4 SPRITE_HEIGHT 4\n"
+             " SPRITE_HOT_POINT 2 2 }\n" + kAnim + "}",
+         "gx06.txt: error: Must have same number of special frames as effect frames"},
+        {"a missing import", "gp07.txt", "0 PROJECTILE_SPRITE { import \"absent.txt\" }",
+         "gp07.txt: error: Could not open 'absent.txt'"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        sprtool_build_test::WriteSpriteFolder(dir.Path());
+        if (&c == &cases[0]) {
+            RunResult all = RunCheck(dir.Path(), {});
+            EXPECT_EQ(all.exitCode, 0) << all.out;
+            EXPECT_EQ(all.out, "");
+        }
+        dir.WriteFile(c.script, c.text);
+        RunResult checked = RunCheck(dir.Path(), {});
+        EXPECT_EQ(checked.out.substr(0, checked.out.find('\n')), c.report) << c.what << "\n" << checked.out;
+        EXPECT_EQ(checked.exitCode, 1) << c.what;
+
+        const std::string name = c.script;
+        const std::string id = std::to_string(std::stoi(name.substr(2, name.size() - 6)));
+        RunResult converted = RunProgram(FRAMESMITH_EXE, {"-" + name.substr(1, 1), id}, dir.Path());
+        EXPECT_NE(converted.exitCode, 0) << c.what << "\n" << converted.out;
+    }
+}
+
+TEST(Check, TheEncodersHaveTheLastWord)
+{
+    // Rows of 256 opaque pixels: the last row's offset no longer fits in 16 bits.
+    TempDir dir;
+    std::string script = GoodScript();
+    script.replace(script.find("SPRITE_WIDTH 8 SPRITE_HEIGHT 8"), 30, "SPRITE_WIDTH 258 SPRITE_HEIGHT 258");
+    script.replace(script.find("SPRITE_NUM_FRAMES 2"), 19, "SPRITE_NUM_FRAMES 1");
+    script.replace(script.find("ANIM_NUM_FRAMES 2"), 17, "ANIM_NUM_FRAMES 1");
+    script.replace(script.find("ANIM_FRAME_DATA 0 1"), 19, "ANIM_FRAME_DATA 0");
+    dir.WriteFile("gg09.txt", script);
+    WriteImage(dir / "9/gg09a.0.tif", 258, 258, FramedOf(258, 258));
+    RunResult result = RunCheck(dir.Path(), {});
+    EXPECT_EQ(result.out, "9/gg09a.0.tif: error: Error in bitmap data.  Frame too large to encode.\n") << result.out;
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(RunProgram(FRAMESMITH_EXE, {"-g", "9"}, dir.Path()).exitCode, 0);
+}
+
+TEST(Check, ReportsEveryProblemAsTextOrJson)
+{
+    TempDir dir;
+    WriteCleanGood(dir);
+    dir.WriteFile("gg09.txt", GoodScript("-1 4", "0 2"));
+    fs::remove(dir / "9/gg09a.1.tif");
+    dir.WriteFile("gu5.txt", "");
+
+    RunResult text = RunCheck(dir.Path(), {});
+    EXPECT_EQ(text.exitCode, 1);
+    EXPECT_EQ(text.out, "gu5.txt: warning: framesmith reads no script of this name: did you mean gu05.txt?\n"
+                        "gg09.txt:4:5: error: frame file 9/gg09a.1.tif is missing (its frame stays empty)\n"
+                        "gg09.txt:4:5: warning: hot point (-1, 4) lies outside the frame of 8 x 8\n"
+                        "gg09.txt:7:5: error: ANIM step 2 shows frame 2, but the sprite has 2 frames: the game "
+                        "shows frame 0 there\n");
+
+    RunResult json = RunCheck(dir.Path(), {"--json"});
+    EXPECT_EQ(json.exitCode, 1);
+    const nlohmann::json parsed = nlohmann::json::parse(json.out);
+    ASSERT_EQ(parsed.size(), 4u);
+    EXPECT_EQ(parsed[0], nlohmann::json({{"file", "gu5.txt"},
+                                         {"line", nullptr},
+                                         {"column", nullptr},
+                                         {"severity", "warning"},
+                                         {"code", "script-name"},
+                                         {"message", "framesmith reads no script of this name: did you mean gu05.txt?"}}));
+    EXPECT_EQ(parsed[3]["file"], "gg09.txt");
+    EXPECT_EQ(parsed[3]["line"], 7);
+    EXPECT_EQ(parsed[3]["column"], 5);
+    EXPECT_EQ(parsed[3]["severity"], "error");
+    EXPECT_EQ(parsed[3]["code"], "anim-frame-range");
+}
+
+TEST(Check, ScriptsGivenByPathAndUsageErrors)
+{
+    TempDir dir;
+    WriteCleanGood(dir);
+    dir.WriteFile("gg10.txt", "0 GOOD_SPRITE { GOOD_SPRITE_IDLE x }");
+    fs::create_directory(dir / "elsewhere");
+
+    // Only the scripts named are read, each in its own folder, shown as given.
+    RunResult one = RunCheck(dir / "elsewhere", {"../gg09.txt"});
+    EXPECT_EQ(one.exitCode, 0) << one.out;
+    EXPECT_EQ(one.out, "");
+    RunResult both = RunCheck(dir / "elsewhere", {"../gg09.txt", "../gg10.txt"});
+    EXPECT_EQ(both.exitCode, 1);
+    EXPECT_EQ(both.out.rfind("../gg10.txt:1:34: error: ", 0), 0u) << both.out;
+
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"--bogus"}, {"no-such-file"}, {".", "gg09.txt"}}) {
+        RunResult usage = RunCheck(dir.Path(), args);
+        EXPECT_EQ(usage.exitCode, 2) << args[0];
+        EXPECT_NE(usage.err.find("usage: sprtool check"), std::string::npos) << args[0];
+    }
+}
+
+} // namespace
