@@ -8,6 +8,7 @@
 #include "script/KeywordTable.h"
 #include "script/Token.h"
 #include "sprite/FrameImages.h"
+#include "sprite/HalfFrameFiles.h"
 #include "sprite/SpriteBlock.h"
 
 int32_t FacingFromDelta(int32_t dx, int32_t dy)
@@ -73,7 +74,8 @@ int FacedSprite::Import(uint16_t count, const FrameNameList* imageNames, const F
                                imageName);
             width = size.width;
             height = size.height;
-            facingHalfFrames[facing][i] = EncodeHalfFrame(loaded.image, loaded.shadow, width, height, buffer);
+            facingHalfFrames[facing][i] = EncodeMergedHalfFrame(loaded.image, loaded.shadow, loaded.halfImage,
+                                                                loaded.halfShadow, width, height, buffer);
             facingFrames[facing][i] = EncodeMergedFrame(loaded.image, loaded.shadow, width, height, buffer);
             std::printf(".");
             std::fflush(stdout);

@@ -5,6 +5,7 @@
 #include "image/FrameEncoder.h"
 #include "script/Token.h"
 #include "sprite/FrameImages.h"
+#include "sprite/HalfFrameFiles.h"
 #include "sprite/SpriteBlock.h"
 
 FacedSpriteWshadow::FacedSpriteWshadow()
@@ -84,12 +85,12 @@ int FacedSpriteWshadow::ImportFrames(uint16_t count, const FrameNameList* imageN
             if (result == FrameLoadResult::Loaded) {
                 facingFrames[facing][i] = EncodeFrameWhiteTransparent(loaded.image, width, height, buffer);
                 facingHalfFrames[facing][i] =
-                    EncodeHalfFrameWhiteTransparent(loaded.image, width, height, true, buffer);
+                    EncodeWhiteTransparentHalfFrame(loaded.image, loaded.halfImage, width, height, true, buffer);
                 if (loaded.shadow != nullptr) {
                     facingShadows[facing][i] = EncodeFrameWhiteTransparent(loaded.shadow, width, height, buffer);
                     // Point sampled, so key and background colours stay exact.
                     facingHalfShadows[facing][i] =
-                        EncodeHalfFrameWhiteTransparent(loaded.shadow, width, height, false, buffer);
+                        EncodeWhiteTransparentHalfFrame(loaded.shadow, loaded.halfShadow, width, height, false, buffer);
                 }
             }
             std::printf(".");

@@ -5,13 +5,16 @@
 
 #include "common/Diagnostics.h"
 #include "image/TiffFrameLoader.h"
+#include "sprite/HalfFrameFiles.h"
 #include "sprite/Sprite.h"
 
 void LoadedFrame::Release()
 {
     std::free(image);
     std::free(shadow);
-    image = shadow = nullptr;
+    std::free(halfImage);
+    std::free(halfShadow);
+    image = shadow = halfImage = halfShadow = nullptr;
 }
 
 FrameLoadResult LoadFrameImages(const char* label, const char* imageName, const char* shadowName, FrameSize& size,
@@ -32,6 +35,10 @@ FrameLoadResult LoadFrameImages(const char* label, const char* imageName, const 
     }
     size = FrameSize{width, height, true};
     out.image = image;
+    if (LoadHalfFrameFile(label, imageName, width, height, out.halfImage) == HalfFrameLoadResult::Refused) {
+        out.Release();
+        return FrameLoadResult::Refused;
+    }
 
     if (shadowName == nullptr)
         return FrameLoadResult::Loaded;
@@ -50,6 +57,10 @@ FrameLoadResult LoadFrameImages(const char* label, const char* imageName, const 
         return FrameLoadResult::Refused;
     }
     out.shadow = shadow;
+    if (LoadHalfFrameFile(label, shadowName, width, height, out.halfShadow) == HalfFrameLoadResult::Refused) {
+        out.Release();
+        return FrameLoadResult::Refused;
+    }
     return FrameLoadResult::Loaded;
 }
 

@@ -13,11 +13,14 @@ struct FrameSize {
     bool known;
 };
 
-// One frame's images (malloc blocks); either may be null. The half-size frames
-// are encoded from them directly (EncodeHalfFrame), without half-size images.
+// One frame's images (malloc blocks); any may be null. The half-size frames
+// are encoded from the hand-drawn halves where there are some, else from the
+// full-size images directly (EncodeHalfFrame), without half-size images.
 struct LoadedFrame {
     uint32_t* image = nullptr;
     uint32_t* shadow = nullptr;
+    uint32_t* halfImage = nullptr;   // NAME.half.tif beside the image (HalfFrameFiles.h)
+    uint32_t* halfShadow = nullptr;  // the same beside the shadow, read only when the shadow loaded
 
     LoadedFrame() = default;
     LoadedFrame(const LoadedFrame&) = delete;
@@ -29,7 +32,7 @@ struct LoadedFrame {
 enum class FrameLoadResult {
     Loaded,   // image present, shadow present when the file loaded
     Missing,  // the image file could not be loaded; nothing held, size unchanged
-    Refused,  // a size mismatch, reported under label; nothing held
+    Refused,  // a size mismatch or a bad half-size file, reported under label; nothing held
 };
 
 // Loads imageName and, when shadowName is not null, shadowName. A shadow that

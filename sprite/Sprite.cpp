@@ -8,6 +8,7 @@
 #include "script/Token.h"
 #include "sprfile/SpriteFileIO.h"
 #include "sprite/FrameImages.h"
+#include "sprite/HalfFrameFiles.h"
 #include "sprite/SpriteBlock.h"
 
 EncodedFrame** NewFrameArray(uint16_t count)
@@ -82,7 +83,8 @@ int Sprite::Import(uint16_t count, const FrameNameList& imageNames, const FrameN
         width = size.width;
         height = size.height;
         if (result == FrameLoadResult::Loaded) {
-            halfFrames[i] = EncodeHalfFrame(loaded.image, loaded.shadow, width, height, buffer);
+            halfFrames[i] = EncodeMergedHalfFrame(loaded.image, loaded.shadow, loaded.halfImage, loaded.halfShadow,
+                                                  width, height, buffer);
             frames[i] = EncodeMergedFrame(loaded.image, loaded.shadow, width, height, buffer);
         } else {
             std::printf("Could not find %s.\n", imageNames[i]);
