@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "common/Diagnostics.h"
+#include "image/FrameFileLoader.h"
 #include "image/HalveImage.h"
-#include "image/TiffFrameLoader.h"
 
 namespace {
 
@@ -18,26 +18,6 @@ struct FreeImage {
     void operator()(uint32_t* image) const { std::free(image); }
 };
 using OwnedImage = std::unique_ptr<uint32_t, FreeImage>;
-
-// The loading of one file, kept apart so the frame loader of the day is
-// called in one place: Loaded, or Absent (no such file), or Refused with the
-// reason in reason.
-HalfFrameLoadResult ReadFrameFile(const char* path, uint32_t*& pixels, uint16_t& width, uint16_t& height,
-                                  std::string& reason)
-{
-    // Most frames have no half-size file: looked for quietly, without libtiff's
-    // message for a file that is not there.
-    FILE* file = std::fopen(path, "rb");
-    if (file == nullptr)
-        return HalfFrameLoadResult::Absent;
-    std::fclose(file);
-    pixels = LoadTiffFrame(path, width, height);
-    if (pixels != nullptr)
-        return HalfFrameLoadResult::Loaded;
-    // A half-size file that is there but not a frame must not be passed over.
-    reason = "is not a frame image that can be read";
-    return HalfFrameLoadResult::Refused;
-}
 
 } // namespace
 
@@ -57,18 +37,19 @@ HalfFrameLoadResult LoadHalfFrameFile(const char* label, const char* frameName, 
     const std::string path = HalfFrameFileName(frameName);
     if (path.empty())
         return HalfFrameLoadResult::Absent;
-    uint32_t* pixels = nullptr;
-    uint16_t halfWidth = 0;
-    uint16_t halfHeight = 0;
-    std::string reason;
-    const HalfFrameLoadResult result = ReadFrameFile(path.c_str(), pixels, halfWidth, halfHeight, reason);
-    if (result == HalfFrameLoadResult::Absent)
-        return result;
-    if (result == HalfFrameLoadResult::Refused) {
+    // Through the one frame loader, so a half-size file may be of any layout
+    // or format a frame file may be.
+    FrameFileLoad half = LoadFrameFile(path.c_str());
+    if (half.status == FrameFileLoad::Status::Missing)
+        return HalfFrameLoadResult::Absent;
+    if (half.status == FrameFileLoad::Status::Unreadable) {
         std::printf("\n");
-        LogError(label, ": half-size file %s %s.", path.c_str(), reason.c_str());
-        return result;
+        LogError(label, ": half-size file %s cannot be read: %s.", path.c_str(), half.reason.c_str());
+        return HalfFrameLoadResult::Refused;
     }
+    uint32_t* pixels = half.pixels;
+    const uint16_t halfWidth = half.width;
+    const uint16_t halfHeight = half.height;
     if (halfWidth != width / 2 || halfHeight != height / 2) {
         std::printf("\n");
         LogError(label, ": half-size file %s is %u x %u pixels, half of its %u x %u frame is %u x %u.", path.c_str(),

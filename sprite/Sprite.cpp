@@ -86,6 +86,8 @@ int Sprite::Import(uint16_t count, const FrameNameList& imageNames, const FrameN
             halfFrames[i] = EncodeMergedHalfFrame(loaded.image, loaded.shadow, loaded.halfImage, loaded.halfShadow,
                                                   width, height, buffer);
             frames[i] = EncodeMergedFrame(loaded.image, loaded.shadow, width, height, buffer);
+        } else if (result == FrameLoadResult::Unreadable) {
+            std::printf("Could not find %s.%s\n", imageNames[i], UnreadableFrameDetail(loaded.reason).c_str());
         } else {
             std::printf("Could not find %s.\n", imageNames[i]);
         }
