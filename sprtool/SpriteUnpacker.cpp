@@ -110,12 +110,19 @@ void SpriteUnpacker::CheckRebuildable() const
     }
 
     if (UnitSpriteGroup* unit = file_.Unit()) {
-        const int flags[][2] = {{unit->GetAttackIsDirectional(), unit->GetSprite(1) != nullptr},
-                                {unit->GetIsDeath(), unit->GetSprite(3) != nullptr}};
-        for (const auto& flag : flags) {
-            if (flag[0] != 0 && (flag[0] != 1 || !flag[1]))
-                Refuse("a flag is " + std::to_string(flag[0]) +
-                       ", which its script keyword cannot give (1 with its action, else 0)");
+        struct Flag {
+            const char* keyword;
+            int32_t value;
+            bool actionPresent;
+        };
+        const Flag flags[] = {
+            {"UNIT_SPRITE_ATTACK_IS_DIRECTIONAL", unit->GetAttackIsDirectional(), unit->GetSprite(1) != nullptr},
+            {"UNIT_SPRITE_IS_DEATH", unit->GetIsDeath(), unit->GetSprite(3) != nullptr}};
+        for (const Flag& flag : flags) {
+            // The import sets a flag to 0 or 1, and only with its action.
+            if (flag.value != 0 && (flag.value != 1 || !flag.actionPresent))
+                Refuse(std::string(flag.keyword) + " is " + std::to_string(flag.value) +
+                       ", which its script cannot give (0, or 1 with its action)");
         }
         const uint16_t counts[] = {unit->GetFirePointCount(), unit->GetWorkFirePointCount()};
         for (int kind = 0; kind < 2; ++kind) {

@@ -330,6 +330,9 @@ TEST(SprtoolUnpack, BadInputLeavesTheFolderAsItWas)
         run += 2 * (1 + ((word(run) >> 8 & 0xF) == RUN_ALPHA));
     keyColour[run + 2] = '\x1F';
     keyColour[run + 3] = '\xF8';
+    // The unit file ends with its two flags; the import only ever sets 0 or 1.
+    std::string flagTwo = unit;
+    flagTwo[flagTwo.size() - 2] = 2;
     struct Case {
         const char* name;
         std::string file;  // the name it is given
@@ -346,6 +349,8 @@ TEST(SprtoolUnpack, BadInputLeavesTheFolderAsItWas)
         {"a damaged frame", "gu03.spr", damagedFrame, {}, 1, "sprtool: gu03.spr: "},
         {"a colour framesmith would not store", "gu03.spr", keyColour, {}, 1,
          "sprtool: gu03.spr: framesmith cannot rebuild it: Move facing 0 frame 0 is not stored as framesmith encodes"},
+        {"a flag no script gives", "gu03.spr", flagTwo, {}, 1,
+         "sprtool: gu03.spr: framesmith cannot rebuild it: UNIT_SPRITE_ATTACK_IS_DIRECTIONAL is 2"},
         {"an effect named as a unit", "gu03.spr", effect, {}, 1,
          "sprtool: gu03.spr: it holds a effect group, but gu03 names a unit"},
         {"a unit named as a city", "gc003.spr", unit, {}, 1,
