@@ -7,6 +7,7 @@
 #include "group/ProjectileSpriteGroup.h"
 #include "group/UnitSpriteGroup.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -78,6 +79,18 @@ const ConversionOption kOptions[] = {
     {"-c", 4, "./gc%#.3d.spr", ConvertUnit},
 };
 
+// The id as a whole decimal number (white space and a sign in front, as strtol
+// takes them). Anything else is refused rather than read up to its first
+// stray character: "7x" must not convert sprite 7, nor "abc" sprite 0.
+bool ParseSpriteId(const char* text, long& id)
+{
+    char* end = nullptr;
+    errno = 0;
+    id = std::strtol(text, &end, 10);
+    const bool anyDigit = std::strpbrk(text, "0123456789") != nullptr;
+    return anyDigit && end != text && *end == '\0' && errno == 0;
+}
+
 void PrintUsage()
 {
     std::printf("\nframesmith 0.3: turns a bunch o' tifs into an '.SPR'\n\n");
@@ -100,9 +113,9 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    long id = std::strtol(argv[2], nullptr, 10);
+    long id = 0;
     // Compared unsigned, so negative ids are out of range too.
-    if (static_cast<unsigned long>(id) > kMaxSpriteId) {
+    if (!ParseSpriteId(argv[2], id) || static_cast<unsigned long>(id) > kMaxSpriteId) {
         std::printf("Sprite ID must be between 0 and 99.\n");
         return 255;
     }
@@ -126,6 +139,7 @@ int main(int argc, char** argv)
         std::printf("invalid option used (%s)\n", argv[1]);
     }
 
+    // The status tells the outcome, so that make, a shell's && or a CI job see a failure.
     std::printf(succeeded ? "Conversion completed successfully.\n" : "Error in conversion process.\n");
-    return 0;
+    return succeeded ? 0 : 1;
 }

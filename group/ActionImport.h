@@ -6,20 +6,28 @@
 #include "group/Anim.h"
 #include "script/Token.h"
 
-// The end of every action's import: the group takes the imported sprite (in
-// place of any it held), the progress line closes, and the ANIM block that
-// follows the sprite block is read into the action's animation. As everywhere
-// in the imports, a failed ANIM block is left for the next expectation to report.
-// A ConversionError from the reading leaves the group holding the sprite and
-// no half-read animation.
+// Every action of an import reads its sprite block and the ANIM block after it
+// before any frame is loaded, so a broken script stops the import at its first
+// error, with the tokenizer's message and nothing after it.
+
+// The ANIM block of an action; nullptr after the tokenizer's message when it is broken.
+inline std::unique_ptr<Anim> ParseActionAnim(Token& token)
+{
+    auto anim = std::make_unique<Anim>();
+    if (!anim->Parse(token))
+        return nullptr;
+    return anim;
+}
+
+// The end of every action's import: the group takes the imported sprite and
+// its animation (in place of any it held), and the progress line closes.
 template <typename SpriteType>
-void StoreImportedAction(SpriteType*& spriteSlot, std::unique_ptr<SpriteType> sprite, Anim*& animSlot, Token& token)
+void StoreImportedAction(SpriteType*& spriteSlot, std::unique_ptr<SpriteType> sprite, Anim*& animSlot,
+                         std::unique_ptr<Anim> anim)
 {
     delete spriteSlot;
     spriteSlot = sprite.release();
-    std::printf("]\n");
-    auto anim = std::make_unique<Anim>();
-    anim->Parse(token);
     delete animSlot;
     animSlot = anim.release();
+    std::printf("]\n");
 }

@@ -21,15 +21,6 @@ uint32_t RealClock() {
 
 AnimClock currentClock = RealClock;
 
-// Reads one token that must be a number; 0 (and no message) otherwise.
-int ReadNumber(Token& token, int32_t* out) {
-    if (token.Next() != kw::TOKEN_NUMBER) {
-        return 0;
-    }
-    token.GetInt(out);
-    return 1;
-}
-
 }  // namespace
 
 void SetAnimClock(AnimClock clock) { currentClock = clock != nullptr ? clock : RealClock; }
@@ -106,7 +97,11 @@ int Anim::Parse(Token& token) {
     int result = 0;
     int32_t value = 0;
     do {
-        if (!token.ExpectKeywordInt(kw::ANIM, &value) || value == 0) {
+        if (!token.ExpectKeywordInt(kw::ANIM, &value)) {
+            break;
+        }
+        if (value == 0) {
+            token.ReportError("a number other than 0", "ANIM 0 is out of range: any number but 0 is allowed.");
             break;
         }
         if (!token.ExpectOpenBrace()) {
@@ -130,12 +125,12 @@ int Anim::Parse(Token& token) {
         delay = static_cast<uint16_t>(value);
 
         frames = MemAllocArray<uint16_t>(numFrames);
-        if (!token.Match(kw::ANIM_FRAME_DATA)) {
+        if (!token.ExpectKeyword(kw::ANIM_FRAME_DATA)) {
             break;
         }
         bool ok = true;
         for (uint16_t i = 0; i < numFrames && ok; ++i) {
-            ok = ReadNumber(token, &value) != 0;
+            ok = token.ExpectNumber(&value) != 0;
             if (ok) {
                 frames[i] = static_cast<uint16_t>(value);
             }
@@ -155,7 +150,7 @@ int Anim::Parse(Token& token) {
             for (uint16_t i = 0; i < numFrames && ok; ++i) {
                 int32_t x = 0;
                 int32_t y = 0;
-                ok = ReadNumber(token, &x) && ReadNumber(token, &y);
+                ok = token.ExpectNumber(&x) && token.ExpectNumber(&y);
                 if (ok) {
                     deltas[i].x = x;
                     deltas[i].y = y;
@@ -178,7 +173,7 @@ int Anim::Parse(Token& token) {
                 break;
             }
             for (uint16_t i = 0; i < numFrames && ok; ++i) {
-                ok = ReadNumber(token, &value) != 0;
+                ok = token.ExpectNumber(&value) != 0;
                 if (ok) {
                     transparencies[i] = static_cast<uint16_t>(value);
                 }

@@ -43,7 +43,13 @@ int EffectSpriteGroup::Import(uint16_t spriteNumber) {
     }
     if (present != 0) {
         auto sprite = std::make_unique<Sprite>();
-        sprite->Parse(token);
+        if (!sprite->Parse(token)) {
+            return 0;
+        }
+        std::unique_ptr<Anim> anim = ParseActionAnim(token);
+        if (anim == nullptr) {
+            return 0;
+        }
         printf(" [Effect");
         effectFrames = sprite->GetNumFrames();
         int names = NamesToFill(effectFrames);
@@ -55,7 +61,7 @@ int EffectSpriteGroup::Import(uint16_t spriteNumber) {
         if (!sprite->Import(effectFrames, imageNames[0], shadowNames[0])) {
             return 0;
         }
-        StoreImportedAction(sprites[kEffect], std::move(sprite), anims[kEffect], token);
+        StoreImportedAction(sprites[kEffect], std::move(sprite), anims[kEffect], std::move(anim));
     }
 
     if (!token.ExpectKeywordInt(kw::EFFECT_SPRITE_FLASH, &present)) {
@@ -63,7 +69,13 @@ int EffectSpriteGroup::Import(uint16_t spriteNumber) {
     }
     if (present != 0) {
         auto sprite = std::make_unique<Sprite>();
-        sprite->Parse(token);
+        if (!sprite->Parse(token)) {
+            return 0;
+        }
+        std::unique_ptr<Anim> anim = ParseActionAnim(token);
+        if (anim == nullptr) {
+            return 0;
+        }
         printf(" [Flash");
         if (effectFrames != 0 && sprite->GetNumFrames() != effectFrames) {
             printf("\n Must have same number of special frames as effect frames ");
@@ -78,7 +90,7 @@ int EffectSpriteGroup::Import(uint16_t spriteNumber) {
         if (!sprite->Import(sprite->GetNumFrames(), imageNames[0], shadowNames[0])) {
             return 0;
         }
-        StoreImportedAction(sprites[kFlash], std::move(sprite), anims[kFlash], token);
+        StoreImportedAction(sprites[kFlash], std::move(sprite), anims[kFlash], std::move(anim));
     }
     return 1;
 }

@@ -43,7 +43,13 @@ int GoodSpriteGroup::Import(uint16_t spriteNumber) {
     }
     if (hasIdle != 0) {
         auto sprite = std::make_unique<Sprite>();
-        sprite->Parse(token);
+        if (!sprite->Parse(token)) {
+            return 0;
+        }
+        std::unique_ptr<Anim> anim = ParseActionAnim(token);
+        if (anim == nullptr) {
+            return 0;
+        }
         printf(" [Idle");
         int names = NamesToFill(sprite->GetNumFrames());
         for (int i = 0; i < names; ++i) {
@@ -54,7 +60,7 @@ int GoodSpriteGroup::Import(uint16_t spriteNumber) {
         if (!sprite->Import(sprite->GetNumFrames(), imageNames[0], shadowNames[0])) {
             return 0;
         }
-        StoreImportedAction(sprites[0], std::move(sprite), anims[0], token);
+        StoreImportedAction(sprites[0], std::move(sprite), anims[0], std::move(anim));
     }
     return 1;
 }

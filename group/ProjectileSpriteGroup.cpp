@@ -54,7 +54,13 @@ int ProjectileSpriteGroup::Import(uint16_t spriteNumber) {
     }
     if (present != 0) {
         auto sprite = std::make_unique<FacedSpriteWshadow>();
-        sprite->Parse(token);
+        if (!sprite->Parse(token)) {
+            return 0;
+        }
+        std::unique_ptr<Anim> anim = ParseActionAnim(token);
+        if (anim == nullptr) {
+            return 0;
+        }
         printf(" [Move");
         int names = NamesToFill(sprite->GetNumFrames());
         for (int f = 0; f < kFacings; ++f) {
@@ -67,7 +73,7 @@ int ProjectileSpriteGroup::Import(uint16_t spriteNumber) {
         if (!sprite->Import(sprite->GetNumFrames(), imageNames.get(), shadowNames.get())) {
             return 0;
         }
-        StoreImportedAction(sprites[0], std::move(sprite), anims[0], token);
+        StoreImportedAction(sprites[0], std::move(sprite), anims[0], std::move(anim));
     }
 
     int32_t count = 0;
@@ -77,8 +83,8 @@ int ProjectileSpriteGroup::Import(uint16_t spriteNumber) {
     // More sets than the table holds would overrun it, and a negative count
     // would be stored as 65535 sets.
     if (count < 0 || count > kMaxFirePointSets) {
-        LogError(token.ErrorPrefix(), "%s %d is out of range: from 0 to %d sets are allowed.",
-                 KeywordName(kw::PROJECTILE_SPRITE_FIREPOINTS), count, kMaxFirePointSets);
+        token.ReportError("a count from 0 to 8", "%s %d is out of range: from 0 to %d sets are allowed.",
+                          KeywordName(kw::PROJECTILE_SPRITE_FIREPOINTS), count, kMaxFirePointSets);
         return 0;
     }
     if (count != 0) {
@@ -88,7 +94,9 @@ int ProjectileSpriteGroup::Import(uint16_t spriteNumber) {
                 return 0;
             }
             for (POINT& point : firePoints[set]) {
-                point = token.GetPoint();
+                if (!token.ExpectPoint(&point)) {
+                    return 0;
+                }
             }
             if (!token.ExpectCloseBrace()) {
                 return 0;
@@ -104,7 +112,9 @@ int ProjectileSpriteGroup::Import(uint16_t spriteNumber) {
             return 0;
         }
         for (POINT& offset : moveOffsets) {
-            offset = token.GetPoint();
+            if (!token.ExpectPoint(&offset)) {
+                return 0;
+            }
         }
         if (!token.ExpectCloseBrace()) {
             return 0;

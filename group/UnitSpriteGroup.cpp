@@ -50,8 +50,8 @@ int ReadPointSets(Token& token, int32_t keyword, uint16_t& count, POINT (&sets)[
         return 0;
     }
     if (n < 0 || n > UnitSpriteGroup::kMaxFirePointSets) {
-        LogError(token.ErrorPrefix(), "%s %d is out of range: from 0 to %d sets are allowed.", KeywordName(keyword),
-                 n, UnitSpriteGroup::kMaxFirePointSets);
+        token.ReportError("a count from 0 to 8", "%s %d is out of range: from 0 to %d sets are allowed.",
+                          KeywordName(keyword), n, UnitSpriteGroup::kMaxFirePointSets);
         return 0;
     }
     if (n == 0) {
@@ -63,7 +63,9 @@ int ReadPointSets(Token& token, int32_t keyword, uint16_t& count, POINT (&sets)[
             return 0;
         }
         for (int f = 0; f < UnitSpriteGroup::kFacings; ++f) {
-            sets[k][f] = token.GetPoint();
+            if (!token.ExpectPoint(&sets[k][f])) {
+                return 0;
+            }
         }
         if (!token.ExpectCloseBrace()) {
             return 0;
@@ -131,7 +133,13 @@ struct ActionImport {
     // Patterns take directory, sprite number, facing number (1 to 5), frame number.
     int Faced(int action, const char* label, const char* imagePattern, const char* shadowPattern) {
         auto sprite = std::make_unique<FacedSprite>();
-        sprite->Parse(token);
+        if (!sprite->Parse(token)) {
+            return 0;
+        }
+        std::unique_ptr<Anim> anim = ParseActionAnim(token);
+        if (anim == nullptr) {
+            return 0;
+        }
         printf("%s", label);
         std::unique_ptr<FrameNameList[]> imageNames = NewNameLists(kStoredFacings);
         std::unique_ptr<FrameNameList[]> shadowNames = NewNameLists(kStoredFacings);
@@ -146,13 +154,22 @@ struct ActionImport {
         if (!sprite->Import(sprite->GetNumFrames(), imageNames.get(), shadowNames.get())) {
             return 0;
         }
-        return Store(action, std::move(sprite));
+        StoreImportedAction(group.sprites[action], std::unique_ptr<Sprite>(std::move(sprite)), group.anims[action],
+                            std::move(anim));
+        return 1;
     }
 
     // Unit patterns take directory, sprite number, facing number, frame
     // number; the city pattern has no facing number.
-    int Plain(int action, std::unique_ptr<Sprite> sprite, const char* label, bool city, const char* imagePattern,
-              const char* shadowPattern) {
+    int Plain(int action, const char* label, bool city, const char* imagePattern, const char* shadowPattern) {
+        auto sprite = std::make_unique<Sprite>();
+        if (!sprite->Parse(token)) {
+            return 0;
+        }
+        std::unique_ptr<Anim> anim = ParseActionAnim(token);
+        if (anim == nullptr) {
+            return 0;
+        }
         printf("%s", label);
         std::unique_ptr<FrameNameList[]> imageNames = NewNameLists(1);
         std::unique_ptr<FrameNameList[]> shadowNames = NewNameLists(1);
@@ -171,11 +188,7 @@ struct ActionImport {
         if (!sprite->Import(sprite->GetNumFrames(), imageNames[0], shadowNames[0])) {
             return 0;
         }
-        return Store(action, std::move(sprite));
-    }
-
-    int Store(int action, std::unique_ptr<Sprite> sprite) {
-        StoreImportedAction(group.sprites[action], std::move(sprite), group.anims[action], token);
+        StoreImportedAction(group.sprites[action], std::move(sprite), group.anims[action], std::move(anim));
         return 1;
     }
 };
@@ -240,9 +253,7 @@ int UnitSpriteGroup::Import(uint16_t spriteNumber, int32_t kind) {
         return 0;
     }
     if (present != 0) {
-        auto sprite = std::make_unique<Sprite>();
-        sprite->Parse(token);
-        if (!import.Plain(ACTION_IDLE, std::move(sprite), unit ? " [Idle" : " [City", !unit, "%sgu%.2dia%d.%d.tif",
+        if (!import.Plain(ACTION_IDLE, unit ? " [Idle" : " [City", !unit, "%sgu%.2dia%d.%d.tif",
                           "%sgu%.2dis%d.%d.tif")) {
             return 0;
         }
@@ -255,14 +266,12 @@ int UnitSpriteGroup::Import(uint16_t spriteNumber, int32_t kind) {
         if (!unit) {
             return CityRefuses("Victory");
         }
-        auto sprite = std::make_unique<Sprite>();
         int32_t death = 0;
         if (!token.ExpectKeywordInt(kw::UNIT_SPRITE_IS_DEATH, &death)) {
             return 0;
         }
         isDeath = death != 0 ? 1 : 0;
-        sprite->Parse(token);
-        if (!import.Plain(ACTION_VICTORY, std::move(sprite), " [Victory", false, "%sgu%.2dva%d.%d.tif", "%sgu%.2dvs%d.%d.tif")) {
+        if (!import.Plain(ACTION_VICTORY, " [Victory", false, "%sgu%.2dva%d.%d.tif", "%sgu%.2dvs%d.%d.tif")) {
             return 0;
         }
     }
@@ -292,7 +301,9 @@ int UnitSpriteGroup::Import(uint16_t spriteNumber, int32_t kind) {
             return 0;
         }
         for (POINT& offset : moveOffsets) {
-            offset = token.GetPoint();
+            if (!token.ExpectPoint(&offset)) {
+                return 0;
+            }
         }
         if (!token.ExpectCloseBrace()) {
             return 0;
@@ -307,11 +318,13 @@ int UnitSpriteGroup::Import(uint16_t spriteNumber, int32_t kind) {
             return 0;
         }
         for (int action = 0; action < kActionCount; ++action) {
-            if (!token.Match(kShieldKeywords[action])) {
+            if (!token.ExpectKeyword(kShieldKeywords[action])) {
                 return 0;
             }
             for (POINT& point : shieldPoints[action]) {
-                point = token.GetPoint();
+                if (!token.ExpectPoint(&point)) {
+                    return 0;
+                }
             }
         }
         if (!token.ExpectCloseBrace()) {

@@ -101,7 +101,7 @@ int Sprite::Parse(Token& token)
 {
     if (!ParseSpriteSizeFields(token, *this))
         return 0;
-    if (!token.Match(kw::SPRITE_HOT_POINT))
+    if (!token.ExpectKeyword(kw::SPRITE_HOT_POINT))
         return 0;
     int32_t x = 0;
     int32_t y = 0;

@@ -25,15 +25,12 @@ int ParseSpriteSizeFields(Token& token, Sprite& sprite)
 
 int ReadScriptNumber(Token& token, int32_t& out)
 {
-    if (token.Next() != kw::TOKEN_NUMBER)
-        return 0;
-    token.GetInt(&out);
-    return 1;
+    return token.ExpectNumber(&out);
 }
 
 int ParseHotPointsAndClose(Token& token, POINT hotPoints[kStoredFacings])
 {
-    if (!token.Match(kw::SPRITE_HOT_POINTS))
+    if (!token.ExpectKeyword(kw::SPRITE_HOT_POINTS))
         return 0;
     for (int facing = 0; facing < kStoredFacings; ++facing) {
         int32_t x = 0;

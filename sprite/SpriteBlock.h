@@ -13,10 +13,10 @@ class Token;
 // "{" and the four size fields into sprite; each field is stored as soon as it
 // is read. 1, or 0 after the tokenizer's message.
 int ParseSpriteSizeFields(Token& token, Sprite& sprite);
-// Next token as an integer; 0 without a message when it is not a number.
+// Next token as an integer; 0 after the tokenizer's message when it is not a number.
 int ReadScriptNumber(Token& token, int32_t& out);
 // SPRITE_HOT_POINTS, five x y pairs (each stored once both numbers are read),
-// then "}". 0 without a message inside the points.
+// then "}". 1, or 0 after the tokenizer's message.
 int ParseHotPointsAndClose(Token& token, POINT hotPoints[kStoredFacings]);
 
 // "\t{" and the four size fields.

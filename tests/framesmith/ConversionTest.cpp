@@ -149,14 +149,15 @@ TEST(Conversion, FailedImportWritesNothingAndKeepsAnOldFile)
     dir.WriteFile("gg05.txt", "0 GOOD_SPRITE { GOOD_SPRITE_IDLE }");
     dir.WriteFile("gg05.spr", "previous");
     RunResult result = RunFramesmith(dir, "-g", "5");
-    EXPECT_EQ(result.out, "Good Processing 'gg05.txt'\nERR: gg05.txt line 0:Expected number not found\n"
+    EXPECT_EQ(result.out, "Good Processing 'gg05.txt'\nERR: gg05.txt line 1:Expected number not found\n"
                           "Error in conversion process.\n");
-    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(dir.ReadFile("gg05.spr"), "previous");
 
     dir.WriteFile("gg06.txt", "0 UNIT_SPRITE { }");
     result = RunFramesmith(dir, "-g", "6");
     EXPECT_EQ(result.out, "File is not a Good file or is corrupted.\nError in conversion process.\n");
+    EXPECT_EQ(result.exitCode, 1);
     EXPECT_FALSE(dir.Exists("gg06.spr"));
 }
 
@@ -173,7 +174,7 @@ TEST(Conversion, WriteFailureIsReportedAndKeepsTheOldFile)
     });
     EXPECT_EQ(result.out, "Good Processing 'gg01.txt'\n [Idle....]\nERR: SpriteFileCould not write './gg01.spr'.\n"
                           "Error in conversion process.\n");
-    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(dir.ReadFile("gg01.spr"), "previous");
     // No temporary file is left behind.
     for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))

@@ -37,37 +37,40 @@ TEST(Driver, WrongArgumentCountPrintsUsageAndExits1)
     }
 }
 
-TEST(Driver, IdOutOfRangeIsRejectedBeforeTheOption)
+// Ids that are not whole decimal numbers are refused like those out of range.
+TEST(Driver, IdOutOfRangeOrNotANumberIsRejectedBeforeTheOption)
 {
     TempDir dir;
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"-u", "-1"}, {"-u", "100"}, {"-q", "500"}, {"-g", "4294967296"}, {"-c", "-4294967295"}}) {
+             {"-u", "-1"}, {"-u", "100"}, {"-q", "500"}, {"-g", "4294967296"}, {"-c", "-4294967295"},
+             {"-g", "abc"}, {"-u", "7x"}, {"-u", ""}, {"-u", " "}, {"-u", "-"}, {"-u", "5 "}, {"-u", "0x5"},
+             {"-u", "99999999999999999999"}}) {
         RunResult result = RunFramesmith(dir, args);
         EXPECT_EQ(result.out, "Sprite ID must be between 0 and 99.\n") << args[0] << " " << args[1];
         EXPECT_EQ(result.exitCode, 255);
     }
 }
 
-TEST(Driver, UnknownOptionIsAFailedConversionWithStatus0)
+TEST(Driver, UnknownOptionIsAFailedConversionWithStatus1)
 {
     TempDir dir;
     for (std::string option : {"-q", "-uu", "-u1", "u", "-G"}) {
         RunResult result = RunFramesmith(dir, {option, "5"});
         EXPECT_EQ(result.out, "invalid option used (" + option + ")\nError in conversion process.\n");
-        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.exitCode, 1);
     }
 }
 
 // A missing script ends the run at once; its name shows which id and kind were chosen.
-TEST(Driver, IdIsParsedLikeStrtolAndPicksTheScriptName)
+TEST(Driver, IdIsAWholeDecimalNumberAndPicksTheScriptName)
 {
     struct Case {
         std::vector<std::string> args;
         std::string out;
     };
     const Case cases[] = {
-        {{"-g", "abc"}, "Could not open 'gg00.txt'\n"},
-        {{"-u", "7x"}, "Processing 'gu07.txt'\nCould not open 'gu07.txt'\n"},
+        {{"-g", "07"}, "Could not open 'gg07.txt'\n"},
+        {{"-u", "-0"}, "Processing 'gu00.txt'\nCould not open 'gu00.txt'\n"},
         {{"-c", " 12"}, "Processing 'gc012.txt'\nCould not open 'gc012.txt'\n"},
         {{"-p", "+3"}, "Processing 'gp03.txt'\nCould not open 'gp03.txt'\n"},
         {{"-x", "99"}, "Processing 'gx99.txt'\nCould not open 'gx99.txt'\n"},

@@ -94,35 +94,36 @@ TEST(AnimParse, FailuresLeaveConsistentRecords) {
     struct Case {
         const char* name;
         const char* block;
-        bool printsMessage;
+        const char* message;  // after the tokenizer's prefix
         uint16_t numFrames;
         uint16_t firstFrame;
     };
     const Case cases[] = {
-        {"zero after ANIM", "ANIM 0 { ANIM_TYPE 0 }", false, 0, 0},
-        {"missing open brace", "ANIM 1 ANIM_TYPE 0", true, 0, 0},
+        {"zero after ANIM", "ANIM 0 { ANIM_TYPE 0 }", "ANIM 0 is out of range: any number but 0 is allowed.", 0, 0},
+        {"missing open brace", "ANIM 1 ANIM_TYPE 0", "Expected open brace missing", 0, 0},
         {"stops after the step count",
-         "ANIM 1 { ANIM_TYPE 0 ANIM_NUM_FRAMES 4 ANIM_PLAYBACK_TIME x", true, 4, 0},
+         "ANIM 1 { ANIM_TYPE 0 ANIM_NUM_FRAMES 4 ANIM_PLAYBACK_TIME x", "Expected number not found", 4, 0},
         {"missing frame data keyword",
-         "ANIM 1 { ANIM_TYPE 0 ANIM_NUM_FRAMES 3 ANIM_PLAYBACK_TIME 1 ANIM_DELAY 0 3 4 5", false, 3, 0},
+         "ANIM 1 { ANIM_TYPE 0 ANIM_NUM_FRAMES 3 ANIM_PLAYBACK_TIME 1 ANIM_DELAY 0 3 4 5",
+         "Expected keword ANIM_FRAME_DATA not found", 3, 0},
         {"word inside frame list",
-         "ANIM 1 { ANIM_TYPE 0 ANIM_NUM_FRAMES 3 ANIM_PLAYBACK_TIME 1 ANIM_DELAY 0 ANIM_FRAME_DATA 9 x 2", false,
-         3, 9},
+         "ANIM 1 { ANIM_TYPE 0 ANIM_NUM_FRAMES 3 ANIM_PLAYBACK_TIME 1 ANIM_DELAY 0 ANIM_FRAME_DATA 9 x 2",
+         "Expected number not found", 3, 9},
         {"short delta list",
          "ANIM 1 { ANIM_TYPE 0 ANIM_NUM_FRAMES 2 ANIM_PLAYBACK_TIME 1 ANIM_DELAY 0 ANIM_FRAME_DATA 1 2 "
          "ANIM_MOVE_DELTAS 1 { 1 2 }",
-         false, 2, 1},
+         "Expected number not found", 2, 1},
         {"missing final brace",
          "ANIM 1 { ANIM_TYPE 0 ANIM_NUM_FRAMES 2 ANIM_PLAYBACK_TIME 1 ANIM_DELAY 0 ANIM_FRAME_DATA 1 2 "
          "ANIM_MOVE_DELTAS 0 ANIM_TRANSPARENCIES 0",
-         true, 2, 1},
+         "Expected close brace missing", 2, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Anim anim;
         ParseOutcome outcome = ParseBlock(anim, c.block);
         EXPECT_EQ(outcome.result, 0);
-        EXPECT_EQ(!outcome.printed.empty(), c.printsMessage) << outcome.printed;
+        EXPECT_NE(outcome.printed.find(std::string(":") + c.message + "\n"), std::string::npos) << outcome.printed;
         ASSERT_EQ(anim.numFrames, c.numFrames);
         if (c.numFrames == 0) {
             EXPECT_EQ(anim.frames, nullptr);
@@ -142,7 +143,7 @@ TEST(AnimParse, MessagesCarryTheTokenizerPrefix) {
     Anim anim;
     ParseOutcome outcome = ParseBlock(anim, "ANIM 1 {\nANIM_NUM_FRAMES 2");
     EXPECT_EQ(outcome.result, 0);
-    EXPECT_NE(outcome.printed.find("line 2:Expected keword ANIM_TYPE not found"), std::string::npos)
+    EXPECT_NE(outcome.printed.find("line 3:Expected keword ANIM_TYPE not found"), std::string::npos)
         << outcome.printed;
 }
 

@@ -75,7 +75,9 @@ TEST(GroupSave, EachGroupWritesItsFileKind) {
 
 // An Anim block whose frame list breaks off still yields a complete record,
 // so the group saves without reading a missing array.
-TEST(GroupSave, BrokenAnimBlockStillSaves) {
+// A broken ANIM block fails the import before the frames are read, and the
+// group keeps nothing half-read for a save.
+TEST(GroupSave, BrokenAnimBlockFailsTheImport) {
     WorkDir work;
     work.Write("gg07.txt",
                "0 GOOD_SPRITE { GOOD_SPRITE_IDLE 1 { SPRITE_NUM_FRAMES 1 SPRITE_FIRST_FRAME 0 SPRITE_WIDTH 4 "
@@ -83,14 +85,10 @@ TEST(GroupSave, BrokenAnimBlockStillSaves) {
                "ANIM_PLAYBACK_TIME 9 ANIM_DELAY 0 ANIM_FRAME_DATA 2 oops }");
     work.Frame("7/gg07a.0.tif");
     GoodSpriteGroup group(5);
-    Printed([&] { ASSERT_EQ(group.Import(7), 1); });
-    ASSERT_TRUE(group.Save("gg07.spr"));
-    std::string bytes = work.Read("gg07.spr");
-    // The file ends with the animation record: 8 bytes and 12 per step.
-    std::string anim = bytes.substr(bytes.size() - (8 + 12 * 3));
-    EXPECT_EQ(anim.substr(0, 8), std::string("\0\0\3\0\x09\0\0\0", 8));
-    EXPECT_EQ(anim.substr(8, 6), std::string("\2\0\0\0\0\0", 6));  // frames 2, 0, 0
-    EXPECT_EQ(anim.substr(38, 6), std::string("\x0f\0\x0f\0\x0f\0", 6));  // transparencies 15
+    std::string out = Printed([&] { EXPECT_EQ(group.Import(7), 0); });
+    EXPECT_EQ(out, "Good Processing 'gg07.txt'\nERR: gg07.txt line 1:Expected number not found\n");
+    EXPECT_EQ(group.GetSprite(0), nullptr);
+    EXPECT_EQ(group.GetAnim(0), nullptr);
 }
 
 TEST(GroupLoad, GoodGroupLoadsWhatItSaved) {

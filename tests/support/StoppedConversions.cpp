@@ -14,7 +14,8 @@ using Cause = ConversionError::Cause;
 // A good sprite of one frame, read from ./7/gg07a.0.tif and its shadow gg07s.0.tif.
 const char* const kOneFrameGood =
     "0 GOOD_SPRITE { GOOD_SPRITE_IDLE 1 { SPRITE_NUM_FRAMES 1 SPRITE_FIRST_FRAME 0 SPRITE_WIDTH 2 "
-    "SPRITE_HEIGHT 2 SPRITE_HOT_POINT 1 1 } ANIM 0 }";
+    "SPRITE_HEIGHT 2 SPRITE_HOT_POINT 1 1 } ANIM 1 { ANIM_TYPE 0 ANIM_NUM_FRAMES 1 ANIM_PLAYBACK_TIME 100 "
+    "ANIM_DELAY 0 ANIM_FRAME_DATA 0 ANIM_MOVE_DELTAS 0 ANIM_TRANSPARENCIES 0 } }";
 const std::string kGoodStart = "Good Processing 'gg07.txt'\n [Idle";
 // A shadow image of plain white background marks nothing.
 constexpr uint32_t kNoShadow = 0xFFFFFFFF;
@@ -35,7 +36,8 @@ std::vector<StoppedConversion> MakeCases()
     const std::string noAlpha = "\nError in bitmap data.  Pixel with no associated alpha.\n";
     const std::string badShadow = "\nShadow file is in invalid format.\n";
     const std::string tooLarge = "\nError in bitmap data.  Frame too large to encode.\n";
-    const std::string nested = "ERR: TokenNested import is not supported.\n\n";
+    const std::string nested =
+        "ERR: TokenNested import is not supported. The import on a.txt line 1 is inside an imported file.\n\n";
     const std::string missingFrame = "Could not locate ./3/gu03aa2.1.tif.  Aborting.\n\n";
     return {
         {"script cannot be opened", "-g", "7", Cause::CannotOpenFile, "Could not open 'gg07.txt'\n",
@@ -51,7 +53,7 @@ std::vector<StoppedConversion> MakeCases()
          }},
         {"faced-sprite frame cannot be located", "-u", "3", Cause::MissingFacedFrame,
          "Processing 'gu03.txt'\n [Move..........]\n [Attack..." + missingFrame, missingFrame,
-         "TIFFOpen: ./3/gu03aa2.1.tif: No such file or directory.\n", false,
+         "", false,
          [](const TempDir& dir) {
              CopyExamples(dir);
              std::filesystem::remove(dir / "3/gu03aa2.1.tif");
