@@ -82,6 +82,29 @@ TEST(SprtoolUnpack, EveryExampleRebuildsByteForByte)
     }
 }
 
+// A file whose name is not framesmith's is named with --as, which also gives a
+// sprite a new number, or a unit file of only Idle the city's names.
+TEST(SprtoolUnpack, AsNamesTheSpriteToRebuild)
+{
+    const TempDir& examples = sprtool_test::ConvertedExamples();
+    struct Case {
+        std::string from, copiedAs, as;
+        char kind;
+        int number;
+    };
+    const Case cases[] = {{"gu03.spr", "hero.spr", "gu42", 'u', 42}, {"gc004.spr", "town.spr", "gc099", 'c', 99}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.as);
+        TempDir work;
+        fs::copy_file(examples / c.from, work / c.copiedAs);
+        const RunResult unpacked = RunSprtool({"unpack", c.copiedAs, "out", "--as", c.as}, work.Path());
+        ASSERT_EQ(unpacked.exitCode, 0) << unpacked.err;
+        EXPECT_TRUE(work.Exists("out/" + c.as + ".txt"));
+        ASSERT_TRUE(Converted(RunFramesmith(work / "out", c.kind, c.number)));
+        EXPECT_EQ(ReadBinaryFile(work / "out" / (c.as + ".spr")), ReadBinaryFile(examples / c.from));
+    }
+}
+
 // Sprites of every kind drawn at random (seeded): sizes down to one pixel and
 // odd widths, soft edges, merged shadows on white and on black grounds,
 // separate projectile shadows, missing frames and shadows, first frame numbers
