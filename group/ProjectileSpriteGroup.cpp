@@ -77,8 +77,8 @@ int ProjectileSpriteGroup::Import(uint16_t spriteNumber) {
     // More sets than the table holds would overrun it, and a negative count
     // would be stored as 65535 sets.
     if (count < 0 || count > kMaxFirePointSets) {
-        LogError(token.ErrorPrefix(), "%s %d is out of range: from 0 to %d sets are allowed.",
-                 KeywordName(kw::PROJECTILE_SPRITE_FIREPOINTS), count, kMaxFirePointSets);
+        token.ReportError("a count from 0 to 8", "%s %d is out of range: from 0 to %d sets are allowed.",
+                          KeywordName(kw::PROJECTILE_SPRITE_FIREPOINTS), count, kMaxFirePointSets);
         return 0;
     }
     if (count != 0) {

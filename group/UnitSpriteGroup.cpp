@@ -50,8 +50,8 @@ int ReadPointSets(Token& token, int32_t keyword, uint16_t& count, POINT (&sets)[
         return 0;
     }
     if (n < 0 || n > UnitSpriteGroup::kMaxFirePointSets) {
-        LogError(token.ErrorPrefix(), "%s %d is out of range: from 0 to %d sets are allowed.", KeywordName(keyword),
-                 n, UnitSpriteGroup::kMaxFirePointSets);
+        token.ReportError("a count from 0 to 8", "%s %d is out of range: from 0 to %d sets are allowed.",
+                          KeywordName(keyword), n, UnitSpriteGroup::kMaxFirePointSets);
         return 0;
     }
     if (n == 0) {

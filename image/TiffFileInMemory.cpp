@@ -10,12 +10,17 @@
 
 TIFF* TiffFileInMemory::Open(const char* path)
 {
+    return Open(path, nullptr);
+}
+
+TIFF* TiffFileInMemory::Open(const char* path, TIFFOpenOptions* options)
+{
     // Anything out of the ordinary (a file that does not open, is not regular
     // or is large) goes through libtiff's own open, which also says why.
     if (!ReadWhole(path))
-        return TIFFOpen(path, "rm");
+        return TIFFOpenExt(path, "rm", options);
     position_ = 0;
-    return TIFFClientOpen(path, "rm", this, Read, Write, Seek, Close, Size, Map, Unmap);
+    return TIFFClientOpenExt(path, "rm", this, Read, Write, Seek, Close, Size, Map, Unmap, options);
 }
 
 bool TiffFileInMemory::ReadWhole(const char* path)

@@ -19,6 +19,9 @@ public:
     // libtiff's own message. The TIFF reads this object's memory, so it must be
     // closed before this object goes.
     TIFF* Open(const char* path);
+    // The same with libtiff's open options (its error and warning handlers go
+    // there instead of the process-wide ones).
+    TIFF* Open(const char* path, TIFFOpenOptions* options);
 
 private:
     static tmsize_t Read(thandle_t handle, void* buffer, tmsize_t size);

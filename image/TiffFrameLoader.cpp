@@ -1,7 +1,10 @@
 #include "image/TiffFrameLoader.h"
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include <tiffio.h>
 
@@ -93,12 +96,16 @@ struct TiffLayoutTags {
 // at most kMaxSamplesPerPixel samples a pixel, and tiles, which are decoded
 // whole, of at most four times the image's area (or 256 x 256 pixels).
 // Otherwise a few hundred bytes of header could have gigabytes allocated.
-bool DecodeInProportion(TIFF* tiff, uint32_t width, uint32_t height)
+bool DecodeInProportion(TIFF* tiff, uint32_t width, uint32_t height, std::string* reason = nullptr)
 {
     uint16_t samplesPerPixel = 1;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samplesPerPixel);
-    if (samplesPerPixel > kMaxSamplesPerPixel)
+    if (samplesPerPixel > kMaxSamplesPerPixel) {
+        if (reason != nullptr)
+            *reason = std::to_string(samplesPerPixel) + " samples a pixel, more than the " +
+                      std::to_string(kMaxSamplesPerPixel) + " a frame may have";
         return false;
+    }
     if (!TIFFIsTiled(tiff))
         return true;
     uint32_t tileWidth = 0;
@@ -106,7 +113,12 @@ bool DecodeInProportion(TIFF* tiff, uint32_t width, uint32_t height)
     TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tileWidth);
     TIFFGetField(tiff, TIFFTAG_TILELENGTH, &tileLength);
     const uint64_t tileArea = uint64_t{tileWidth} * tileLength;
-    return tileArea <= std::max<uint64_t>(uint64_t{4} * width * height, 256 * 256);
+    if (tileArea <= std::max<uint64_t>(uint64_t{4} * width * height, 256 * 256))
+        return true;
+    if (reason != nullptr)
+        *reason = "tiles of " + std::to_string(tileWidth) + " x " + std::to_string(tileLength) +
+                  " pixels, far larger than the image";
+    return false;
 }
 
 // RGB, grey and palette images of 8-bit or 16-bit samples are read sample by
@@ -161,11 +173,15 @@ uint32_t* ReadSamples(TIFF* tiff, const TiffLayoutTags& tags, const TiffSampleLa
 // their colours stay exact. Anything else without extra samples goes through libtiff's
 // RGBA conversion, which has no alpha to spoil there; with alpha it would give colours
 // multiplied by alpha (or drop the alpha), so such files are refused.
-uint32_t* ReadFrame(TIFF* tiff, const TiffLayoutTags& tags)
+// On refusal, reason says which layout was refused.
+uint32_t* ReadFrame(TIFF* tiff, const TiffLayoutTags& tags, std::string& reason)
 {
-    if (tags.sampleFormat != SAMPLEFORMAT_UINT && tags.sampleFormat != SAMPLEFORMAT_VOID)
+    if (tags.sampleFormat != SAMPLEFORMAT_UINT && tags.sampleFormat != SAMPLEFORMAT_VOID) {
+        reason = tags.sampleFormat == SAMPLEFORMAT_IEEEFP ? "floating-point samples" : "signed or complex samples";
+        reason += ", where a frame has unsigned integer samples";
         return nullptr;
-    if (!DecodeInProportion(tiff, tags.width, tags.height))
+    }
+    if (!DecodeInProportion(tiff, tags.width, tags.height, &reason))
         return nullptr;
     const bool storedAsFrame = tags.samplesPerPixel == 4 && tags.bitsPerSample == 8 &&
                                tags.planarConfig == PLANARCONFIG_CONTIG && !TIFFIsTiled(tiff) &&
@@ -177,8 +193,45 @@ uint32_t* ReadFrame(TIFF* tiff, const TiffLayoutTags& tags)
         return ReadSamples(tiff, tags, layout);
     if (tags.extraSampleCount == 0)
         return ReadThroughRGBA(tiff, tags.width, tags.height, true);
+    reason = std::to_string(tags.bitsPerSample) + "-bit samples with alpha";
+    if (tags.photometric == PHOTOMETRIC_PALETTE)
+        reason = tags.AssociatedAlpha() ? "a palette image with associated alpha" : "a palette image of " + reason;
+    else if (tags.photometric != PHOTOMETRIC_RGB && tags.photometric != PHOTOMETRIC_MINISBLACK)
+        reason = "colour space " + std::to_string(tags.photometric) + " with alpha";
+    reason += ", which the frame loader does not read (8-bit or 16-bit RGB or grey with alpha, or 8-bit RGBA, are)";
     return nullptr;
 }
+
+// Keeps libtiff's first error as the reason and prints nothing.
+int CollectFirstError(TIFF*, void* userData, const char*, const char* format, va_list args)
+{
+    auto* reason = static_cast<std::string*>(userData);
+    if (reason->empty()) {
+        char text[512];
+        std::vsnprintf(text, sizeof text, format, args);
+        *reason = text;
+    }
+    return 1;
+}
+
+int IgnoreWarning(TIFF*, void*, const char*, const char*, va_list)
+{
+    return 1;
+}
+
+// Options that route libtiff's errors into reason and drop its warnings, for one open file.
+struct QuietOpenOptions {
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+
+    explicit QuietOpenOptions(std::string& reason)
+    {
+        TIFFOpenOptionsSetErrorHandlerExtR(options, CollectFirstError, &reason);
+        TIFFOpenOptionsSetWarningHandlerExtR(options, IgnoreWarning, nullptr);
+    }
+    ~QuietOpenOptions() { TIFFOpenOptionsFree(options); }
+    QuietOpenOptions(const QuietOpenOptions&) = delete;
+    QuietOpenOptions& operator=(const QuietOpenOptions&) = delete;
+};
 
 } // namespace
 
@@ -193,14 +246,49 @@ uint32_t* LoadTiffFrame(const char* path, uint16_t& width, uint16_t& height)
 
     const TiffLayoutTags tags(tiff);
     uint32_t* image = nullptr;
+    std::string reason;
     if (tags.width <= kMaxSide && tags.height <= kMaxSide)
-        image = ReadFrame(tiff, tags);
+        image = ReadFrame(tiff, tags, reason);
     TIFFClose(tiff);
     if (image != nullptr) {
         width = static_cast<uint16_t>(tags.width);
         height = static_cast<uint16_t>(tags.height);
     }
     return image;
+}
+
+uint32_t* LoadTiffFrameExplained(const char* path, uint16_t& width, uint16_t& height, std::string& reason)
+{
+    reason.clear();
+    std::string libtiffError;
+    QuietOpenOptions options(libtiffError);
+    TiffFileInMemory file;
+    TIFF* tiff = file.Open(path, options.options);
+    if (tiff == nullptr) {
+        reason = "damaged TIFF data: " + (libtiffError.empty() ? std::string("libtiff could not open it") : libtiffError);
+        return nullptr;
+    }
+    width = 0xFFFF;
+    height = 0xFFFF;
+
+    const TiffLayoutTags tags(tiff);
+    uint32_t* image = nullptr;
+    if (tags.width <= kMaxSide && tags.height <= kMaxSide)
+        image = ReadFrame(tiff, tags, reason);
+    else
+        reason = std::to_string(tags.width) + " x " + std::to_string(tags.height) +
+                 " pixels, larger than the 65535 x 65535 a frame may have";
+    TIFFClose(tiff);
+    if (image != nullptr) {
+        width = static_cast<uint16_t>(tags.width);
+        height = static_cast<uint16_t>(tags.height);
+        return image;
+    }
+    // A decoding failure leaves the reason to libtiff; a refused layout has its own.
+    if (reason.empty())
+        reason = "damaged TIFF data: " +
+                 (libtiffError.empty() ? std::string("the image data cannot be decoded") : libtiffError);
+    return nullptr;
 }
 
 uint32_t* LoadTiffFrameRGBA(const char* path, uint16_t& width, uint16_t& height)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Both loaders return a source image (see PixelFormat.h) of width * height pixels,
 // top row first, allocated with malloc: the caller releases it with free.
@@ -22,3 +23,8 @@ uint32_t* LoadTiffFrame(const char* path, uint16_t& width, uint16_t& height);
 // gives nullptr and sizes 0; a failed conversion, or a header refused as above
 // (too many samples a pixel, tiles far larger than the image), gives nullptr and the file's sizes.
 uint32_t* LoadTiffFrameRGBA(const char* path, uint16_t& width, uint16_t& height);
+
+// LoadTiffFrame for a file known to exist, silent: libtiff prints nothing, and
+// when nullptr is returned reason says why (libtiff's first error for damaged
+// data, or the layout refused). Sizes as for LoadTiffFrame.
+uint32_t* LoadTiffFrameExplained(const char* path, uint16_t& width, uint16_t& height, std::string& reason);

@@ -1,17 +1,15 @@
 #include "script/Token.h"
 
 #include <cmath>
+#include <cstdarg>
 #include <cstring>
 #include <cstdlib>
 
 #include "common/CheckedFile.h"
 #include "common/Diagnostics.h"
+#include "script/ScriptErrorRecord.h"
 
 namespace {
-
-// Process-wide on purpose: one tokenizer is active at a time.
-int32_t lineNumber = 0;
-int32_t savedLineNumber = 0;
 
 // getc's EOF lands on 0xFF once squeezed into 8 bits, so that byte ends the input.
 constexpr unsigned char kEndOfInput = 0xFF;
@@ -68,11 +66,6 @@ struct KeywordLengths {
     }
 };
 
-[[noreturn]] void RefuseNestedImport()
-{
-    FatalError(ConversionError::Cause::NestedImport, "Token", "Nested import is not supported.\n");
-}
-
 // Copies at most size - 1 characters and always terminates.
 void CopyName(char* destination, std::size_t size, const char* source)
 {
@@ -118,8 +111,8 @@ void Token::Open(const char* name, int32_t count, const KeywordEntry* table)
 {
     CopyName(fileName, sizeof fileName, name);
     stream = FileOpenOrThrow(name, "r");
-    lineNumber = 0;
-    savedLineNumber = 0;
+    next = ReadPosition{};
+    savedNext = ReadPosition{};
     wordLength = 0;
     type = kw::TOKEN_UNKNOWN;
     lookahead = ' ';
@@ -138,7 +131,29 @@ void Token::Open(const char* name, int32_t count, const KeywordEntry* table)
 
 unsigned char Token::ReadChar()
 {
-    return static_cast<unsigned char>(std::getc(stream));
+    const int c = std::getc(stream);
+    lookaheadLine = next.line;
+    lookaheadColumn = next.column;
+    if (c == '\r' || (c == '\n' && !next.afterCarriageReturn)) {
+        ++next.line;
+        next.column = 1;
+    } else if (c == '\n') {
+        next.column = 1;
+    } else if (c != EOF) {
+        ++next.column;
+    }
+    next.afterCarriageReturn = c == '\r';
+    return static_cast<unsigned char>(c);
+}
+
+void Token::RefuseNestedImport()
+{
+    // The current token is the nested `import` word.
+    ScriptErrorRecord record{fileName, tokenLine, tokenColumn, "", "import", "Nested import is not supported."};
+    RecordScriptError(record);
+    FatalError(ConversionError::Cause::NestedImport, "Token",
+               "Nested import is not supported. The import on %s line %d is inside an imported file.\n", fileName,
+               tokenLine);
 }
 
 int32_t Token::Next()
@@ -179,22 +194,18 @@ int32_t Token::ScanToken()
     for (;;) {
         for (;;) {
             while (IsWhiteSpace(lookahead)) {
-                if (lookahead == '\r' || lookahead == '\n') {
-                    ++lineNumber;
-                }
                 lookahead = ReadChar();
             }
             if (lookahead != '#') {
                 break;
             }
-            // The comment's closing line feed is left for the white-space loop to count.
+            // The comment's closing line feed is left for the white-space loop.
             do {
                 lookahead = ReadChar();
-                if (lookahead == '\r') {
-                    ++lineNumber;
-                }
             } while (lookahead != '\n' && lookahead != kEndOfInput);
         }
+        tokenLine = lookaheadLine;
+        tokenColumn = lookaheadColumn;
 
         if (lookahead == kEndOfInput) {
             if (importStream != nullptr) {
@@ -237,7 +248,6 @@ int32_t Token::ScanQuotedString()
                 c = 8;  // stored scripts rely on \t giving a backspace
             }
         } else if (c == '\r' || c == '\n') {
-            ++lineNumber;
             c = ' ';
         }
         if (c == kEndOfInput) {
@@ -307,8 +317,8 @@ void Token::BeginImport()
     }
     // Opened first, so that a file that cannot be opened leaves the main file current.
     FILE* opened = FileOpenOrThrow(string, "r");
-    savedLineNumber = lineNumber;
-    lineNumber = 0;
+    savedNext = next;
+    next = ReadPosition{};
     CopyName(savedFileName, sizeof savedFileName, fileName);
     // The file is opened by its full path; only the name shown in messages is cut to fit.
     CopyName(fileName, sizeof fileName, string);
@@ -325,8 +335,8 @@ void Token::EndImport()
     stream = savedStream;
     savedStream = nullptr;
     CopyName(fileName, sizeof fileName, savedFileName);
-    lineNumber = savedLineNumber;
-    savedLineNumber = 0;
+    next = savedNext;
+    savedNext = ReadPosition{};
     lookahead = ReadChar();
 }
 
@@ -350,11 +360,11 @@ int Token::Match(int32_t keyword)
 int Token::ExpectKeywordInt(int32_t keyword, int32_t* out)
 {
     if (!Match(keyword)) {
-        LogError(ErrorPrefix(), "Expected keword %s not found", AnyKeywordName(keyword));
+        ReportError(AnyKeywordName(keyword), "Expected keword %s not found", AnyKeywordName(keyword));
         return 0;
     }
     if (Next() != kw::TOKEN_NUMBER) {
-        LogError(ErrorPrefix(), "Expected number not found");
+        ReportError("number", "Expected number not found");
         return 0;
     }
     GetInt(out);
@@ -364,11 +374,11 @@ int Token::ExpectKeywordInt(int32_t keyword, int32_t* out)
 int Token::ExpectKeywordDouble(int32_t keyword, double* out)
 {
     if (!Match(keyword)) {
-        LogError(ErrorPrefix(), "Expected keword %s not found", AnyKeywordName(keyword));
+        ReportError(AnyKeywordName(keyword), "Expected keword %s not found", AnyKeywordName(keyword));
         return 0;
     }
     if (Next() != kw::TOKEN_NUMBER) {
-        LogError(ErrorPrefix(), "Expected number not found");
+        ReportError("number", "Expected number not found");
         return 0;
     }
     GetDouble(out);
@@ -378,7 +388,7 @@ int Token::ExpectKeywordDouble(int32_t keyword, double* out)
 int Token::ExpectOpenBrace()
 {
     if (Next() != kw::OPEN_BRACE) {
-        LogError(ErrorPrefix(), "Expected open brace missing");
+        ReportError("{", "Expected open brace missing");
         return 0;
     }
     return 1;
@@ -387,7 +397,7 @@ int Token::ExpectOpenBrace()
 int Token::ExpectCloseBrace()
 {
     if (Next() != kw::CLOSE_BRACE) {
-        LogError(ErrorPrefix(), "Expected close brace missing");
+        ReportError("}", "Expected close brace missing");
         return 0;
     }
     return 1;
@@ -396,7 +406,7 @@ int Token::ExpectCloseBrace()
 int Token::IsCloseBrace()
 {
     if (type != kw::CLOSE_BRACE) {
-        LogError(ErrorPrefix(), "Expected close brace missing");
+        ReportError("}", "Expected close brace missing");
         return 0;
     }
     return 1;
@@ -408,7 +418,7 @@ void Token::GetString(char* destination, std::size_t destinationSize)
         return;
     }
     if (type != kw::TOKEN_STRING && type != kw::TOKEN_QUOTED_STRING) {
-        LogError(ErrorPrefix(), "current type is not string");
+        ReportError("string", "current type is not string");
         destination[0] = '\0';
         return;
     }
@@ -423,7 +433,7 @@ void Token::GetString(char* destination, std::size_t destinationSize)
 void Token::GetInt(int32_t* out)
 {
     if (type != kw::TOKEN_NUMBER) {
-        LogError(ErrorPrefix(), "Token is not number");
+        ReportError("number", "Token is not number");
     }
     // Out-of-range values saturate instead of overflowing the conversion.
     if (std::isnan(number)) {
@@ -440,7 +450,7 @@ void Token::GetInt(int32_t* out)
 void Token::GetDouble(double* out)
 {
     if (type != kw::TOKEN_NUMBER) {
-        LogError(ErrorPrefix(), "Token is not number");
+        ReportError("number", "Token is not number");
     }
     *out = number;
 }
@@ -457,10 +467,47 @@ POINT Token::GetPoint()
     return point;
 }
 
+std::string Token::TokenText() const
+{
+    switch (type) {
+    case kw::TOKEN_EOF:
+        return "end of file";
+    case kw::TOKEN_UNKNOWN:
+        return "";
+    case kw::TOKEN_STRING:
+        return std::string(string, static_cast<std::size_t>(stringLength));
+    case kw::TOKEN_QUOTED_STRING:
+        return "\"" + std::string(string, static_cast<std::size_t>(stringLength)) + "\"";
+    case kw::TOKEN_MISSING_QUOTE:
+        return "\"" + std::string(string, static_cast<std::size_t>(stringLength));
+    case kw::TOKEN_NUMBER:
+        return std::string(word, static_cast<std::size_t>(wordLength));
+    default:
+        return AnyKeywordName(type);
+    }
+}
+
+void Token::ReportError(const char* expected, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    va_list measure;
+    va_copy(measure, args);
+    const int length = std::vsnprintf(nullptr, 0, format, measure);
+    va_end(measure);
+    std::string message(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
+    if (length > 0) {
+        std::vsnprintf(message.data(), message.size() + 1, format, args);
+    }
+    va_end(args);
+    LogError(ErrorPrefix(), "%s", message.c_str());
+    RecordScriptError(ScriptErrorRecord{fileName, tokenLine, tokenColumn, expected, TokenText(), message});
+}
+
 const char* Token::ErrorPrefix()
 {
     // A name near the buffer limit would not fit with its line number; cut it.
-    if (std::snprintf(errorPrefix, sizeof errorPrefix, "%s line %d:", fileName, lineNumber) < 0) {
+    if (std::snprintf(errorPrefix, sizeof errorPrefix, "%s line %d:", fileName, tokenLine) < 0) {
         errorPrefix[0] = '\0';
     }
     return errorPrefix;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "script/KeywordTable.h"
 #include "script/Point.h"
@@ -11,9 +12,10 @@
 // `import`) one character at a time and hands out keyword, number, word,
 // quoted-string and brace tokens. Token types are keyword ids (see kw::).
 //
-// The line counters are process-wide, so only one Token may be active at a
-// time. Errors are printed as "ERR: <file> line <n>:<message>"; lines count
-// from 0 and every CR and every LF counts. Two errors stop the reading: a
+// Errors are printed as "ERR: <file> line <n>:<message>" and the first one on
+// the thread is kept (ScriptErrorRecord.h). Lines and columns count as an
+// editor does: from 1, with LF, CR LF and a lone CR each one line break; the
+// line shown is that of the token the error is about. Two errors stop the reading: a
 // script or imported script that cannot be opened ("Could not open '<name>'")
 // and a nested import ("ERR: TokenNested import is not supported.\n"); both
 // are printed and thrown as ConversionError from the constructor or from the
@@ -59,13 +61,25 @@ public:
     // Up to two numbers; missing ones stay -1. A non-number ends the point and is consumed.
     POINT GetPoint();
 
-    // "<file> line <n>:" for the file being read now.
+    // "<file> line <n>:" for the file being read now and the current token's line.
     const char* ErrorPrefix();
+    // Where the current token begins in the file being read now, from 1.
+    int32_t TokenLine() const { return tokenLine; }
+    int32_t TokenColumn() const { return tokenColumn; }
+    // The current token as written: a keyword's name, a number's text, a quoted
+    // string in its quotes, "end of file".
+    std::string TokenText() const;
+
+    // Prints "ERR: <prefix><message>" and records it as the thread's first script
+    // error when none is held; `expected` names what the parser wanted ("" for nothing in particular).
+    void ReportError(const char* expected, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
 private:
     void Open(const char* fileName, int32_t extraCount, const KeywordEntry* extraTable);
     void CloseStreams();
+    // Reads the next character of `stream`, noting where it stands.
     unsigned char ReadChar();
+    [[noreturn]] void RefuseNestedImport();
     int32_t ScanToken();
     int32_t ScanQuotedString();
     int32_t ScanWord();
@@ -89,4 +103,17 @@ private:
     FILE* importStream = nullptr;
     char savedFileName[kSavedFileNameSize] = {};
     FILE* savedStream = nullptr;
+
+    // Where the next character of a stream sits; a LF right after a CR is no new line.
+    struct ReadPosition {
+        int32_t line = 1;
+        int32_t column = 1;
+        bool afterCarriageReturn = false;
+    };
+    ReadPosition next;      // of `stream`
+    ReadPosition savedNext; // of the main file while an import is open
+    int32_t lookaheadLine = 1;
+    int32_t lookaheadColumn = 1;
+    int32_t tokenLine = 1;
+    int32_t tokenColumn = 1;
 };

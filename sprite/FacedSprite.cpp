@@ -71,6 +71,9 @@ int FacedSprite::Import(uint16_t count, const FrameNameList* imageNames, const F
             if (result == FrameLoadResult::Missing)
                 StopConversion(ConversionError::Cause::MissingFacedFrame, "Could not locate %s.  Aborting.\n\n",
                                imageName);
+            if (result == FrameLoadResult::Unreadable)
+                StopConversion(ConversionError::Cause::MissingFacedFrame, "Could not locate %s.  Aborting.%s\n\n",
+                               imageName, UnreadableFrameDetail(loaded.reason).c_str());
             width = size.width;
             height = size.height;
             facingHalfFrames[facing][i] = EncodeHalfFrame(loaded.image, loaded.shadow, width, height, buffer);

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "common/Diagnostics.h"
+
 #include "image/FrameEncoder.h"
 #include "script/Token.h"
 #include "sprite/FrameImages.h"
@@ -79,6 +81,13 @@ int FacedSpriteWshadow::ImportFrames(uint16_t count, const FrameNameList* imageN
                 LoadFrameImages("FacedSpriteWshadow", imageNames[facing][i], shadowName, size, loaded);
             if (result == FrameLoadResult::Refused)
                 return 0;
+            // A missing image leaves its entries empty without a word; one that is
+            // there but cannot be read is worth telling.
+            if (result == FrameLoadResult::Unreadable) {
+                std::printf("\n");
+                LogError("FacedSpriteWshadow", ": frame image %s cannot be read: %s. Its frame stays empty.",
+                         imageNames[facing][i], loaded.reason.c_str());
+            }
             width = size.width;
             height = size.height;
             if (result == FrameLoadResult::Loaded) {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "common/Diagnostics.h"
-#include "image/TiffFrameLoader.h"
+#include "image/FrameFileLoader.h"
 #include "sprite/Sprite.h"
 
 void LoadedFrame::Release()
@@ -18,39 +18,53 @@ FrameLoadResult LoadFrameImages(const char* label, const char* imageName, const 
                                 LoadedFrame& out)
 {
     out.Release();
-    uint16_t width = size.width;
-    uint16_t height = size.height;
-    uint32_t* image = LoadTiffFrame(imageName, width, height);
-    if (image == nullptr)
+    out.reason.clear();
+    FrameFileLoad image = LoadFrameFile(imageName);
+    if (image.status == FrameFileLoad::Status::Missing)
         return FrameLoadResult::Missing;
+    if (image.status == FrameFileLoad::Status::Unreadable) {
+        out.reason = image.reason;
+        return FrameLoadResult::Unreadable;
+    }
+    const uint16_t width = image.width;
+    const uint16_t height = image.height;
     if (size.known && (width != size.width || height != size.height)) {
         std::printf("\n");
         LogError(label, ": frame image %s is %u x %u pixels, the sprite's other frames %u x %u.", imageName,
                  width, height, size.width, size.height);
-        std::free(image);
+        std::free(image.pixels);
         return FrameLoadResult::Refused;
     }
     size = FrameSize{width, height, true};
-    out.image = image;
+    out.image = image.pixels;
 
     if (shadowName == nullptr)
         return FrameLoadResult::Loaded;
-    uint16_t shadowWidth = 0;
-    uint16_t shadowHeight = 0;
-    uint32_t* shadow = LoadTiffFrame(shadowName, shadowWidth, shadowHeight);
-    if (shadow == nullptr)
+    FrameFileLoad shadow = LoadFrameFile(shadowName);
+    if (shadow.status == FrameFileLoad::Status::Missing)
         return FrameLoadResult::Loaded;
-    // The shadow is read with its image's size.
-    if (shadowWidth != width || shadowHeight != height) {
+    if (shadow.status == FrameFileLoad::Status::Unreadable) {
         std::printf("\n");
-        LogError(label, ": shadow image %s is %u x %u pixels, its frame image %u x %u.", shadowName, shadowWidth,
-                 shadowHeight, width, height);
-        std::free(shadow);
+        LogError(label, ": shadow image %s cannot be read: %s. The frame goes on without its shadow.", shadowName,
+                 shadow.reason.c_str());
+        return FrameLoadResult::Loaded;
+    }
+    // The shadow is read with its image's size.
+    if (shadow.width != width || shadow.height != height) {
+        std::printf("\n");
+        LogError(label, ": shadow image %s is %u x %u pixels, its frame image %u x %u.", shadowName, shadow.width,
+                 shadow.height, width, height);
+        std::free(shadow.pixels);
         out.Release();
         return FrameLoadResult::Refused;
     }
-    out.shadow = shadow;
+    out.shadow = shadow.pixels;
     return FrameLoadResult::Loaded;
+}
+
+std::string UnreadableFrameDetail(const std::string& reason)
+{
+    return "  The file is there but cannot be read: " + reason + ".";
 }
 
 int CheckFrameCount(const char* label, uint16_t count)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Loading the image and shadow files of one sprite frame, shared by the three
 // sprite classes, with the checks that keep every frame of a sprite at one size.
@@ -18,6 +19,7 @@ struct FrameSize {
 struct LoadedFrame {
     uint32_t* image = nullptr;
     uint32_t* shadow = nullptr;
+    std::string reason; // why the image file cannot be read, when Unreadable
 
     LoadedFrame() = default;
     LoadedFrame(const LoadedFrame&) = delete;
@@ -27,15 +29,22 @@ struct LoadedFrame {
 };
 
 enum class FrameLoadResult {
-    Loaded,   // image present, shadow present when the file loaded
-    Missing,  // the image file could not be loaded; nothing held, size unchanged
-    Refused,  // a size mismatch, reported under label; nothing held
+    Loaded,     // image present, shadow present when the file loaded
+    Missing,    // no image file; nothing held, size unchanged
+    Unreadable, // the image file is there but gives no frame; out.reason says why
+    Refused,    // a size mismatch, reported under label; nothing held
 };
 
-// Loads imageName and, when shadowName is not null, shadowName. A shadow that
-// does not load is no error.
+// Loads imageName and, when shadowName is not null, shadowName, both through
+// LoadFrameFile. An absent shadow is no error and prints nothing; a shadow file
+// that is there but cannot be read is reported under label and the frame goes
+// on without it.
 FrameLoadResult LoadFrameImages(const char* label, const char* imageName, const char* shadowName, FrameSize& size,
                                 LoadedFrame& out);
 
 // 0 after a message under label when count is above kMaxSpriteFrames.
 int CheckFrameCount(const char* label, uint16_t count);
+
+// The detail added after a frame-file message when the file is there but
+// cannot be read: "  The file is there but cannot be read: <reason>."
+std::string UnreadableFrameDetail(const std::string& reason);

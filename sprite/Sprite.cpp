@@ -84,6 +84,8 @@ int Sprite::Import(uint16_t count, const FrameNameList& imageNames, const FrameN
         if (result == FrameLoadResult::Loaded) {
             halfFrames[i] = EncodeHalfFrame(loaded.image, loaded.shadow, width, height, buffer);
             frames[i] = EncodeMergedFrame(loaded.image, loaded.shadow, width, height, buffer);
+        } else if (result == FrameLoadResult::Unreadable) {
+            std::printf("Could not find %s.%s\n", imageNames[i], UnreadableFrameDetail(loaded.reason).c_str());
         } else {
             std::printf("Could not find %s.\n", imageNames[i]);
         }

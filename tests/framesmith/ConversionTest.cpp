@@ -149,7 +149,7 @@ TEST(Conversion, FailedImportWritesNothingAndKeepsAnOldFile)
     dir.WriteFile("gg05.txt", "0 GOOD_SPRITE { GOOD_SPRITE_IDLE }");
     dir.WriteFile("gg05.spr", "previous");
     RunResult result = RunFramesmith(dir, "-g", "5");
-    EXPECT_EQ(result.out, "Good Processing 'gg05.txt'\nERR: gg05.txt line 0:Expected number not found\n"
+    EXPECT_EQ(result.out, "Good Processing 'gg05.txt'\nERR: gg05.txt line 1:Expected number not found\n"
                           "Error in conversion process.\n");
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(dir.ReadFile("gg05.spr"), "previous");

@@ -142,7 +142,7 @@ TEST(AnimParse, MessagesCarryTheTokenizerPrefix) {
     Anim anim;
     ParseOutcome outcome = ParseBlock(anim, "ANIM 1 {\nANIM_NUM_FRAMES 2");
     EXPECT_EQ(outcome.result, 0);
-    EXPECT_NE(outcome.printed.find("line 2:Expected keword ANIM_TYPE not found"), std::string::npos)
+    EXPECT_NE(outcome.printed.find("line 3:Expected keword ANIM_TYPE not found"), std::string::npos)
         << outcome.printed;
 }
 

@@ -73,12 +73,12 @@ TEST(GoodImport, ResultsAndMessages) {
         {"no leading token", "GOOD_SPRITE { GOOD_SPRITE_IDLE 0 }", -1, ""},
         {"another group's script", "0 UNIT_SPRITE { }", -1, ""},
         {"missing brace", "0 GOOD_SPRITE\nGOOD_SPRITE_IDLE 0",  0,
-         "Good Processing 'gg07.txt'\nERR: gg07.txt line 1:Expected open brace missing\n"},
+         "Good Processing 'gg07.txt'\nERR: gg07.txt line 2:Expected open brace missing\n"},
         {"missing idle keyword", "0 GOOD_SPRITE { GOOD_SPRITE_PLAY 0", 0,
-         "Good Processing 'gg07.txt'\nERR: gg07.txt line 0:Expected keword GOOD_SPRITE_IDLE not found\n"},
+         "Good Processing 'gg07.txt'\nERR: gg07.txt line 1:Expected keword GOOD_SPRITE_IDLE not found\n"},
         // A broken ANIM block is reported by the tokenizer; the import itself succeeds.
         {"broken anim block", "0 GOOD_SPRITE { GOOD_SPRITE_IDLE 1 " + SpriteBlock(1, 0) + "ANIM 1 { ANIM_NUM_FRAMES 2",
-         1, "Good Processing 'gg07.txt'\n [Idle.]\nERR: gg07.txt line 1:Expected keword ANIM_TYPE not found\n"},
+         1, "Good Processing 'gg07.txt'\n [Idle.]\nERR: gg07.txt line 2:Expected keword ANIM_TYPE not found\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -312,9 +312,9 @@ TEST(EffectImport, ScriptErrorsCarryTheTokenizerPrefix) {
     const Case cases[] = {
         {"not an effect script", "0 GOOD_SPRITE { }", "Processing 'gx04.txt'\n"},
         {"missing play keyword", "0 EFFECT_SPRITE {\n\nEFFECT_SPRITE_FLASH 0 }",
-         "Processing 'gx04.txt'\nERR: gx04.txt line 2:Expected keword EFFECT_SPRITE_PLAY not found\n"},
+         "Processing 'gx04.txt'\nERR: gx04.txt line 3:Expected keword EFFECT_SPRITE_PLAY not found\n"},
         {"missing flash number", "0 EFFECT_SPRITE { EFFECT_SPRITE_PLAY 0 EFFECT_SPRITE_FLASH }",
-         "Processing 'gx04.txt'\nERR: gx04.txt line 0:Expected number not found\n"},
+         "Processing 'gx04.txt'\nERR: gx04.txt line 1:Expected number not found\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -182,16 +182,16 @@ TEST(UnitImport, ScriptErrorsFailWithTheirMessage) {
         {"no leading token", "UNIT_SPRITE { UNIT_SPRITE_MOVE 0", ""},
         {"attack without its direction flag", std::string("0 UNIT_SPRITE { UNIT_SPRITE_MOVE 0 UNIT_SPRITE_ATTACK 1 ") +
                                                    kFacedBlock,
-         "ERR: gu05.txt line 0:Expected keword UNIT_SPRITE_ATTACK_IS_DIRECTIONAL not found\n"},
+         "ERR: gu05.txt line 1:Expected keword UNIT_SPRITE_ATTACK_IS_DIRECTIONAL not found\n"},
         {"nine fire-point sets", head + "UNIT_SPRITE_FIREPOINTS 9 { 1 2 3 4 5 6 7 8 9 10 }",
-         "ERR: gu05.txt line 1:UNIT_SPRITE_FIREPOINTS 9 is out of range: from 0 to 8 sets are allowed.\n"},
+         "ERR: gu05.txt line 2:UNIT_SPRITE_FIREPOINTS 9 is out of range: from 0 to 8 sets are allowed.\n"},
         {"negative fire-point count", head + "UNIT_SPRITE_FIREPOINTS -1",
-         "ERR: gu05.txt line 1:UNIT_SPRITE_FIREPOINTS -1 is out of range: from 0 to 8 sets are allowed.\n"},
+         "ERR: gu05.txt line 2:UNIT_SPRITE_FIREPOINTS -1 is out of range: from 0 to 8 sets are allowed.\n"},
         {"nine work fire-point sets", head + "UNIT_SPRITE_FIREPOINTS 0 UNIT_SPRITE_FIREPOINTS_WORK 9",
-         "ERR: gu05.txt line 1:UNIT_SPRITE_FIREPOINTS_WORK 9 is out of range: from 0 to 8 sets are allowed.\n"},
+         "ERR: gu05.txt line 2:UNIT_SPRITE_FIREPOINTS_WORK 9 is out of range: from 0 to 8 sets are allowed.\n"},
         // The fifth point takes the close brace as its y.
         {"set of four points", head + "UNIT_SPRITE_FIREPOINTS 1 { 1 2 3 4 5 6 7 8 }\nUNIT_SPRITE_FIREPOINTS_WORK 0",
-         "ERR: gu05.txt line 2:Expected close brace missing\n"},
+         "ERR: gu05.txt line 3:Expected close brace missing\n"},
         {"missing shield keyword",
          head + "UNIT_SPRITE_FIREPOINTS 0 UNIT_SPRITE_FIREPOINTS_WORK 0 UNIT_SPRITE_MOVEOFFSETS 0 "
                 "UNIT_SPRITE_SHIELDPOINTS 1 { UNIT_SPRITE_SHIELDPOINTS_ATTACK",
@@ -475,17 +475,17 @@ TEST(ProjectileImport, FailuresAndTheirMessages) {
     const Case cases[] = {
         {"not a projectile script", "0 GOOD_SPRITE {", ""},
         {"missing brace", "0 PROJECTILE_SPRITE PROJECTILE_SPRITE_MOVE 0",
-         "ERR: gp03.txt line 0:Expected open brace missing\n"},
+         "ERR: gp03.txt line 1:Expected open brace missing\n"},
         {"nine fire-point sets",
          "0 PROJECTILE_SPRITE { PROJECTILE_SPRITE_MOVE 0 PROJECTILE_SPRITE_FIREPOINTS 9",
-         "ERR: gp03.txt line 0:PROJECTILE_SPRITE_FIREPOINTS 9 is out of range: from 0 to 8 sets are allowed.\n"},
+         "ERR: gp03.txt line 1:PROJECTILE_SPRITE_FIREPOINTS 9 is out of range: from 0 to 8 sets are allowed.\n"},
         {"negative fire-point count",
          "0 PROJECTILE_SPRITE { PROJECTILE_SPRITE_MOVE 0 PROJECTILE_SPRITE_FIREPOINTS -1 "
          "PROJECTILE_SPRITE_MOVEOFFSETS 0 }",
-         "ERR: gp03.txt line 0:PROJECTILE_SPRITE_FIREPOINTS -1 is out of range: from 0 to 8 sets are allowed.\n"},
+         "ERR: gp03.txt line 1:PROJECTILE_SPRITE_FIREPOINTS -1 is out of range: from 0 to 8 sets are allowed.\n"},
         {"nine numbers in a set",
          "0 PROJECTILE_SPRITE { PROJECTILE_SPRITE_MOVE 0 PROJECTILE_SPRITE_FIREPOINTS 1 { 1 2 3 4 5 6 7 8 9 }",
-         "ERR: gp03.txt line 0:Expected close brace missing\n"},
+         "ERR: gp03.txt line 1:Expected close brace missing\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,5 +1,6 @@
 #include "script/Token.h"
 
+#include "script/ScriptErrorRecord.h"
 #include "support/RunProgram.h"
 #include "support/StoppedConversions.h"
 
@@ -170,19 +171,25 @@ struct LineCase {
     std::string input;
     int nexts;  // Next calls after the constructor's first token
     int line;
+    int column;
 };
 
-TEST(Token, CountsLinesFromZeroWithEveryCrAndLf)
+TEST(Token, CountsLinesAndColumnsAsAnEditorDoes)
 {
     const LineCase cases[] = {
-        {"first token", "A\nB", 0, 0},
-        {"third line, LF", "A\nB\nC", 2, 2},
-        {"third line, CR LF", "A\r\nB\r\nC", 2, 4},
-        {"lone CR", "A\rB", 1, 1},
-        {"CR inside a comment", "# c\rd\nX", 0, 2},
-        {"line break in a string", "\"a\nb\" X", 1, 1},
-        {"escaped line break", "\"a\\\nb\" X", 1, 0},
-        {"end of file", "A\n\n", 1, 2},
+        {"first token", "A\nB", 0, 1, 1},
+        {"third line, LF", "A\nB\nC", 2, 3, 1},
+        {"third line, CR LF", "A\r\nB\r\nC", 2, 3, 1},
+        {"third line, lone CR", "A\rB\rC", 2, 3, 1},
+        {"empty CR LF lines", "A\r\n\r\n\r\nB", 1, 4, 1},
+        {"CR LF split by nothing else", "A\n\rB", 1, 3, 1},
+        {"CR inside a comment", "# c\rd\nX", 0, 3, 1},
+        {"column after blanks and a tab", "A\n  \t{ X", 1, 2, 4},
+        {"column after a brace", "{X", 1, 1, 2},
+        {"line break in a string", "\"a\nb\" X", 1, 2, 4},
+        {"escaped line break", "\"a\\\nb\" X", 1, 2, 4},
+        {"string begins where it starts", "A\n \"a\r\nb\"", 1, 2, 2},
+        {"end of file", "A\n\n", 1, 3, 1},
     };
     TempDir dir;
     for (const LineCase& c : cases) {
@@ -193,6 +200,7 @@ TEST(Token, CountsLinesFromZeroWithEveryCrAndLf)
         }
         EXPECT_EQ(std::string(token.ErrorPrefix()), (dir / "s.txt").string() + " line " + std::to_string(c.line) + ":")
             << c.name;
+        EXPECT_EQ(token.TokenColumn(), c.column) << c.name;
     }
 }
 
@@ -230,42 +238,42 @@ TEST(Token, ExpectationsReportWhatIsMissing)
     const ExpectCase cases[] = {
         {"keyword and number", "0 UNIT_SPRITE_MOVE 1", expectInt(kw::UNIT_SPRITE_MOVE), "1 1"},
         {"other keyword", "0 UNIT_SPRITE_ATTACK 1", expectInt(kw::UNIT_SPRITE_MOVE),
-         "ERR: s.txt line 0:Expected keword UNIT_SPRITE_MOVE not found\n0 -7"},
+         "ERR: s.txt line 1:Expected keword UNIT_SPRITE_MOVE not found\n0 -7"},
         {"no number", "0\nSPRITE_WIDTH\nwide", expectInt(kw::SPRITE_WIDTH),
-         "ERR: s.txt line 2:Expected number not found\n0 -7"},
+         "ERR: s.txt line 3:Expected number not found\n0 -7"},
         {"truncated toward zero", "0 SPRITE_WIDTH -2.9", expectInt(kw::SPRITE_WIDTH), "1 -2"},
         {"double", "0 ANIM_DELAY 2.5", expectDouble(kw::ANIM_DELAY), "1 2.5"},
         {"double, other keyword", "0 ANIM_TYPE 2.5", expectDouble(kw::ANIM_DELAY),
-         "ERR: s.txt line 0:Expected keword ANIM_DELAY not found\n0 -7"},
+         "ERR: s.txt line 1:Expected keword ANIM_DELAY not found\n0 -7"},
         {"extra keyword name", "0 x", [](Token& t) {
              double value = -7;
              return Result(t.ExpectKeywordDouble(kFirstExtraKeyword, &value), value);
          },
-         "ERR: s.txt line 0:Expected keword MY_WORD not found\n0 -7"},
+         "ERR: s.txt line 1:Expected keword MY_WORD not found\n0 -7"},
         {"open brace", "0 {", [](Token& t) { return std::to_string(t.ExpectOpenBrace()); }, "1"},
         {"no open brace", "0 }", [](Token& t) { return std::to_string(t.ExpectOpenBrace()); },
-         "ERR: s.txt line 0:Expected open brace missing\n0"},
+         "ERR: s.txt line 1:Expected open brace missing\n0"},
         {"close brace", "0 }", [](Token& t) { return std::to_string(t.ExpectCloseBrace()); }, "1"},
         {"no close brace", "0\n\n{", [](Token& t) { return std::to_string(t.ExpectCloseBrace()); },
-         "ERR: s.txt line 2:Expected close brace missing\n0"},
+         "ERR: s.txt line 3:Expected close brace missing\n0"},
         {"current close brace", "}", [](Token& t) { return std::to_string(t.IsCloseBrace()); }, "1"},
         {"current not close brace", "} x", [](Token& t) {
              t.Next();
              return std::to_string(t.IsCloseBrace());
          },
-         "ERR: s.txt line 0:Expected close brace missing\n0"},
+         "ERR: s.txt line 1:Expected close brace missing\n0"},
         {"string of a number", "12", [](Token& t) {
              char text[8] = "junk";
              t.GetString(text, sizeof text);
              return "[" + std::string(text) + "]";
          },
-         "ERR: s.txt line 0:current type is not string\n[]"},
+         "ERR: s.txt line 1:current type is not string\n[]"},
         {"int of a word", "w", [](Token& t) {
              int32_t value = 0;
              t.GetInt(&value);
              return std::to_string(value);
          },
-         "ERR: s.txt line 0:Token is not number\n0"},
+         "ERR: s.txt line 1:Token is not number\n0"},
     };
     TempDir dir;
     for (const ExpectCase& c : cases) {
@@ -336,19 +344,55 @@ TEST(Token, ImportReadsTheNamedFileInPlace)
 
 TEST(Token, ImportedFileHasItsOwnNameAndLineCount)
 {
+    // Each line ending in each file, so that a count carried across the import shows.
+    for (const std::string eol : {"\n", "\r\n", "\r"}) {
+        TempDir dir;
+        dir.WriteFile("inc.txt", "A" + eol + eol + "B" + eol);
+        dir.WriteFile("main.txt", "0" + eol + "import \"inc.txt\"" + eol + "C" + eol + eol + "D");
+        RunResult result = RunIn(dir, [] {
+            Token token("main.txt");
+            token.ExpectOpenBrace();  // A
+            token.ExpectOpenBrace();  // B
+            token.ExpectOpenBrace();  // C, back in the main file
+            token.ExpectOpenBrace();  // D
+        });
+        EXPECT_EQ(result.out,
+                  "ERR: inc.txt line 1:Expected open brace missing\n"
+                  "ERR: inc.txt line 3:Expected open brace missing\n"
+                  "ERR: main.txt line 3:Expected open brace missing\n"
+                  "ERR: main.txt line 5:Expected open brace missing\n")
+            << testing::PrintToString(eol);
+    }
+}
+
+// The first error on the thread is kept with its spot and its tokens, until cleared.
+TEST(Token, FirstErrorIsRecorded)
+{
     TempDir dir;
-    dir.WriteFile("inc.txt", "A\n\nB");
-    dir.WriteFile("main.txt", "0\nimport \"inc.txt\"\nC");
+    dir.WriteFile("inc.txt", "\n  SPRITE_WIDTH \"w\"");
+    dir.WriteFile("main.txt", "0 import \"inc.txt\"\r\n\tSPRITE_HEIGHT\r\n}");
     RunResult result = RunIn(dir, [] {
+        ClearFirstScriptError();
         Token token("main.txt");
-        token.ExpectOpenBrace();  // A
-        token.ExpectOpenBrace();  // B
-        token.ExpectOpenBrace();  // C, back in the main file
+        int32_t value = 0;
+        token.ExpectKeywordInt(kw::SPRITE_WIDTH, &value);  // number missing: "w"
+        token.ExpectOpenBrace();                           // SPRITE_HEIGHT
+        const ScriptErrorRecord* first = FirstScriptError();
+        if (first == nullptr)
+            return;
+        std::printf("[%s %d %d %s %s %s]", first->file.c_str(), first->line, first->column, first->expected.c_str(),
+                    first->found.c_str(), first->message.c_str());
+        ClearFirstScriptError();
+        token.ExpectKeywordInt(kw::SPRITE_WIDTH, &value);  // }
+        token.ExpectCloseBrace();                          // end of file
+        first = FirstScriptError();
+        if (first != nullptr)
+            std::printf("[%s %d %d %s %s]", first->file.c_str(), first->line, first->column, first->expected.c_str(),
+                        first->found.c_str());
     });
-    EXPECT_EQ(result.out,
-              "ERR: inc.txt line 0:Expected open brace missing\n"
-              "ERR: inc.txt line 2:Expected open brace missing\n"
-              "ERR: main.txt line 2:Expected open brace missing\n");
+    const std::string out = result.out;
+    EXPECT_NE(out.find("[inc.txt 2 16 number \"w\" Expected number not found]"), std::string::npos) << out;
+    EXPECT_NE(out.find("[main.txt 3 1 SPRITE_WIDTH }]"), std::string::npos) << out;
 }
 
 TEST(Token, ImportFailures)
@@ -360,7 +404,10 @@ TEST(Token, ImportFailures)
         int exitCode;
     };
     const Case cases[] = {
-        {"nested import", "0 import \"inc.txt\" X", "ERR: TokenNested import is not supported.\n\n[stopped]", 0},
+        {"nested import", "0 import \"inc.txt\" X",
+         "ERR: TokenNested import is not supported. The import on inc.txt line 1 is inside an imported file.\n\n"
+         "[stopped]",
+         0},
         {"missing file", "0 import \"nope.txt\" X", "Could not open 'nope.txt'\n[stopped]", 0},
         // The word and the character after it are dropped.
         {"no quoted name", "0 import X;Y Z", "num(0) word(Y) word(Z) EOF EOF ", 0},
@@ -438,7 +485,7 @@ TEST(Token, LongNamesStayInsideTheirBuffers)
     const std::string inc = (dir / relative).string() + "inc.txt";
     ASSERT_GT(inc.size(), 300u);
     // Enough lines that name and line number together overflow the prefix.
-    dir.WriteFile(relative + "inc.txt", std::string(12345, '\n') + "A");
+    dir.WriteFile(relative + "inc.txt", std::string(12344, '\n') + "A");
     dir.WriteFile(relative + "main.txt", "import \"" + inc + "\" B");
 
     Token token(((dir / relative).string() + "main.txt").c_str());

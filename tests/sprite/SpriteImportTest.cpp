@@ -40,8 +40,8 @@ TEST(SpriteImport, MissingFrameKeepsEmptyEntriesAndTheRunGoesOn)
     EXPECT_NE(sprite.GetHalfFrame(2), nullptr);
 }
 
-// An image whose strips cannot be read counts as missing; its unknown size
-// must not become the size of the frames already encoded.
+// An image whose strips cannot be read counts as missing, with the reason;
+// its unknown size must not become the size of the frames already encoded.
 TEST(SpriteImport, UnreadableImageIsMissingAndKeepsTheSize)
 {
     testing_support::TempDir dir;
@@ -52,7 +52,9 @@ TEST(SpriteImport, UnreadableImageIsMissingAndKeepsTheSize)
     Sprite sprite;
     CaptureStdout();
     EXPECT_EQ(sprite.Import(2, names->images[0], names->shadows[0]), 1);
-    EXPECT_EQ(GetCapturedStdout(), ".Could not find " + (dir / "f1.tif").string() + ".\n.");
+    EXPECT_EQ(GetCapturedStdout(), ".Could not find " + (dir / "f1.tif").string() +
+                                       ".  The file is there but cannot be read: damaged TIFF data: Read error at "
+                                       "scanline 4294967295; got 0 bytes, expected 32.\n.");
     EXPECT_EQ(sprite.GetWidth(), 4);
     EXPECT_EQ(sprite.GetHeight(), 2);
     EXPECT_EQ(sprite.GetFrame(1), nullptr);

@@ -105,16 +105,16 @@ struct BrokenBlock {
 TEST(SpriteScript, ParseFailsOnABrokenBlock)
 {
     const BrokenBlock cases[] = {
-        {"no open brace", "SPRITE_NUM_FRAMES 8", "Expected open brace missing", 1, 0},
+        {"no open brace", "SPRITE_NUM_FRAMES 8", "Expected open brace missing", 2, 0},
         {"keyword out of order", "{ SPRITE_NUM_FRAMES 8\nSPRITE_WIDTH 9",
-         "Expected keword SPRITE_FIRST_FRAME not found", 2, 8},
-        {"word for a number", "{ SPRITE_NUM_FRAMES eight", "Expected number not found", 1, 0},
+         "Expected keword SPRITE_FIRST_FRAME not found", 3, 8},
+        {"word for a number", "{ SPRITE_NUM_FRAMES eight", "Expected number not found", 2, 0},
         {"one hot point number", "{ SPRITE_NUM_FRAMES 8 SPRITE_FIRST_FRAME 1 SPRITE_WIDTH 2 SPRITE_HEIGHT 3\n"
                                  "SPRITE_HOT_POINT 48 }", "", 0, 8},
         {"plural hot point keyword", "{ SPRITE_NUM_FRAMES 8 SPRITE_FIRST_FRAME 1 SPRITE_WIDTH 2 SPRITE_HEIGHT 3\n"
                                      "SPRITE_HOT_POINTS 48 60 }", "", 0, 8},
         {"no close brace", "{ SPRITE_NUM_FRAMES 8 SPRITE_FIRST_FRAME 1 SPRITE_WIDTH 2 SPRITE_HEIGHT 3\n"
-                           "SPRITE_HOT_POINT 48 60\n\nSPRITE_WIDTH", "Expected close brace missing", 4, 8},
+                           "SPRITE_HOT_POINT 48 60\n\nSPRITE_WIDTH", "Expected close brace missing", 5, 8},
     };
     for (const BrokenBlock& c : cases) {
         SCOPED_TRACE(c.name);

@@ -77,7 +77,7 @@ TEST(Build, ConvertsEveryKindReportsFailuresAndWritesWhatFramesmithWrites)
     ASSERT_NE(summary, std::string::npos) << result.out;
     const std::string tail = result.out.substr(summary);
     EXPECT_NE(tail.find("failed: good 12 (gg12.txt): framesmith -g 12\n"
-                        "    ERR: gg12.txt line 0:Expected number not found\n"
+                        "    ERR: gg12.txt line 1:Expected number not found\n"
                         "    Error in conversion process.\n"),
               std::string::npos)
         << tail;

@@ -35,7 +35,8 @@ std::vector<StoppedConversion> MakeCases()
     const std::string noAlpha = "\nError in bitmap data.  Pixel with no associated alpha.\n";
     const std::string badShadow = "\nShadow file is in invalid format.\n";
     const std::string tooLarge = "\nError in bitmap data.  Frame too large to encode.\n";
-    const std::string nested = "ERR: TokenNested import is not supported.\n\n";
+    const std::string nested =
+        "ERR: TokenNested import is not supported. The import on a.txt line 1 is inside an imported file.\n\n";
     const std::string missingFrame = "Could not locate ./3/gu03aa2.1.tif.  Aborting.\n\n";
     return {
         {"script cannot be opened", "-g", "7", Cause::CannotOpenFile, "Could not open 'gg07.txt'\n",
@@ -51,7 +52,7 @@ std::vector<StoppedConversion> MakeCases()
          }},
         {"faced-sprite frame cannot be located", "-u", "3", Cause::MissingFacedFrame,
          "Processing 'gu03.txt'\n [Move..........]\n [Attack..." + missingFrame, missingFrame,
-         "TIFFOpen: ./3/gu03aa2.1.tif: No such file or directory.\n", false,
+         "", false,
          [](const TempDir& dir) {
              CopyExamples(dir);
              std::filesystem::remove(dir / "3/gu03aa2.1.tif");

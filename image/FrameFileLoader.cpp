@@ -1,0 +1,115 @@
+#include "image/FrameFileLoader.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "image/TiffFrameLoader.h"
+
+namespace {
+
+bool StartsWith(const unsigned char* bytes, std::size_t count, const char* signature, std::size_t length)
+{
+    return count >= length && std::memcmp(bytes, signature, length) == 0;
+}
+
+// Printable ASCII and UTF-8 lead/continuation bytes, tabs and line ends: what a
+// script or note saved under a frame's name looks like.
+bool LooksLikeText(const unsigned char* bytes, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        const unsigned char c = bytes[i];
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
+            return false;
+        if (c == 0x7F)
+            return false;
+    }
+    return count > 0;
+}
+
+// Reads up to `capacity` leading bytes; errno is kept on failure.
+bool ReadLeadingBytes(int fd, unsigned char* bytes, std::size_t capacity, std::size_t& count)
+{
+    count = 0;
+    while (count < capacity) {
+        const ssize_t n = read(fd, bytes + count, capacity - count);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        count += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+FrameFileLoad Unreadable(std::string reason)
+{
+    FrameFileLoad load;
+    load.status = FrameFileLoad::Status::Unreadable;
+    load.reason = std::move(reason);
+    return load;
+}
+
+} // namespace
+
+std::string DescribeNonTiffSignature(const unsigned char* bytes, std::size_t count)
+{
+    if (StartsWith(bytes, count, "II*\0", 4) || StartsWith(bytes, count, "MM\0*", 4) ||
+        StartsWith(bytes, count, "II+\0", 4) || StartsWith(bytes, count, "MM\0+", 4))
+        return std::string();
+    if (count == 0)
+        return "the file is empty";
+    if (StartsWith(bytes, count, "\x89PNG\r\n\x1a\n", 8))
+        return "it is a PNG image";
+    if (StartsWith(bytes, count, "\xFF\xD8\xFF", 3))
+        return "it is a JPEG image";
+    if (StartsWith(bytes, count, "GIF87a", 6) || StartsWith(bytes, count, "GIF89a", 6))
+        return "it is a GIF image";
+    if (StartsWith(bytes, count, "BM", 2) && count >= 14)
+        return "it is a BMP image";
+    if (count >= 12 && std::memcmp(bytes, "RIFF", 4) == 0 && std::memcmp(bytes + 8, "WEBP", 4) == 0)
+        return "it is a WebP image";
+    if (LooksLikeText(bytes, count))
+        return "it is a text file";
+    return "its first bytes are no known image signature";
+}
+
+FrameFileLoad LoadFrameFile(const char* path)
+{
+    if (path == nullptr || path[0] == '\0')
+        return FrameFileLoad{};
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return FrameFileLoad{};
+        return Unreadable(std::string("it cannot be opened: ") + std::strerror(errno));
+    }
+    struct stat status {};
+    if (fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+        close(fd);
+        return Unreadable("it is a directory");
+    }
+    unsigned char bytes[16];
+    std::size_t count = 0;
+    const bool read = ReadLeadingBytes(fd, bytes, sizeof bytes, count);
+    const int readError = errno;
+    close(fd);
+    if (!read)
+        return Unreadable(std::string("it cannot be read: ") + std::strerror(readError));
+    const std::string other = DescribeNonTiffSignature(bytes, count);
+    if (!other.empty())
+        return Unreadable("not a TIFF file: " + other);
+
+    FrameFileLoad load;
+    std::string reason;
+    load.pixels = LoadTiffFrameExplained(path, load.width, load.height, reason);
+    if (load.pixels == nullptr)
+        return Unreadable(reason);
+    load.status = FrameFileLoad::Status::Loaded;
+    return load;
+}

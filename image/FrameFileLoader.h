@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// The one place that decides which file a frame or shadow name reads and
+// whether it can be used. Nothing is printed: an optional file that is absent
+// must stay quiet, and the callers word the messages.
+struct FrameFileLoad {
+    enum class Status { Loaded, Missing, Unreadable };
+    Status status = Status::Missing;
+    uint32_t* pixels = nullptr; // malloc block, as LoadTiffFrame returns; owned by the caller when Loaded
+    uint16_t width = 0, height = 0;
+    std::string reason; // why, when Unreadable
+};
+
+// Missing: nothing at that path (an empty name included). Unreadable: something
+// is there but gives no frame (not a TIFF, and what it is when its first bytes
+// tell; a layout the loader refuses; damaged data, with libtiff's reason).
+FrameFileLoad LoadFrameFile(const char* path);
+
+// What the first bytes of a file say it is when it is not a TIFF ("a PNG
+// image", "a text file", ...); empty for TIFF's own signatures.
+std::string DescribeNonTiffSignature(const unsigned char* bytes, std::size_t count);

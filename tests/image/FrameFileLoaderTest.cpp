@@ -1,0 +1,121 @@
+#include "image/FrameFileLoader.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/RunProgram.h"
+#include "support/TiffFixture.h"
+
+namespace {
+
+using testing::internal::CaptureStderr;
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStderr;
+using testing::internal::GetCapturedStdout;
+using testing_support::TempDir;
+using Status = FrameFileLoad::Status;
+
+// Loads path with both streams captured; they must stay empty whatever the outcome.
+FrameFileLoad LoadQuietly(const std::string& path)
+{
+    CaptureStdout();
+    CaptureStderr();
+    FrameFileLoad load = LoadFrameFile(path.c_str());
+    EXPECT_EQ(GetCapturedStdout(), "");
+    EXPECT_EQ(GetCapturedStderr(), "");
+    return load;
+}
+
+void WriteFrame(const TempDir& dir, const std::string& name, const testing_support::TiffOptions& options = {})
+{
+    testing_support::WriteTiffRGBA(dir / name, 3, 2, testing_support::PixelBytes(std::vector<uint32_t>(6, 0xFF0000FF)),
+                                   options);
+}
+
+TEST(FrameFileLoader, AbsentFilesAreMissingWithoutAWord)
+{
+    TempDir dir;
+    for (const std::string& path : {std::string(), (dir / "none.tif").string(), (dir / "no/dir/x.tif").string()}) {
+        SCOPED_TRACE(path);
+        const FrameFileLoad load = LoadQuietly(path);
+        EXPECT_EQ(load.status, Status::Missing);
+        EXPECT_EQ(load.pixels, nullptr);
+        EXPECT_EQ(load.reason, "");
+    }
+}
+
+TEST(FrameFileLoader, AFrameLoadsWithItsSize)
+{
+    TempDir dir;
+    WriteFrame(dir, "f.tif");
+    FrameFileLoad load = LoadQuietly((dir / "f.tif").string());
+    testing_support::LoadedImage owned(load.pixels);
+    ASSERT_EQ(load.status, Status::Loaded);
+    EXPECT_EQ(load.width, 3);
+    EXPECT_EQ(load.height, 2);
+    EXPECT_EQ(load.pixels[5], 0xFF0000FFu);
+}
+
+// Other kinds of file under a frame's name are told apart by their first bytes.
+TEST(FrameFileLoader, OtherFilesSayWhatTheyAre)
+{
+    const struct {
+        std::string bytes;
+        std::string reason;
+    } cases[] = {
+        {std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "not a TIFF file: it is a PNG image"},
+        {std::string("\xFF\xD8\xFF\xE0\0\x10JFIF\0", 11), "not a TIFF file: it is a JPEG image"},
+        {"GIF89a\x01\0\x01\0", "not a TIFF file: it is a GIF image"},
+        {std::string("BM\x46\0\0\0\0\0\0\0\x36\0\0\0\x28\0", 16), "not a TIFF file: it is a BMP image"},
+        {std::string("RIFF\x24\0\0\0WEBPVP8 ", 16), "not a TIFF file: it is a WebP image"},
+        {"0 GOOD_SPRITE {\n", "not a TIFF file: it is a text file"},
+        {"", "not a TIFF file: the file is empty"},
+        {std::string("\x01\x02\x03\x04\0\0", 6), "not a TIFF file: its first bytes are no known image signature"},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        dir.WriteFile("f.tif", c.bytes);
+        const FrameFileLoad load = LoadQuietly((dir / "f.tif").string());
+        EXPECT_EQ(load.status, Status::Unreadable);
+        EXPECT_EQ(load.pixels, nullptr);
+        EXPECT_EQ(load.reason, c.reason);
+    }
+}
+
+TEST(FrameFileLoader, UnusableTiffsGiveTheirReason)
+{
+    TempDir dir;
+    WriteFrame(dir, "damaged.tif");
+    testing_support::DamageTiffStrip(dir / "damaged.tif", 0);
+    testing_support::TiffOptions floating;
+    floating.sampleFormat = 3;
+    WriteFrame(dir, "float.tif", floating);
+    dir.WriteFile("header.tif", std::string("II*\0\x08\0\0\0\xFF\xFF", 10));
+    std::filesystem::create_directory(dir / "folder.tif");
+
+    const struct {
+        std::string name;
+        std::string reasonStart;
+    } cases[] = {
+        {"damaged.tif", "damaged TIFF data: Read error"},
+        {"float.tif", "floating-point samples"},
+        {"header.tif", "damaged TIFF data: "},
+        {"folder.tif", "it is a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FrameFileLoad load = LoadQuietly((dir / c.name).string());
+        EXPECT_EQ(load.status, Status::Unreadable);
+        EXPECT_EQ(load.pixels, nullptr);
+        EXPECT_EQ(load.reason.rfind(c.reasonStart, 0), 0u) << load.reason;
+        if (c.reasonStart.back() == ' ') {
+            EXPECT_GT(load.reason.size(), c.reasonStart.size()) << "libtiff's reason is missing";
+        }
+    }
+}
+
+} // namespace
