@@ -1,17 +1,20 @@
 #include "image/PngFrameLoader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include <fcntl.h>
 #include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "image/FrameFileLoader.h"
 #include "image/TiffSampleConversion.h"
 
 namespace {
@@ -22,12 +25,6 @@ constexpr uint32_t kMaxSide = 0xFFFF;
 // to more than this. A header claiming more pixels than its file could hold
 // is refused before they are allocated.
 constexpr uint64_t kMostInflatedPerByte = 1032;
-
-// Chunks that cannot change a frame's pixels: colour management (the stored
-// values are the pixels, as for TIFF), text, time and layout. They are skipped
-// unread, so neither their cost nor their faults reach a frame.
-constexpr png_byte kSkippedChunks[] = "bKGD" "cHRM" "eXIf" "gAMA" "hIST" "iCCP" "iTXt" "oFFs" "pCAL" "pHYs"
-                                      "sBIT" "sCAL" "sPLT" "sRGB" "tEXt" "tIME" "zTXt";
 
 // Everything a decode owns, as plain data: libpng's errors jump back to the
 // setjmp in DecodeInto over frames that own nothing, and the caller releases
@@ -56,7 +53,15 @@ void ReadBytes(png_structp png, png_bytep out, std::size_t length)
 [[noreturn]] void KeepReasonAndJump(png_structp png, png_const_charp message)
 {
     auto* state = static_cast<DecodeState*>(png_get_error_ptr(png));
-    std::snprintf(state->reason, sizeof state->reason, "%s", message);
+    std::snprintf(state->reason, sizeof state->reason, "damaged PNG data: %s", message);
+    png_longjmp(png, 1);
+}
+
+// Refusals of the loader's own: the reason as it is.
+[[noreturn]] void Refuse(png_structp png, const char* reason)
+{
+    auto* state = static_cast<DecodeState*>(png_get_error_ptr(png));
+    std::snprintf(state->reason, sizeof state->reason, "%s", reason);
     png_longjmp(png, 1);
 }
 
@@ -75,7 +80,7 @@ int RequestRgba(png_structp png, png_infop info)
     const int sampleBytes = png_get_bit_depth(png, info) / 8;
     if (png_get_channels(png, info) != 4 ||
         png_get_rowbytes(png, info) != std::size_t{png_get_image_width(png, info)} * 4 * sampleBytes)
-        png_error(png, "libpng did not give four samples a pixel");
+        Refuse(png, "libpng did not give four samples a pixel");
     return sampleBytes;
 }
 
@@ -105,7 +110,10 @@ bool DecodeInto(DecodeState* state)
         return false;
     }
     png_set_read_fn(png, state, ReadBytes);
-    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kSkippedChunks, (sizeof kSkippedChunks - 1) / 4);
+    // Only IHDR, PLTE, tRNS, IDAT and IEND make the pixels; every other chunk,
+    // colour management included (the stored values are the pixels, as for
+    // TIFF), is skipped unread, so neither its cost nor its faults reach a frame.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_read_info(png, info);
 
     const uint32_t width = png_get_image_width(png, info);
@@ -114,14 +122,14 @@ bool DecodeInto(DecodeState* state)
     if (width > kMaxSide || height > kMaxSide) {
         std::snprintf(message, sizeof message, "the image is %u x %u pixels, larger than a frame can be",
                       static_cast<unsigned>(width), static_cast<unsigned>(height));
-        png_error(png, message);
+        Refuse(png, message);
     }
     const uint64_t leastImageBytes =
         uint64_t{width} * height * png_get_channels(png, info) * png_get_bit_depth(png, info) / 8;
     if (leastImageBytes > kMostInflatedPerByte * state->size) {
         std::snprintf(message, sizeof message, "the file is too short to hold a %u x %u image",
                       static_cast<unsigned>(width), static_cast<unsigned>(height));
-        png_error(png, message);
+        Refuse(png, message);
     }
 
     const int sampleBytes = RequestRgba(png, info);
@@ -131,7 +139,7 @@ bool DecodeInto(DecodeState* state)
     if (sampleBytes == 2)
         state->samples16 = static_cast<unsigned char*>(std::malloc(count * 8));
     if (state->pixels == nullptr || state->rows == nullptr || (sampleBytes == 2 && state->samples16 == nullptr))
-        png_error(png, "out of memory");
+        Refuse(png, "out of memory");
     unsigned char* const target = sampleBytes == 2 ? state->samples16 : reinterpret_cast<unsigned char*>(state->pixels);
     for (uint32_t y = 0; y < height; ++y)
         state->rows[y] = target + std::size_t{y} * width * 4 * sampleBytes;
@@ -151,11 +159,11 @@ struct FreeBytes {
     void operator()(unsigned char* bytes) const { std::free(bytes); }
 };
 
-PngFrame Unreadable(const char* reason)
+PngFrame Unreadable(std::string reason)
 {
     PngFrame frame;
     frame.status = PngFrameStatus::Unreadable;
-    frame.reason = reason;
+    frame.reason = std::move(reason);
     return frame;
 }
 
@@ -163,8 +171,10 @@ PngFrame Unreadable(const char* reason)
 
 PngFrame DecodePngFrame(const unsigned char* bytes, std::size_t size)
 {
-    if (size < 8 || png_sig_cmp(bytes, 0, 8) != 0)
-        return Unreadable("not a PNG file");
+    if (size < 8 || png_sig_cmp(bytes, 0, 8) != 0) {
+        const std::string kind = DescribeNonTiffSignature(bytes, std::min<std::size_t>(size, 16));
+        return Unreadable("not a PNG file: " + (kind.empty() ? "it is a TIFF image" : kind));
+    }
     DecodeState state{};
     state.bytes = bytes;
     state.size = size;

@@ -20,7 +20,9 @@ struct PngFrame {
     uint32_t* pixels = nullptr; // Loaded: width * height pixels, top row first, released with free
     uint16_t width = 0;
     uint16_t height = 0;
-    std::string reason; // Unreadable: why, e.g. libpng's "IDAT: CRC error"
+    // Unreadable: why, e.g. "damaged PNG data: IDAT: CRC error" (libpng's words
+    // after the colon) or "not a PNG file: it is a text file".
+    std::string reason;
 };
 
 // Decodes a PNG held in memory; never Missing.

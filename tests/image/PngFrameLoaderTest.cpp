@@ -160,23 +160,108 @@ std::vector<uint32_t> LoadTiff(const std::filesystem::path& path)
     return std::vector<uint32_t>(image.get(), image.get() + std::size_t{width} * height);
 }
 
-TEST(PngFrameLoader, EveryColourTypeDepthAndInterlacingGivesTheTiffPixels)
+// A shadow below the disc's lower right, black on white; in the keyed forms,
+// which cannot hold opaque black, its pixels are clear black.
+std::vector<uint32_t> Shadow(bool keyed)
+{
+    std::vector<uint32_t> pixels;
+    for (uint32_t y = 0; y < kHeight; ++y)
+        for (uint32_t x = 0; x < kWidth; ++x) {
+            const double dx = (x - 22.0) / 12.0, dy = (y - 19.0) / 6.0;
+            pixels.push_back(dx * dx + dy * dy <= 1 ? (keyed ? 0 : 0xFF000000) : 0xFFFFFFFF);
+        }
+    return pixels;
+}
+
+bool KeyedForm(const PngForm& form)
+{
+    return form.colour == PngColour::RgbKey || form.colour == PngColour::GreyKey;
+}
+
+constexpr char kGoodScript[] = "0 GOOD_SPRITE { GOOD_SPRITE_IDLE 1 { SPRITE_NUM_FRAMES 1 SPRITE_FIRST_FRAME 0 "
+                               "SPRITE_WIDTH 37 SPRITE_HEIGHT 29 SPRITE_HOT_POINT 18 20 } "
+                               "ANIM 1 { ANIM_TYPE 1 ANIM_NUM_FRAMES 1 ANIM_PLAYBACK_TIME 100 ANIM_DELAY 0 "
+                               "ANIM_FRAME_DATA 0 ANIM_MOVE_DELTAS 0 ANIM_TRANSPARENCIES 0 } }";
+constexpr char kConverted[] = "Good Processing 'gg07.txt'\n [Idle.]\nConversion completed successfully.\n";
+
+struct Conversion {
+    testing_support::RunResult run;
+    std::string sprite; // empty when none was written
+};
+
+// Converts a one-frame trade good whose frame folder `write` fills with
+// gg07a.0 (the frame) and gg07s.0 (its shadow), as .tif or .png.
+template <typename Write>
+Conversion ConvertGood(Write write)
+{
+    TempDir dir;
+    dir.WriteFile("gg07.txt", kGoodScript);
+    std::filesystem::create_directory(dir / "7");
+    write(dir / "7");
+    Conversion conversion{testing_support::RunProgram(FRAMESMITH_EXE, {"-g", "7"}, dir.Path()), ""};
+    if (dir.Exists("gg07.spr"))
+        conversion.sprite = dir.ReadFile("gg07.spr");
+    return conversion;
+}
+
+void WriteTiff(const std::filesystem::path& path, const std::vector<uint32_t>& pixels, bool sixteenBit = false)
+{
+    testing_support::TiffOptions options;
+    if (sixteenBit)
+        options = {.bitsPerSample = 16, .roundingNoise = true};
+    testing_support::WriteTiffRGBA(path, kWidth, kHeight, testing_support::PixelBytes(pixels), options);
+}
+
+TEST(PngFrames, EveryColourTypeDepthAndInterlacingGivesTheTiffPixelsAndSprite)
 {
     TempDir dir;
     const std::vector<uint32_t> disc = SoftDisc();
     for (const Case& c : kCases)
         for (const PngForm& form : BothInterlacings(c.form)) {
             const std::vector<uint32_t> source = Transformed(disc, c.source);
-            testing_support::TiffOptions tiffOptions;
-            if (form.bitDepth == 16)
-                tiffOptions = {.bitsPerSample = 16, .roundingNoise = true};
-            testing_support::WriteTiffRGBA(dir / "frame.tif", kWidth, kHeight, testing_support::PixelBytes(source),
-                                           tiffOptions);
+            const std::vector<uint32_t> shadow = Shadow(KeyedForm(form));
+            // The 16-bit forms against the 16-bit TIFF, both off b * 257 by rounding.
+            const bool sixteenBit = form.bitDepth == 16;
+            WriteTiff(dir / "frame.tif", source, sixteenBit);
             testing_support::WritePng(dir / "frame.png", kWidth, kHeight, source, form);
             const std::vector<uint32_t> fromTiff = LoadTiff(dir / "frame.tif");
             ASSERT_EQ(fromTiff, source) << Describe(form);
             EXPECT_EQ(LoadPng(dir / "frame.png"), fromTiff) << Describe(form);
+
+            const Conversion fromTiffs = ConvertGood([&](const std::filesystem::path& folder) {
+                WriteTiff(folder / "gg07a.0.tif", source, sixteenBit);
+                WriteTiff(folder / "gg07s.0.tif", shadow);
+            });
+            ASSERT_EQ(fromTiffs.run.out, kConverted) << Describe(form);
+            const Conversion fromPngs = ConvertGood([&](const std::filesystem::path& folder) {
+                testing_support::WritePng(folder / "gg07a.0.png", kWidth, kHeight, source, form);
+                testing_support::WritePng(folder / "gg07s.0.png", kWidth, kHeight, shadow, form);
+            });
+            EXPECT_EQ(fromPngs.run.out, kConverted) << Describe(form);
+            EXPECT_EQ(fromPngs.sprite, fromTiffs.sprite) << Describe(form);
         }
+}
+
+TEST(PngFrames, ATiffBesideThePngWins)
+{
+    const std::vector<uint32_t> disc = SoftDisc();
+    const std::vector<uint32_t> other = Transformed(disc, OpaqueGrey);
+    const Conversion tiffOnly = ConvertGood([&](const std::filesystem::path& folder) {
+        WriteTiff(folder / "gg07a.0.tif", disc);
+        WriteTiff(folder / "gg07s.0.tif", Shadow(false));
+    });
+    const Conversion both = ConvertGood([&](const std::filesystem::path& folder) {
+        WriteTiff(folder / "gg07a.0.tif", disc);
+        WriteTiff(folder / "gg07s.0.tif", Shadow(false));
+        testing_support::WritePng(folder / "gg07a.0.png", kWidth, kHeight, other);
+        testing_support::WriteBinaryFile(folder / "gg07s.0.png", "not even a PNG");
+    });
+    const Conversion pngOnly = ConvertGood([&](const std::filesystem::path& folder) {
+        testing_support::WritePng(folder / "gg07a.0.png", kWidth, kHeight, other);
+    });
+    EXPECT_EQ(both.run.out, kConverted);
+    EXPECT_EQ(both.sprite, tiffOnly.sprite);
+    EXPECT_NE(pngOnly.sprite, tiffOnly.sprite);
 }
 
 // Chunks as stored: length, name, data, CRC.
@@ -225,28 +310,35 @@ std::string WithIdatChanged(IdatChange change)
     return png.replace(idat - 4, length + 12, Chunk("IDAT", data));
 }
 
-TEST(PngFrameLoader, DamagedFilesAreRefusedWithTheirReason)
+struct DamagedPng {
+    const char* name;
+    std::string bytes;
+    const char* reason;
+};
+
+std::vector<DamagedPng> DamagedPngs()
 {
-    const struct {
-        const char* name;
-        std::string bytes;
-        const char* reason;
-    } cases[] = {
-        {"truncated in the image data", DiscPng().substr(0, DiscPng().size() / 2), "the file ends early"},
-        {"without IEND", DiscPng().substr(0, DiscPng().size() - 12), "the file ends early"},
-        {"bad CRC", WithIdatChanged(IdatChange::Crc), "IDAT: CRC error"},
+    return {
+        {"truncated in the image data", DiscPng().substr(0, DiscPng().size() / 2),
+         "damaged PNG data: the file ends early"},
+        {"without IEND", DiscPng().substr(0, DiscPng().size() - 12), "damaged PNG data: the file ends early"},
+        {"bad CRC", WithIdatChanged(IdatChange::Crc), "damaged PNG data: IDAT: CRC error"},
         {"broken deflate stream, CRC matching", WithIdatChanged(IdatChange::DeflateHeader),
-         "IDAT: incorrect header check"},
-        {"a text file", "This is not an image.\n", "not a PNG file"},
-        {"empty", "", "not a PNG file"},
+         "damaged PNG data: IDAT: incorrect header check"},
+        {"a text file", "This is not an image.\n", "not a PNG file: it is a text file"},
+        {"empty", "", "not a PNG file: the file is empty"},
         {"100000 x 100000", ClaimingSize(100000, 100000),
          "the image is 100000 x 100000 pixels, larger than a frame can be"},
         {"60000 x 60000 in a small file", ClaimingSize(60000, 60000),
          "the file is too short to hold a 60000 x 60000 image"},
-        {"width 0", ClaimingSize(0, 29), "Invalid IHDR data"},
+        {"width 0", ClaimingSize(0, 29), "damaged PNG data: Invalid IHDR data"},
     };
+}
+
+TEST(PngFrameLoader, DamagedFilesAreRefusedWithTheirReason)
+{
     TempDir dir;
-    for (const auto& c : cases) {
+    for (const DamagedPng& c : DamagedPngs()) {
         testing_support::WriteBinaryFile(dir / "frame.png", c.bytes);
         const PngFrame frame = LoadPngFrame((dir / "frame.png").c_str());
         EXPECT_EQ(frame.status, PngFrameStatus::Unreadable) << c.name;
@@ -276,6 +368,35 @@ TEST(PngFrameLoader, WarningsStayQuiet)
     });
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "");
+}
+
+// The reason names what is wrong with each file; the rest of the output is the same.
+std::string WithoutReason(const std::string& out)
+{
+    const std::size_t start = out.find("cannot be read: ");
+    if (start == std::string::npos)
+        return out;
+    return out.substr(0, start) + out.substr(out.find(".\n", start));
+}
+
+TEST(PngFrames, DamagedPngsConvertAsAnUnreadableTiff)
+{
+    const Conversion unreadableTiff = ConvertGood([](const std::filesystem::path& folder) {
+        testing_support::WriteBinaryFile(folder / "gg07a.0.tif", "This is not an image.\n");
+    });
+    ASSERT_NE(unreadableTiff.run.out.find("cannot be read: "), std::string::npos) << unreadableTiff.run.out;
+    for (const DamagedPng& c : DamagedPngs()) {
+        const Conversion png = ConvertGood([&](const std::filesystem::path& folder) {
+            testing_support::WriteBinaryFile(folder / "gg07a.0.png", c.bytes);
+        });
+        EXPECT_EQ(WithoutReason(png.run.out), WithoutReason(unreadableTiff.run.out)) << c.name;
+        EXPECT_EQ(png.run.exitCode, unreadableTiff.run.exitCode) << c.name;
+        EXPECT_EQ(png.run.err, "") << c.name;
+        EXPECT_EQ(png.sprite, unreadableTiff.sprite) << c.name;
+        EXPECT_NE(png.run.out.find(std::string("cannot be read: ./7/gg07a.0.png: ") + c.reason + ".\n"),
+                  std::string::npos)
+            << png.run.out;
+    }
 }
 
 } // namespace
