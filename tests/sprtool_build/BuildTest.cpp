@@ -133,6 +133,13 @@ TEST(Build, ReconvertsExactlyTheSpritesThatUseAChangedFile)
              Touch(d / "9/gg09a.0.half.tif");
          },
          {"gg09.txt"}},
+        {"a frame drawn as PNG",
+         [](const TempDir& d) {
+             d.WriteFile("9/gg09a.1.png", "");
+             Touch(d / "9/gg09a.1.png");
+             SetTimeFromNow(d / "9", -100);
+         },
+         {"gg09.txt"}},
         {"a script", [](const TempDir& d) { Touch(d / "gc008.txt"); }, {"gc008.txt"}},
         {"the imported script", [](const TempDir& d) { Touch(d / "anim1.txt"); },
          {"gp07.txt", "gu07.txt"}},
