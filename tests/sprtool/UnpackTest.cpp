@@ -52,16 +52,18 @@ std::map<std::string, std::string> Snapshot(const fs::path& dir)
 }
 
 // Unpacks built/stem.spr into out, converts it there with framesmith and
-// expects the same bytes; then the same again from the rebuilt file.
+// expects the same bytes; then the same again from the rebuilt file, with the
+// frames as PNG files.
 void ExpectRoundTrip(const fs::path& built, char kind, int number, const std::string& stem, const fs::path& work)
 {
     const std::string original = ReadBinaryFile(built / (stem + ".spr"));
     ASSERT_FALSE(original.empty());
     fs::path from = built;
-    for (const char* pass : {"first", "second"}) {
-        SCOPED_TRACE(std::string(pass) + " unpack");
-        const fs::path out = work / pass;
-        const RunResult unpacked = RunSprtool({"unpack", (from / (stem + ".spr")).string(), out.string()}, work);
+    for (const char* format : {"tiff", "png"}) {
+        SCOPED_TRACE(std::string("frames as ") + format);
+        const fs::path out = work / format;
+        const RunResult unpacked =
+            RunSprtool({"unpack", (from / (stem + ".spr")).string(), out.string(), "--format", format}, work);
         ASSERT_EQ(unpacked.exitCode, 0) << unpacked.err;
         EXPECT_EQ(unpacked.err, "");
         fs::remove(out / (stem + ".spr"));
