@@ -24,7 +24,7 @@ public:
     Anim(const Anim&) = delete;
     Anim& operator=(const Anim&) = delete;
 
-    // Reads the ANIM block. 1 on success, 0 on failure. Even after a failure
+    // Reads the ANIM block. 1 on success, 0 after the tokenizer's message. Even after a failure
     // the three arrays hold numFrames entries (defaults where not read).
     int Parse(Token& token);
     void Export(FILE* stream) const;

@@ -12,7 +12,8 @@
 //
 // Import reads the group's script from the current directory and its frames
 // from ./<number>/. Faults in the script or frames are printed and make it
-// return 0. A few stop it at once: a script that cannot be opened, a nested
+// return 0; the first fault in the script ends the import there (an action's
+// sprite and ANIM blocks are read before its frames). A few stop it at once: a script that cannot be opened, a nested
 // import, a missing faced-sprite frame and pixel data the encoder cannot
 // represent. They are printed, then thrown as ConversionError
 // (common/ConversionError.h); the group keeps the actions it had completed and

@@ -1,5 +1,7 @@
 #include "image/FrameEncoder.h"
 
+#include <string>
+
 #include "common/Diagnostics.h"
 #include "image/HalveImage.h"
 #include "image/PixelFormat.h"
@@ -10,6 +12,34 @@ constexpr uint16_t kWhite = 0xFFFF;
 constexpr uint32_t kColorBits = 0x00FFFFFF;
 
 using Cause = ConversionError::Cause;
+
+// The frame being encoded on this thread, for the messages (EncodingSource).
+thread_local const char* sourceName = nullptr;
+thread_local bool sourceHalfSize = false;
+
+// Raised inside a row, where the row number is not known; reported by the
+// caller that knows it.
+struct PixelWithoutAlpha {
+    unsigned x;
+    uint32_t pixel;
+};
+
+// "\nError in bitmap data.  Pixel with no associated alpha." and where it is:
+// the file, the spot and the pixel, so the artist need not count dots.
+[[noreturn]] void StopAtPixelWithoutAlpha(const PixelWithoutAlpha& at, long y)
+{
+    std::string where;
+    if (sourceName != nullptr)
+        where = std::string("  File ") + sourceName + (sourceHalfSize ? " (half-size frame)," : ",");
+    else
+        where = " ";
+    where += " x " + std::to_string(at.x);
+    if (y >= 0)
+        where += ", y " + std::to_string(y);
+    StopConversion(Cause::PixelWithoutAlpha,
+                   "\nError in bitmap data.  Pixel with no associated alpha.%s: colour (%u, %u, %u) with alpha %u.\n",
+                   where.c_str(), at.pixel & 0xFF, at.pixel >> 8 & 0xFF, at.pixel >> 16 & 0xFF, at.pixel >> 24);
+}
 
 // Writes a run of pixels without data words, in pieces of at most 255 pixels.
 inline void WriteBareRun(uint16_t*& cursor, uint16_t kind, unsigned length, bool reachesRowEnd)
@@ -109,7 +139,7 @@ int EncodeRowIn(const Pixels& row, uint16_t width, uint16_t*& cursor)
             } while (color == key);
             WriteBareRun(cursor, RUN_SHADOW, x - start, x == width);
         } else if (alpha == 0) {
-            StopConversion(Cause::PixelWithoutAlpha, "\nError in bitmap data.  Pixel with no associated alpha.\n");
+            throw PixelWithoutAlpha{x, row[x]};
         } else if (alpha == 255) {
             uint16_t* header = cursor++;
             unsigned count = 0;
@@ -141,8 +171,12 @@ int EncodeRowIn(const Pixels& row, uint16_t width, uint16_t*& cursor)
 template <bool kWhiteTransparent>
 int EncodeRowOf(const uint32_t* row, uint16_t width, uint16_t*& cursor)
 {
-    return pixelFormat565 ? EncodeRowIn<kWhiteTransparent, true>(RowPixels{row}, width, cursor)
-                          : EncodeRowIn<kWhiteTransparent, false>(RowPixels{row}, width, cursor);
+    try {
+        return pixelFormat565 ? EncodeRowIn<kWhiteTransparent, true>(RowPixels{row}, width, cursor)
+                              : EncodeRowIn<kWhiteTransparent, false>(RowPixels{row}, width, cursor);
+    } catch (const PixelWithoutAlpha& at) {
+        StopAtPixelWithoutAlpha(at, -1);
+    }
 }
 
 template <bool kWhiteTransparent, bool k565, typename Pixels>
@@ -174,7 +208,13 @@ EncodedFrame* EncodeRowsIn(FrameEncodeBuffer& buffer, uint16_t width, uint16_t h
     work[0] = height;
     for (std::size_t y = 0; y < height; ++y) {
         const std::size_t offset = static_cast<std::size_t>(cursor - runData);
-        if (EncodeSourceRow<kWhiteTransparent, k565>(rowAt(y), width, cursor) != 0) {
+        int empty = 0;
+        try {
+            empty = EncodeSourceRow<kWhiteTransparent, k565>(rowAt(y), width, cursor);
+        } catch (const PixelWithoutAlpha& at) {
+            StopAtPixelWithoutAlpha(at, static_cast<long>(y));
+        }
+        if (empty != 0) {
             work[1 + y] = EMPTY_ROW;
             continue;
         }
@@ -221,6 +261,19 @@ EncodedFrame* EncodeMergedRows(FrameEncodeBuffer& buffer, uint16_t width, uint16
 }
 
 } // namespace
+
+EncodingSource::EncodingSource(const char* fileName, bool halfSize)
+    : previousName_(sourceName), previousHalfSize_(sourceHalfSize)
+{
+    sourceName = fileName;
+    sourceHalfSize = halfSize;
+}
+
+EncodingSource::~EncodingSource()
+{
+    sourceName = previousName_;
+    sourceHalfSize = previousHalfSize_;
+}
 
 int EncodeRow(const uint32_t* row, uint16_t width, uint16_t*& cursor)
 {

@@ -7,10 +7,26 @@
 #include "image/EncodedFrame.h"
 
 // Pixels are source pixels (PixelFormat.h). The encoders print
-// "\nError in bitmap data.  Pixel with no associated alpha.\n" and throw
-// ConversionError (PixelWithoutAlpha) for a pixel of alpha 0 whose colour is
-// neither 0 nor the shadow key. A frame they return belongs to the caller
-// (ReleaseEncodedFrame, or a sprite that takes it); on a throw nothing is kept.
+// "\nError in bitmap data.  Pixel with no associated alpha." followed on the
+// same line by where (the file named by the EncodingSource in force, x and y)
+// and the pixel's colour and alpha, and throw ConversionError (PixelWithoutAlpha),
+// for a pixel of alpha 0 whose colour is neither 0 nor the shadow key. A frame
+// they return belongs to the caller (ReleaseEncodedFrame, or a sprite that
+// takes it); on a throw nothing is kept.
+
+// Names the file whose frame the encoders on this thread work on while it
+// lives, for their messages; halfSize when the coordinates are the half-size frame's.
+class EncodingSource {
+public:
+    explicit EncodingSource(const char* fileName, bool halfSize = false);
+    ~EncodingSource();
+    EncodingSource(const EncodingSource&) = delete;
+    EncodingSource& operator=(const EncodingSource&) = delete;
+
+private:
+    const char* previousName_;
+    bool previousHalfSize_;
+};
 
 // Encodes one row of width pixels at cursor and moves the cursor past it.
 // Returns 1 when the row is empty (nothing written), else 0. Runs longer than

@@ -36,7 +36,15 @@ void ConvertDirect(const SampleTable<Sample>& table, bool hasAlpha, bool associa
     constexpr uint32_t fullScale = sizeof(Sample) == 1 ? 0xFF : 0xFFFF;
     for (std::size_t i = 0; i < count; ++i) {
         const uint32_t alpha = hasAlpha ? table.At(alphaSample, i) : fullScale;
-        uint32_t pixel = uint32_t{ToByte<Sample>(alpha)} << 24;
+        const uint8_t alphaByte = ToByte<Sample>(alpha);
+        // A pixel that comes out fully clear only because of the reduction to 8 bits
+        // (or whose stored colour is premultiplied) is transparent: its colour means
+        // nothing at alpha 0, and the encoder refuses colour without alpha.
+        if (alphaByte == 0 && (sizeof(Sample) != 1 || associated)) {
+            out[i] = 0;
+            continue;
+        }
+        uint32_t pixel = uint32_t{alphaByte} << 24;
         for (int c = 0; c < 3; ++c) {
             uint32_t colour = table.At(colourSample[c], i);
             if (associated)

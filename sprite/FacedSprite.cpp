@@ -77,9 +77,17 @@ int FacedSprite::Import(uint16_t count, const FrameNameList* imageNames, const F
                                imageName, UnreadableFrameDetail(loaded.reason).c_str());
             width = size.width;
             height = size.height;
+            // Full size first, so that a pixel the encoder refuses is told at the file's own coordinates.
+            {
+                const EncodingSource source(imageName);
+                facingFrames[facing][i] = EncodeMergedFrame(loaded.image, loaded.shadow, width, height, buffer);
+            }
+            // A hand-drawn half is told as its own file.
+            const std::string halfName = HalfFrameFileName(imageName);
+            const bool drawnHalf = loaded.halfImage != nullptr;
+            const EncodingSource source(drawnHalf ? halfName.c_str() : imageName, !drawnHalf);
             facingHalfFrames[facing][i] = EncodeMergedHalfFrame(loaded.image, loaded.shadow, loaded.halfImage,
                                                                 loaded.halfShadow, width, height, buffer);
-            facingFrames[facing][i] = EncodeMergedFrame(loaded.image, loaded.shadow, width, height, buffer);
             std::printf(".");
             std::fflush(stdout);
         }

@@ -92,12 +92,25 @@ int FacedSpriteWshadow::ImportFrames(uint16_t count, const FrameNameList* imageN
             width = size.width;
             height = size.height;
             if (result == FrameLoadResult::Loaded) {
-                facingFrames[facing][i] = EncodeFrameWhiteTransparent(loaded.image, width, height, buffer);
-                facingHalfFrames[facing][i] =
-                    EncodeWhiteTransparentHalfFrame(loaded.image, loaded.halfImage, width, height, true, buffer);
+                {
+                    const EncodingSource source(imageNames[facing][i]);
+                    facingFrames[facing][i] = EncodeFrameWhiteTransparent(loaded.image, width, height, buffer);
+                }
+                {
+                    // A hand-drawn half is told as its own file.
+                    const std::string halfName = HalfFrameFileName(imageNames[facing][i]);
+                    const bool drawnHalf = loaded.halfImage != nullptr;
+                    const EncodingSource source(drawnHalf ? halfName.c_str() : imageNames[facing][i], !drawnHalf);
+                    facingHalfFrames[facing][i] =
+                        EncodeWhiteTransparentHalfFrame(loaded.image, loaded.halfImage, width, height, true, buffer);
+                }
                 if (loaded.shadow != nullptr) {
-                    facingShadows[facing][i] = EncodeFrameWhiteTransparent(loaded.shadow, width, height, buffer);
+                    {
+                        const EncodingSource source(shadowName);
+                        facingShadows[facing][i] = EncodeFrameWhiteTransparent(loaded.shadow, width, height, buffer);
+                    }
                     // Point sampled, so key and background colours stay exact.
+                    const EncodingSource source(shadowName, true);
                     facingHalfShadows[facing][i] =
                         EncodeWhiteTransparentHalfFrame(loaded.shadow, loaded.halfShadow, width, height, false, buffer);
                 }

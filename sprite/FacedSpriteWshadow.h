@@ -14,7 +14,8 @@ public:
 
     // Loads and encodes image and shadow frames of every stored facing; each
     // name argument points at kStoredFacings lists. Prints "." per frame; a
-    // missing image or shadow leaves its entries empty without a message. The
+    // missing image or shadow leaves its entries empty without a message, one
+    // that is there but cannot be read does the same after saying why. The
     // encoder's refusals are thrown as ConversionError (FrameEncoder.h); the
     // sprite keeps the frames made so far. Returns 1, or 0 after a message
     // when numFrames is above kMaxSpriteFrames or the images (or a shadow and

@@ -83,9 +83,17 @@ int Sprite::Import(uint16_t count, const FrameNameList& imageNames, const FrameN
         width = size.width;
         height = size.height;
         if (result == FrameLoadResult::Loaded) {
+            // Full size first, so that a pixel the encoder refuses is told at the file's own coordinates.
+            {
+                const EncodingSource source(imageNames[i]);
+                frames[i] = EncodeMergedFrame(loaded.image, loaded.shadow, width, height, buffer);
+            }
+            // A hand-drawn half is told as its own file.
+            const std::string halfName = HalfFrameFileName(imageNames[i]);
+            const bool drawnHalf = loaded.halfImage != nullptr;
+            const EncodingSource source(drawnHalf ? halfName.c_str() : imageNames[i], !drawnHalf);
             halfFrames[i] = EncodeMergedHalfFrame(loaded.image, loaded.shadow, loaded.halfImage, loaded.halfShadow,
                                                   width, height, buffer);
-            frames[i] = EncodeMergedFrame(loaded.image, loaded.shadow, width, height, buffer);
         } else if (result == FrameLoadResult::Unreadable) {
             std::printf("Could not find %s.%s\n", imageNames[i], UnreadableFrameDetail(loaded.reason).c_str());
         } else {

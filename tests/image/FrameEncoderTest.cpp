@@ -184,12 +184,30 @@ void ExpectRefused(const std::function<void()>& encode, ConversionError::Cause c
 TEST(EncodeFrame, RefusedFrames)
 {
     PixelFormatGuard guard(1);
-    const std::string noAlpha = "\nError in bitmap data.  Pixel with no associated alpha.\n";
-    std::vector<uint32_t> image = {kRed, Rgba(200, 10, 10, 0)};
-    ExpectRefused([&] { EncodeFrame(image.data(), nullptr, 2, 1); }, ConversionError::Cause::PixelWithoutAlpha,
-                  noAlpha);
-    ExpectRefused([&] { EncodeFrameWhiteTransparent(image.data(), 2, 1); },
-                  ConversionError::Cause::PixelWithoutAlpha, noAlpha);
+    // The message names the spot, the pixel and, when an EncodingSource is in force, its file.
+    const std::string noAlpha = "\nError in bitmap data.  Pixel with no associated alpha.";
+    const std::string pixel = ": colour (200, 10, 10) with alpha 0.\n";
+    std::vector<uint32_t> image = {kRed, kRed, kRed, Rgba(200, 10, 10, 0)};
+    const auto refused = [&](const std::string& message) {
+        ExpectRefused([&] { EncodeFrame(image.data(), nullptr, 2, 2); }, ConversionError::Cause::PixelWithoutAlpha,
+                      message);
+        ExpectRefused([&] { EncodeFrameWhiteTransparent(image.data(), 2, 2); },
+                      ConversionError::Cause::PixelWithoutAlpha, message);
+    };
+    refused(noAlpha + "  x 1, y 1" + pixel);
+    {
+        const EncodingSource source("./5/gg05a.3.tif");
+        refused(noAlpha + "  File ./5/gg05a.3.tif, x 1, y 1" + pixel);
+        {
+            const EncodingSource half("./5/gg05s.3.tif", true);
+            refused(noAlpha + "  File ./5/gg05s.3.tif (half-size frame), x 1, y 1" + pixel);
+        }
+        refused(noAlpha + "  File ./5/gg05a.3.tif, x 1, y 1" + pixel);
+    }
+    uint16_t words[8];
+    uint16_t* cursor = words;
+    ExpectRefused([&] { EncodeRow(image.data() + 2, 2, cursor); }, ConversionError::Cause::PixelWithoutAlpha,
+                  noAlpha + "  x 1" + pixel);
 
     // Row 32768 would start at word 65536.
     std::vector<uint32_t> tall(32769, Rgba(10, 20, 30, 40));
@@ -279,7 +297,8 @@ TEST(EncodeFrame, OnePassRefusesWhatThePlainPathRefuses)
     delete[] frame;
     ExpectRefused([&] { EncodeMergedFrame(noAlpha.data(), nullptr, 2, 2, buffer); },
                   ConversionError::Cause::PixelWithoutAlpha,
-                  "\nError in bitmap data.  Pixel with no associated alpha.\n");
+                  "\nError in bitmap data.  Pixel with no associated alpha.  x 0, y 0: colour (200, 10, 10) with "
+                  "alpha 0.\n");
 }
 
 } // namespace

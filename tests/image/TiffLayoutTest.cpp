@@ -254,6 +254,38 @@ TEST(TiffLayouts, UnreadableLayoutsAndDamagedChunksAreRefused)
     }
 }
 
+// A pixel whose alpha comes out 0 after the reduction to 8 bits, or whose colour
+// is premultiplied by an alpha of 0, is clear whatever colour was stored with it:
+// such colour has no meaning and the encoder would refuse it.
+TEST(TiffLayouts, AlphaThatReducesToZeroIsClear)
+{
+    struct Case {
+        const char* name;
+        int bits;
+        bool associated;
+        std::vector<uint16_t> samples; // two pixels
+        std::vector<uint32_t> pixels;
+    };
+    const Case cases[] = {
+        {"16-bit, faint edge", 16, false, {50000, 1000, 1000, 60, 50000, 1000, 1000, 129},
+         {0, 0x010404C3}},
+        {"16-bit associated", 16, true, {30, 30, 30, 128, 257, 0, 0, 257}, {0, 0x010000FF}},
+        {"8-bit associated", 8, true, {5, 7, 9, 0, 100, 0, 0, 200}, {0, 0xC8000080}},
+        // Unassociated 8-bit alpha 0 keeps its colour: that is the encoder's to judge.
+        {"8-bit unassociated", 8, false, {5, 7, 9, 0, 100, 0, 0, 200}, {0x00090705, 0xC8000064}},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (dir / "f.tif").string();
+        testing_support::WriteTiffSamples(path, 2, 1, c.bits, c.associated, c.samples);
+        uint16_t width = 0, height = 0;
+        testing_support::LoadedImage image(LoadTiffFrame(path.c_str(), width, height));
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(std::vector<uint32_t>(image.get(), image.get() + 2), c.pixels);
+    }
+}
+
 TEST(TiffSampleRules, SixteenBitSamplesRoundToTheNearestByte)
 {
     for (uint32_t v = 0; v <= 0xFFFF; ++v)

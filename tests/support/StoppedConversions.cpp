@@ -33,7 +33,8 @@ void CopyExamples(const TempDir& dir)
 
 std::vector<StoppedConversion> MakeCases()
 {
-    const std::string noAlpha = "\nError in bitmap data.  Pixel with no associated alpha.\n";
+    const std::string noAlpha = "\nError in bitmap data.  Pixel with no associated alpha.  File ./7/gg07a.0.tif, "
+                                "x 1, y 1: colour (200, 10, 10) with alpha 0.\n";
     const std::string badShadow = "\nShadow file is in invalid format.\n";
     const std::string tooLarge = "\nError in bitmap data.  Frame too large to encode.\n";
     const std::string nested =
@@ -61,7 +62,10 @@ std::vector<StoppedConversion> MakeCases()
         {"pixel with no associated alpha", "-g", "7", Cause::PixelWithoutAlpha, kGoodStart + noAlpha, noAlpha, "", false,
          [](const TempDir& dir) {
              dir.WriteFile("gg07.txt", kOneFrameGood);
-             WriteFrame(dir, "gg07a.0.tif", 2, 2, 0x000A0AC8);  // (200, 10, 10) at alpha 0
+             WriteFrame(dir, "gg07a.0.tif", 2, 2, 0xFF0000FF);
+             // (200, 10, 10) at alpha 0 in the last pixel
+             WriteTiffRGBA(dir / "7/gg07a.0.tif", 2, 2,
+                           PixelBytes({0xFF0000FF, 0xFF0000FF, 0xFF0000FF, 0x000A0AC8}));
              WriteFrame(dir, "gg07s.0.tif", 2, 2, kNoShadow);
          }},
         {"shadow file in an invalid format", "-g", "7", Cause::InvalidShadow, kGoodStart + badShadow, badShadow, "",

@@ -275,3 +275,36 @@ void RemoveTiffRowsPerStrip(const std::filesystem::path& path)
 }
 
 } // namespace testing_support
+
+namespace testing_support {
+
+void WriteTiffSamples(const std::filesystem::path& path, uint32_t width, uint32_t height, int bitsPerSample,
+                      bool associatedAlpha, const std::vector<uint16_t>& samples)
+{
+    ASSERT_EQ(samples.size(), std::size_t{width} * height * 4);
+    TIFF* tiff = TIFFOpen(path.c_str(), "wl");
+    ASSERT_NE(tiff, nullptr) << "cannot create " << path;
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, bitsPerSample);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 4);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    const uint16_t extra = associatedAlpha ? EXTRASAMPLE_ASSOCALPHA : EXTRASAMPLE_UNASSALPHA;
+    TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &extra);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, height);
+    std::vector<uint8_t> bytes;
+    for (uint16_t sample : samples) {
+        if (bitsPerSample == 16) {
+            const auto* raw = reinterpret_cast<const uint8_t*>(&sample);
+            bytes.insert(bytes.end(), raw, raw + 2);
+        } else {
+            bytes.push_back(static_cast<uint8_t>(sample));
+        }
+    }
+    const bool ok = TIFFWriteEncodedStrip(tiff, 0, bytes.data(), static_cast<tmsize_t>(bytes.size())) >= 0;
+    TIFFClose(tiff);
+    ASSERT_TRUE(ok) << "cannot write " << path;
+}
+
+} // namespace testing_support

@@ -38,6 +38,11 @@ struct TiffOptions {
 void WriteTiffRGBA(const std::filesystem::path& path, uint32_t width, uint32_t height,
                    const std::vector<uint8_t>& rgba, const TiffOptions& options = {});
 
+// Writes an RGBA TIFF of 8-bit or 16-bit samples exactly as given (red, green,
+// blue, alpha per pixel, top row first), alpha marked associated or not.
+void WriteTiffSamples(const std::filesystem::path& path, uint32_t width, uint32_t height, int bitsPerSample,
+                      bool associatedAlpha, const std::vector<uint16_t>& samples);
+
 // Owns an image a frame loader returned (malloc'd).
 struct FreeLoadedImage {
     void operator()(uint32_t* image) const { std::free(image); }
