@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "image/PngFrameLoader.h"
 #include "image/TiffFrameLoader.h"
 
 namespace {
@@ -55,6 +56,27 @@ FrameFileLoad Unreadable(std::string reason)
     return load;
 }
 
+// Frames drawn as PNG: NAME.png is read where NAME.tif does not exist, so a
+// folder that has both converts from its TIFFs as it always did.
+FrameFileLoad LoadPngInstead(const char* tiffPath)
+{
+    const std::size_t length = std::strlen(tiffPath);
+    if (length < 4 || std::strcmp(tiffPath + length - 4, ".tif") != 0)
+        return FrameFileLoad{};
+    const std::string pngPath = std::string(tiffPath, length - 4) + ".png";
+    PngFrame png = LoadPngFrame(pngPath.c_str());
+    if (png.status == PngFrameStatus::Missing)
+        return FrameFileLoad{};
+    if (png.status == PngFrameStatus::Unreadable)
+        return Unreadable(pngPath + ": " + png.reason);
+    FrameFileLoad load;
+    load.status = FrameFileLoad::Status::Loaded;
+    load.pixels = png.pixels;
+    load.width = png.width;
+    load.height = png.height;
+    return load;
+}
+
 } // namespace
 
 std::string DescribeNonTiffSignature(const unsigned char* bytes, std::size_t count)
@@ -86,7 +108,7 @@ FrameFileLoad LoadFrameFile(const char* path)
     const int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR)
-            return FrameFileLoad{};
+            return LoadPngInstead(path);
         return Unreadable(std::string("it cannot be opened: ") + std::strerror(errno));
     }
     struct stat status {};

@@ -15,6 +15,8 @@ struct FrameFileLoad {
     std::string reason; // why, when Unreadable
 };
 
+// A NAME.tif that does not exist is read from NAME.png when that exists (its
+// reasons then name the PNG file).
 // Missing: nothing at that path (an empty name included). Unreadable: something
 // is there but gives no frame (not a TIFF, and what it is when its first bytes
 // tell; a layout the loader refuses; damaged data, with libtiff's reason).

@@ -8,6 +8,7 @@
 #include "script/KeywordTable.h"
 #include "script/Token.h"
 #include "sprite/FrameImages.h"
+#include "sprite/HalfFrameFiles.h"
 #include "sprite/SpriteBlock.h"
 #include "sprite/SpriteImportObserver.h"
 
@@ -86,8 +87,12 @@ int FacedSprite::Import(uint16_t count, const FrameNameList* imageNames, const F
                 const EncodingSource source(imageName);
                 facingFrames[facing][i] = EncodeMergedFrame(loaded.image, loaded.shadow, width, height, buffer);
             }
-            const EncodingSource source(imageName, true);
-            facingHalfFrames[facing][i] = EncodeHalfFrame(loaded.image, loaded.shadow, width, height, buffer);
+            // A hand-drawn half is told as its own file.
+            const std::string halfName = HalfFrameFileName(imageName);
+            const bool drawnHalf = loaded.halfImage != nullptr;
+            const EncodingSource source(drawnHalf ? halfName.c_str() : imageName, !drawnHalf);
+            facingHalfFrames[facing][i] = EncodeMergedHalfFrame(loaded.image, loaded.shadow, loaded.halfImage,
+                                                                loaded.halfShadow, width, height, buffer);
             std::printf(".");
             std::fflush(stdout);
         }

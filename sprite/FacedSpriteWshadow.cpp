@@ -7,6 +7,7 @@
 #include "image/FrameEncoder.h"
 #include "script/Token.h"
 #include "sprite/FrameImages.h"
+#include "sprite/HalfFrameFiles.h"
 #include "sprite/SpriteBlock.h"
 #include "sprite/SpriteImportObserver.h"
 
@@ -101,9 +102,12 @@ int FacedSpriteWshadow::ImportFrames(uint16_t count, const FrameNameList* imageN
                     facingFrames[facing][i] = EncodeFrameWhiteTransparent(loaded.image, width, height, buffer);
                 }
                 {
-                    const EncodingSource source(imageNames[facing][i], true);
+                    // A hand-drawn half is told as its own file.
+                    const std::string halfName = HalfFrameFileName(imageNames[facing][i]);
+                    const bool drawnHalf = loaded.halfImage != nullptr;
+                    const EncodingSource source(drawnHalf ? halfName.c_str() : imageNames[facing][i], !drawnHalf);
                     facingHalfFrames[facing][i] =
-                        EncodeHalfFrameWhiteTransparent(loaded.image, width, height, true, buffer);
+                        EncodeWhiteTransparentHalfFrame(loaded.image, loaded.halfImage, width, height, true, buffer);
                 }
                 if (loaded.shadow != nullptr) {
                     {
@@ -113,7 +117,7 @@ int FacedSpriteWshadow::ImportFrames(uint16_t count, const FrameNameList* imageN
                     // Point sampled, so key and background colours stay exact.
                     const EncodingSource source(shadowName, true);
                     facingHalfShadows[facing][i] =
-                        EncodeHalfFrameWhiteTransparent(loaded.shadow, width, height, false, buffer);
+                        EncodeWhiteTransparentHalfFrame(loaded.shadow, loaded.halfShadow, width, height, false, buffer);
                 }
             }
             std::printf(".");

@@ -5,13 +5,16 @@
 
 #include "common/Diagnostics.h"
 #include "image/FrameFileLoader.h"
+#include "sprite/HalfFrameFiles.h"
 #include "sprite/Sprite.h"
 
 void LoadedFrame::Release()
 {
     std::free(image);
     std::free(shadow);
-    image = shadow = nullptr;
+    std::free(halfImage);
+    std::free(halfShadow);
+    image = shadow = halfImage = halfShadow = nullptr;
 }
 
 FrameLoadResult LoadFrameImages(const char* label, const char* imageName, const char* shadowName, FrameSize& size,
@@ -37,6 +40,10 @@ FrameLoadResult LoadFrameImages(const char* label, const char* imageName, const 
     }
     size = FrameSize{width, height, true};
     out.image = image.pixels;
+    if (LoadHalfFrameFile(label, imageName, width, height, out.halfImage) == HalfFrameLoadResult::Refused) {
+        out.Release();
+        return FrameLoadResult::Refused;
+    }
 
     if (shadowName == nullptr)
         return FrameLoadResult::Loaded;
@@ -59,6 +66,10 @@ FrameLoadResult LoadFrameImages(const char* label, const char* imageName, const 
         return FrameLoadResult::Refused;
     }
     out.shadow = shadow.pixels;
+    if (LoadHalfFrameFile(label, shadowName, width, height, out.halfShadow) == HalfFrameLoadResult::Refused) {
+        out.Release();
+        return FrameLoadResult::Refused;
+    }
     return FrameLoadResult::Loaded;
 }
 

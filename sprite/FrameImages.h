@@ -14,11 +14,14 @@ struct FrameSize {
     bool known;
 };
 
-// One frame's images (malloc blocks); either may be null. The half-size frames
-// are encoded from them directly (EncodeHalfFrame), without half-size images.
+// One frame's images (malloc blocks); any may be null. The half-size frames
+// are encoded from the hand-drawn halves where there are some, else from the
+// full-size images directly (EncodeHalfFrame), without half-size images.
 struct LoadedFrame {
     uint32_t* image = nullptr;
     uint32_t* shadow = nullptr;
+    uint32_t* halfImage = nullptr;   // NAME.half.tif beside the image (HalfFrameFiles.h)
+    uint32_t* halfShadow = nullptr;  // the same beside the shadow, read only when the shadow loaded
     std::string reason; // why the image file cannot be read, when Unreadable
 
     LoadedFrame() = default;
@@ -32,7 +35,7 @@ enum class FrameLoadResult {
     Loaded,     // image present, shadow present when the file loaded
     Missing,    // no image file; nothing held, size unchanged
     Unreadable, // the image file is there but gives no frame; out.reason says why
-    Refused,    // a size mismatch, reported under label; nothing held
+    Refused,    // a size mismatch or a bad half-size file, reported under label; nothing held
 };
 
 // Loads imageName and, when shadowName is not null, shadowName, both through

@@ -8,6 +8,7 @@
 #include "script/Token.h"
 #include "sprfile/SpriteFileIO.h"
 #include "sprite/FrameImages.h"
+#include "sprite/HalfFrameFiles.h"
 #include "sprite/SpriteBlock.h"
 #include "sprite/SpriteImportObserver.h"
 
@@ -92,8 +93,12 @@ int Sprite::Import(uint16_t count, const FrameNameList& imageNames, const FrameN
                 const EncodingSource source(imageNames[i]);
                 frames[i] = EncodeMergedFrame(loaded.image, loaded.shadow, width, height, buffer);
             }
-            const EncodingSource source(imageNames[i], true);
-            halfFrames[i] = EncodeHalfFrame(loaded.image, loaded.shadow, width, height, buffer);
+            // A hand-drawn half is told as its own file.
+            const std::string halfName = HalfFrameFileName(imageNames[i]);
+            const bool drawnHalf = loaded.halfImage != nullptr;
+            const EncodingSource source(drawnHalf ? halfName.c_str() : imageNames[i], !drawnHalf);
+            halfFrames[i] = EncodeMergedHalfFrame(loaded.image, loaded.shadow, loaded.halfImage, loaded.halfShadow,
+                                                  width, height, buffer);
         } else if (result == FrameLoadResult::Unreadable) {
             std::printf("Could not find %s.%s\n", imageNames[i], UnreadableFrameDetail(loaded.reason).c_str());
         } else {

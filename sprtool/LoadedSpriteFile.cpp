@@ -188,6 +188,22 @@ bool LoadedSpriteFile::Export(const char* path) const
     }
 }
 
+bool LoadedSpriteFile::Save(const char* path) const
+{
+    switch (fileKind_) {
+    case FILE_KIND_UNIT:
+        return static_cast<UnitSpriteGroup*>(group_.get())->Save(path);
+    case FILE_KIND_PROJECTILE:
+        return static_cast<ProjectileSpriteGroup*>(group_.get())->Save(path);
+    case FILE_KIND_EFFECT:
+        return static_cast<EffectSpriteGroup*>(group_.get())->Save(path);
+    case FILE_KIND_GOOD:
+        return static_cast<GoodSpriteGroup*>(group_.get())->Save(path);
+    default:
+        return false;
+    }
+}
+
 bool IsFaced(const Sprite& sprite)
 {
     return sprite.GetSpriteType() == 1 || sprite.GetSpriteType() == 2;

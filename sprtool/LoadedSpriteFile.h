@@ -58,6 +58,9 @@ public:
     // Writes the group's description script to path through its Export; false
     // for a single sprite file, which has no script of its own.
     bool Export(const char* path) const;
+    // Writes the group to path with the library's writer; false for a single
+    // sprite file or when the writer fails.
+    bool Save(const char* path) const;
 
 private:
     LoadedSpriteFile() = default;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/PngFrameCheck.h"
 #include "fuzz/SavedGameCheck.h"
 #include "fuzz/ScriptCheck.h"
 #include "fuzz/SpriteFileCheck.h"
@@ -32,6 +33,7 @@ struct Target {
 const Target kTargets[] = {
     {"sprite-file", CheckSpriteFile, WriteSpriteFileSeeds},
     {"tiff-frame", CheckTiffFrame, WriteTiffFrameSeeds},
+    {"png-frame", CheckPngFrame, WritePngFrameSeeds},
     {"saved-game", CheckSavedGame, WriteSavedGameSeeds},
     {"script", CheckScript, WriteScriptSeeds},
 };

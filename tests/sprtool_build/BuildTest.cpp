@@ -128,6 +128,19 @@ TEST(Build, ReconvertsExactlyTheSpritesThatUseAChangedFile)
         {"a frame of the projectile, in the folder it shares with the unit",
          [](const TempDir& d) { Touch(d / "7/gp07ma3.0.tif"); }, {"gp07.txt"}},
         {"a shadow frame", [](const TempDir& d) { Touch(d / "9/gg09s.0.tif"); }, {"gg09.txt"}},
+        {"a hand-drawn half-size frame",
+         [](const TempDir& d) {
+             testing_support::WriteTiffRGBA(d / "9/gg09a.0.half.tif", 2, 2, std::vector<uint8_t>(16, 255));
+             Touch(d / "9/gg09a.0.half.tif");
+         },
+         {"gg09.txt"}},
+        {"a frame drawn as PNG",
+         [](const TempDir& d) {
+             d.WriteFile("9/gg09a.1.png", "");
+             Touch(d / "9/gg09a.1.png");
+             SetTimeFromNow(d / "9", -100);
+         },
+         {"gg09.txt"}},
         {"a script", [](const TempDir& d) { Touch(d / "gc008.txt"); }, {"gc008.txt"}},
         {"the imported script", [](const TempDir& d) { Touch(d / "anim1.txt"); },
          {"gp07.txt", "gu07.txt"}},
