@@ -202,6 +202,17 @@ bool PngHasAlpha(const std::string& path)
     return alpha;
 }
 
+// A reason as check shows it on the file it names: the loader names the PNG
+// read in a TIFF's place ("./7/a.png: damaged PNG data: ..."), check shows it
+// as the file itself.
+std::string WithoutOwnName(const std::string& text, const std::string& path)
+{
+    const std::size_t at = text.find(path + ": ");
+    if (at == std::string::npos)
+        return text;
+    return text.substr(0, at) + text.substr(at + path.size() + 2);
+}
+
 bool EndsWith(const std::string& text, const char* suffix)
 {
     const std::size_t length = std::strlen(suffix);
@@ -285,6 +296,20 @@ private:
             used_->insert(path.compare(0, 2, "./") == 0 ? path.substr(2) : path);
     }
 
+    // What framesmith does not reach past a frame it refuses or cannot read:
+    // still the sprite's files, read once that frame is fixed, so not unused.
+    void Claim(const std::string& name)
+    {
+        if (name.empty())
+            return;
+        FrameFileLoad load = LoadFrameFile(name.c_str());
+        std::free(load.pixels);
+        Read(load.path);
+        HalfFrameFile half = ReadHalfFrameFile(name.c_str(), 0, 0);
+        std::free(half.pixels);
+        Read(half.path);
+    }
+
     // The hand-drawn half beside `name`, when there is one framesmith takes.
     OwnedPixels CheckHalfFile(const std::string& name, int width, int height, std::string& halfPath)
     {
@@ -294,7 +319,7 @@ private:
         halfPath = half.path;
         if (half.result == HalfFrameLoadResult::Refused)
             Add(half.path, nullptr, Severity::Error, "half-frame-refused",
-                half.problem + " (framesmith refuses the sprite)");
+                WithoutOwnName(half.problem, half.path) + " (framesmith refuses the sprite)");
         return OwnedPixels(half.pixels, &std::free);
     }
 
@@ -305,6 +330,10 @@ private:
         FrameFileLoad image = LoadFrameFile(imageName.c_str());
         OwnedPixels pixels(image.pixels, &std::free);
         Read(image.path);
+        if (image.status != FrameFileLoad::Status::Loaded) {
+            Claim(imageName);
+            Claim(shadowName);
+        }
         if (image.status == FrameFileLoad::Status::Missing) {
             Add(script_.scriptName, block, Severity::Error, "frame-missing",
                 "frame file " + shown + " is missing" +
@@ -312,7 +341,8 @@ private:
             return;
         }
         if (image.status == FrameFileLoad::Status::Unreadable) {
-            Add(image.path, nullptr, Severity::Error, "frame-unreadable", "cannot be read: " + image.reason);
+            Add(image.path, nullptr, Severity::Error, "frame-unreadable",
+                "cannot be read: " + WithoutOwnName(image.reason, image.path));
             return;
         }
         const int width = image.width;
@@ -327,6 +357,8 @@ private:
             Add(image.path, nullptr, Severity::Error, "frame-size",
                 "is " + SizeText(width, height) + " pixels, the sprite's first frame " +
                     SizeText(size->first, size->second) + " (framesmith refuses the sprite)");
+            Claim(imageName);
+            Claim(shadowName);
             return;
         }
         if (!sprite.whiteTransparent && !HasAlphaChannel(image.path))
@@ -345,12 +377,15 @@ private:
             files.shadow = shadow.path;
             if (shadow.status == FrameFileLoad::Status::Unreadable) {
                 Add(shadow.path, nullptr, Severity::Warning, "shadow-unreadable",
-                    "cannot be read: " + shadow.reason + " (the frame goes on without its shadow)");
+                    "cannot be read: " + WithoutOwnName(shadow.reason, shadow.path) +
+                        " (the frame goes on without its shadow)");
+                Claim(shadowName);
             } else if (shadow.status == FrameFileLoad::Status::Loaded &&
                        (shadow.width != width || shadow.height != height)) {
                 Add(shadow.path, nullptr, Severity::Error, "shadow-size",
                     "is " + SizeText(shadow.width, shadow.height) + " pixels, its frame " + SizeText(width, height));
                 shadowPixels.reset();
+                Claim(shadowName);
             } else if (shadow.status == FrameFileLoad::Status::Loaded) {
                 // A half shadow is only read beside a shadow file that is there.
                 halfShadow = CheckHalfFile(shadowName, width, height, files.halfShadow);

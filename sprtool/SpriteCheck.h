@@ -16,7 +16,8 @@
 //
 // `usedFrameFiles` gets every file framesmith would read for the frames, as it
 // reads them: a frame or shadow, or the PNG read in its place, and the
-// hand-drawn halves beside them, relative to `dir` ("7/gu07ma1.0.half.tif"). Paths in the diagnostics are shown
+// hand-drawn halves beside them (also those it reads only once a frame it
+// refuses is fixed), relative to `dir` ("7/gu07ma1.0.half.tif"). Paths in the diagnostics are shown
 // as `dir` joined with the name ("." left out). Changes and restores the
 // working folder while it runs.
 std::vector<CheckDiagnostic> CheckSprite(const std::filesystem::path& dir, const SpriteScript& script,

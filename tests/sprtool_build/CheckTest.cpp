@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -217,6 +218,13 @@ TEST(Check, EachMistakeIsReportedWhereItIs)
          },
          "9/gg09s.0.half.png: error: is 8 x 8 pixels, half of its 8 x 8 frame is 4 x 4 (framesmith refuses the "
          "sprite)"},
+        {"a damaged PNG frame: its shadow and half are still the sprite's",
+         [](const TempDir& d) {
+             fs::remove(d / "9/gg09a.0.tif");
+             d.WriteFile("9/gg09a.0.png", std::string("\x89PNG\r\n\x1a\n", 8) + "broken");
+             WriteImage(d / "9/gg09a.0.half.tif", 4, 4, FramedOf(4, 4));
+         },
+         "9/gg09a.0.png: error: cannot be read: damaged PNG data: the file ends early"},
         {"a PNG beside the TIFF that is read", [](const TempDir& d) { WritePngImage(d / "9/gg09a.0.png", 8, 8, Framed); },
          "9/gg09a.0.png: warning: not read: framesmith reads 9/gg09a.0.tif beside it (the TIFF wins when both exist)"},
         {"a PNG no script reads", [](const TempDir& d) { WritePngImage(d / "9/gg09b.0.half.png", 4, 4, White); },
@@ -238,20 +246,24 @@ TEST(Check, EachMistakeIsReportedWhereItIs)
     }
 }
 
-TEST(Check, AnUnpackedExampleChecksClean)
+TEST(Check, UnpackedExamplesCheckClean)
 {
-    // unpack writes every frame's stored half beside it, as TIFF or PNG.
+    // unpack writes every frame's stored half beside it, as TIFF or PNG: a
+    // unit's merged shadows split out, a projectile's shadow frames.
     TempDir dir;
     fs::copy(EXAMPLES_DIR, dir / "examples", fs::copy_options::recursive);
-    const RunResult built = RunProgram(FRAMESMITH_EXE, {"-u", "3"}, dir / "examples");
-    ASSERT_EQ(built.exitCode, 0) << built.out;
-    for (const char* format : {"tiff", "png"}) {
-        const RunResult unpacked =
-            RunProgram(SPRTOOL_EXE, {"unpack", "examples/gu03.spr", format, "--format", format}, dir.Path());
-        ASSERT_EQ(unpacked.exitCode, 0) << unpacked.err;
-        const RunResult checked = RunCheck(dir / format, {});
-        EXPECT_EQ(checked.exitCode, 0) << format << "\n" << checked.out;
-        EXPECT_EQ(checked.out, "") << format;
+    for (const auto& [option, id, stem] : {std::tuple{"-u", "3", "gu03"}, std::tuple{"-p", "5", "gp05"}}) {
+        const RunResult built = RunProgram(FRAMESMITH_EXE, {option, id}, dir / "examples");
+        ASSERT_EQ(built.exitCode, 0) << built.out;
+        for (const char* format : {"tiff", "png"}) {
+            const std::string out = std::string(stem) + "-" + format;
+            const RunResult unpacked = RunProgram(
+                SPRTOOL_EXE, {"unpack", "examples/" + std::string(stem) + ".spr", out, "--format", format}, dir.Path());
+            ASSERT_EQ(unpacked.exitCode, 0) << unpacked.err;
+            const RunResult checked = RunCheck(dir / out, {});
+            EXPECT_EQ(checked.exitCode, 0) << out << "\n" << checked.out;
+            EXPECT_EQ(checked.out, "") << out;
+        }
     }
 }
 
