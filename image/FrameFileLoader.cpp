@@ -48,11 +48,12 @@ bool ReadLeadingBytes(int fd, unsigned char* bytes, std::size_t capacity, std::s
     return true;
 }
 
-FrameFileLoad Unreadable(std::string reason)
+FrameFileLoad Unreadable(std::string path, std::string reason)
 {
     FrameFileLoad load;
     load.status = FrameFileLoad::Status::Unreadable;
     load.reason = std::move(reason);
+    load.path = std::move(path);
     return load;
 }
 
@@ -60,17 +61,17 @@ FrameFileLoad Unreadable(std::string reason)
 // folder that has both converts from its TIFFs as it always did.
 FrameFileLoad LoadPngInstead(const char* tiffPath)
 {
-    const std::size_t length = std::strlen(tiffPath);
-    if (length < 4 || std::strcmp(tiffPath + length - 4, ".tif") != 0)
+    const std::string pngPath = PngFrameFileName(tiffPath);
+    if (pngPath.empty())
         return FrameFileLoad{};
-    const std::string pngPath = std::string(tiffPath, length - 4) + ".png";
     PngFrame png = LoadPngFrame(pngPath.c_str());
     if (png.status == PngFrameStatus::Missing)
         return FrameFileLoad{};
     if (png.status == PngFrameStatus::Unreadable)
-        return Unreadable(pngPath + ": " + png.reason);
+        return Unreadable(pngPath, pngPath + ": " + png.reason);
     FrameFileLoad load;
     load.status = FrameFileLoad::Status::Loaded;
+    load.path = pngPath;
     load.pixels = png.pixels;
     load.width = png.width;
     load.height = png.height;
@@ -78,6 +79,14 @@ FrameFileLoad LoadPngInstead(const char* tiffPath)
 }
 
 } // namespace
+
+std::string PngFrameFileName(const char* tiffPath)
+{
+    const std::size_t length = std::strlen(tiffPath);
+    if (length < 4 || std::strcmp(tiffPath + length - 4, ".tif") != 0)
+        return std::string();
+    return std::string(tiffPath, length - 4) + ".png";
+}
 
 std::string DescribeNonTiffSignature(const unsigned char* bytes, std::size_t count)
 {
@@ -109,12 +118,13 @@ FrameFileLoad LoadFrameFile(const char* path)
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             return LoadPngInstead(path);
-        return Unreadable(std::string("it cannot be opened: ") + std::strerror(errno));
+        const std::string reason = std::string("it cannot be opened: ") + std::strerror(errno);
+        return Unreadable(path, reason);
     }
     struct stat status {};
     if (fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
         close(fd);
-        return Unreadable("it is a directory");
+        return Unreadable(path, "it is a directory");
     }
     unsigned char bytes[16];
     std::size_t count = 0;
@@ -122,16 +132,17 @@ FrameFileLoad LoadFrameFile(const char* path)
     const int readError = errno;
     close(fd);
     if (!read)
-        return Unreadable(std::string("it cannot be read: ") + std::strerror(readError));
+        return Unreadable(path, std::string("it cannot be read: ") + std::strerror(readError));
     const std::string other = DescribeNonTiffSignature(bytes, count);
     if (!other.empty())
-        return Unreadable("not a TIFF file: " + other);
+        return Unreadable(path, "not a TIFF file: " + other);
 
     FrameFileLoad load;
     std::string reason;
     load.pixels = LoadTiffFrameExplained(path, load.width, load.height, reason);
     if (load.pixels == nullptr)
-        return Unreadable(reason);
+        return Unreadable(path, reason);
     load.status = FrameFileLoad::Status::Loaded;
+    load.path = path;
     return load;
 }

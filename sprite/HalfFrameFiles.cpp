@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "common/Diagnostics.h"
 #include "image/FrameFileLoader.h"
@@ -30,35 +31,46 @@ std::string HalfFrameFileName(const char* frameName)
     return std::string(frameName, length - suffix) + kHalfSuffix;
 }
 
+HalfFrameFile ReadHalfFrameFile(const char* frameName, uint16_t width, uint16_t height)
+{
+    HalfFrameFile half;
+    half.name = HalfFrameFileName(frameName);
+    if (half.name.empty())
+        return half;
+    // Through the one frame loader, so a half-size file may be of any layout
+    // or format a frame file may be.
+    FrameFileLoad load = LoadFrameFile(half.name.c_str());
+    half.path = load.path;
+    if (load.status == FrameFileLoad::Status::Missing)
+        return half;
+    if (load.status == FrameFileLoad::Status::Unreadable) {
+        half.result = HalfFrameLoadResult::Refused;
+        half.problem = "cannot be read: " + load.reason;
+        return half;
+    }
+    if (load.width != width / 2 || load.height != height / 2) {
+        std::free(load.pixels);
+        half.result = HalfFrameLoadResult::Refused;
+        half.problem = "is " + std::to_string(load.width) + " x " + std::to_string(load.height) +
+                       " pixels, half of its " + std::to_string(width) + " x " + std::to_string(height) +
+                       " frame is " + std::to_string(width / 2) + " x " + std::to_string(height / 2);
+        return half;
+    }
+    half.result = HalfFrameLoadResult::Loaded;
+    half.pixels = load.pixels;
+    return half;
+}
+
 HalfFrameLoadResult LoadHalfFrameFile(const char* label, const char* frameName, uint16_t width, uint16_t height,
                                       uint32_t*& out)
 {
-    out = nullptr;
-    const std::string path = HalfFrameFileName(frameName);
-    if (path.empty())
-        return HalfFrameLoadResult::Absent;
-    // Through the one frame loader, so a half-size file may be of any layout
-    // or format a frame file may be.
-    FrameFileLoad half = LoadFrameFile(path.c_str());
-    if (half.status == FrameFileLoad::Status::Missing)
-        return HalfFrameLoadResult::Absent;
-    if (half.status == FrameFileLoad::Status::Unreadable) {
+    HalfFrameFile half = ReadHalfFrameFile(frameName, width, height);
+    out = half.pixels;
+    if (half.result == HalfFrameLoadResult::Refused) {
         std::printf("\n");
-        LogError(label, ": half-size file %s cannot be read: %s.", path.c_str(), half.reason.c_str());
-        return HalfFrameLoadResult::Refused;
+        LogError(label, ": half-size file %s %s.", half.name.c_str(), half.problem.c_str());
     }
-    uint32_t* pixels = half.pixels;
-    const uint16_t halfWidth = half.width;
-    const uint16_t halfHeight = half.height;
-    if (halfWidth != width / 2 || halfHeight != height / 2) {
-        std::printf("\n");
-        LogError(label, ": half-size file %s is %u x %u pixels, half of its %u x %u frame is %u x %u.", path.c_str(),
-                 halfWidth, halfHeight, width, height, width / 2, height / 2);
-        std::free(pixels);
-        return HalfFrameLoadResult::Refused;
-    }
-    out = pixels;
-    return HalfFrameLoadResult::Loaded;
+    return half.result;
 }
 
 EncodedFrame* EncodeMergedHalfFrame(const uint32_t* image, const uint32_t* shadow, const uint32_t* halfImage,

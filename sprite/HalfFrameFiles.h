@@ -20,7 +20,19 @@ enum class HalfFrameLoadResult {
     Refused,  // reported under label: a half-size file of the wrong size, or one that cannot be read
 };
 
-// Loads the half-size file beside frameName for a frame of width x height.
+// The half-size file beside frameName for a frame of width x height, read
+// without a word printed.
+struct HalfFrameFile {
+    HalfFrameLoadResult result = HalfFrameLoadResult::Absent;
+    uint32_t* pixels = nullptr; // Loaded: malloc block, owned by the caller
+    std::string name;           // the half-size name beside frameName, as messages give it
+    std::string path;           // the file read, Loaded or Refused: name or its PNG
+    std::string problem;        // Refused: "is 3 x 2 pixels, half of its 8 x 8 frame is 4 x 4", "cannot be read: ..."
+};
+HalfFrameFile ReadHalfFrameFile(const char* frameName, uint16_t width, uint16_t height);
+
+// Loads the half-size file beside frameName for a frame of width x height;
+// a refusal is reported under label.
 HalfFrameLoadResult LoadHalfFrameFile(const char* label, const char* frameName, uint16_t width, uint16_t height,
                                       uint32_t*& out);
 

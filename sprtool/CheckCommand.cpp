@@ -1,5 +1,6 @@
 // sprtool check: finds the mistakes of a folder of sprites, or of some of its
 // scripts, without converting anything.
+#include "image/FrameFileLoader.h"
 #include "sprtool/CheckDiagnostic.h"
 #include "sprtool/SpriteCheck.h"
 #include "sprtool/SpriteScriptFolder.h"
@@ -103,7 +104,7 @@ bool IsFrameFileName(const std::string& name)
     auto endsWith = [&](const std::string& suffix) {
         return lower.size() >= suffix.size() && lower.compare(lower.size() - suffix.size(), suffix.size(), suffix) == 0;
     };
-    return endsWith(".tif") || endsWith(".tiff");
+    return endsWith(".tif") || endsWith(".tiff") || endsWith(".png");
 }
 
 CheckDiagnostic FileWarning(const std::string& file, const char* code, const std::string& message)
@@ -117,10 +118,18 @@ CheckDiagnostic FileWarning(const std::string& file, const char* code, const std
 }
 
 // Frame files in `folder` (relative to dir) that no checked script reads:
-// every TIFF when `prefix` is empty, else only those named like its frames.
+// every TIFF and PNG when `prefix` is empty, else only those named like its
+// frames. A PNG beside a TIFF that is read is told apart: it is not read
+// because the TIFF wins.
 void ReportUnusedFrameFiles(const fs::path& dir, const std::string& folder, const std::string& prefix,
                             const std::set<std::string>& used, std::vector<CheckDiagnostic>& out)
 {
+    std::map<std::string, std::string> passedOver;  // PNG -> the TIFF read instead
+    for (const std::string& path : used) {
+        const std::string png = PngFrameFileName(path.c_str());
+        if (!png.empty())
+            passedOver.emplace(png, path);
+    }
     std::error_code error;
     fs::directory_iterator entries(dir / folder, error);
     if (error)
@@ -134,9 +143,16 @@ void ReportUnusedFrameFiles(const fs::path& dir, const std::string& folder, cons
             unused.push_back(name);
     }
     std::sort(unused.begin(), unused.end());
-    for (const std::string& name : unused)
-        out.push_back(FileWarning(ShownPath(dir, folder + "/" + name), "frame-unused",
-                                  "no script reads this frame file"));
+    for (const std::string& name : unused) {
+        const std::string path = folder + "/" + name;
+        const auto tiff = passedOver.find(path);
+        if (tiff != passedOver.end())
+            out.push_back(FileWarning(ShownPath(dir, path), "frame-png-unread",
+                                      "not read: framesmith reads " + ShownPath(dir, tiff->second) +
+                                          " beside it (the TIFF wins when both exist)"));
+        else
+            out.push_back(FileWarning(ShownPath(dir, path), "frame-unused", "no script reads this frame file"));
+    }
 }
 
 std::vector<CheckDiagnostic> CheckFolder(const fs::path& dir)

@@ -1,10 +1,12 @@
 #include "sprtool/SpriteCheck.h"
 
 #include <fcntl.h>
+#include <png.h>
 #include <tiffio.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,6 +24,7 @@
 #include "script/ScriptErrorRecord.h"
 #include "script/Token.h"
 #include "sprite/FacedSpriteWshadow.h"
+#include "sprite/HalfFrameFiles.h"
 #include "sprite/SpriteImportObserver.h"
 #include "sprtool/ConversionOutcome.h"
 #include "sprtool/StdoutCapture.h"
@@ -187,9 +190,40 @@ uint16_t Color565(uint32_t pixel)
     return color;
 }
 
+// Whether a PNG keeps alpha or a transparent colour; one without loads as opaque pixels.
+bool PngHasAlpha(const std::string& path)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&image, path.c_str()) == 0)
+        return true;  // the loader read it; nothing more to tell
+    const bool alpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
+    png_image_free(&image);
+    return alpha;
+}
+
+// A reason as check shows it on the file it names: the loader names the PNG
+// read in a TIFF's place ("./7/a.png: damaged PNG data: ..."), check shows it
+// as the file itself.
+std::string WithoutOwnName(const std::string& text, const std::string& path)
+{
+    const std::size_t at = text.find(path + ": ");
+    if (at == std::string::npos)
+        return text;
+    return text.substr(0, at) + text.substr(at + path.size() + 2);
+}
+
+bool EndsWith(const std::string& text, const char* suffix)
+{
+    const std::size_t length = std::strlen(suffix);
+    return text.size() >= length && text.compare(text.size() - length, length, suffix) == 0;
+}
+
 // Whether the file keeps an alpha channel; one without it loads as opaque pixels.
 bool HasAlphaChannel(const std::string& path)
 {
+    if (EndsWith(path, ".png"))
+        return PngHasAlpha(path);
     TIFFErrorHandler previous = TIFFSetErrorHandler(nullptr);
     TIFF* tiff = TIFFOpen(path.c_str(), "r");
     TIFFSetErrorHandler(previous);
@@ -207,8 +241,9 @@ bool HasAlphaChannel(const std::string& path)
 
 class SpriteChecker {
 public:
-    SpriteChecker(const fs::path& dir, const SpriteScript& script, std::vector<CheckDiagnostic>& out)
-        : dir_(dir), script_(script), out_(out)
+    SpriteChecker(const fs::path& dir, const SpriteScript& script, std::vector<CheckDiagnostic>& out,
+                  std::set<std::string>* used)
+        : dir_(dir), script_(script), out_(out), used_(used)
     {
     }
 
@@ -252,12 +287,53 @@ public:
     }
 
 private:
+    using OwnedPixels = std::unique_ptr<uint32_t, decltype(&std::free)>;
+
+    // A file framesmith reads, as it names it relative to the script's folder.
+    void Read(const std::string& path)
+    {
+        if (used_ != nullptr && !path.empty())
+            used_->insert(path.compare(0, 2, "./") == 0 ? path.substr(2) : path);
+    }
+
+    // What framesmith does not reach past a frame it refuses or cannot read:
+    // still the sprite's files, read once that frame is fixed, so not unused.
+    void Claim(const std::string& name)
+    {
+        if (name.empty())
+            return;
+        FrameFileLoad load = LoadFrameFile(name.c_str());
+        std::free(load.pixels);
+        Read(load.path);
+        HalfFrameFile half = ReadHalfFrameFile(name.c_str(), 0, 0);
+        std::free(half.pixels);
+        Read(half.path);
+    }
+
+    // The hand-drawn half beside `name`, when there is one framesmith takes.
+    OwnedPixels CheckHalfFile(const std::string& name, int width, int height, std::string& halfPath)
+    {
+        HalfFrameFile half =
+            ReadHalfFrameFile(name.c_str(), static_cast<uint16_t>(width), static_cast<uint16_t>(height));
+        Read(half.path);
+        halfPath = half.path;
+        if (half.result == HalfFrameLoadResult::Refused)
+            Add(half.path, nullptr, Severity::Error, "half-frame-refused",
+                WithoutOwnName(half.problem, half.path) + " (framesmith refuses the sprite)");
+        return OwnedPixels(half.pixels, &std::free);
+    }
+
     void CheckFrame(const ObservedSprite& sprite, const std::string& imageName, const std::string& shadowName,
                     const ScriptSpot* block, std::optional<std::pair<int, int>>& size)
     {
         const std::string shown = ShownPath(dir_, imageName);
         FrameFileLoad image = LoadFrameFile(imageName.c_str());
-        std::unique_ptr<uint32_t, decltype(&std::free)> pixels(image.pixels, &std::free);
+        OwnedPixels pixels(image.pixels, &std::free);
+        Read(image.path);
+        if (image.status != FrameFileLoad::Status::Loaded) {
+            Claim(imageName);
+            Claim(shadowName);
+        }
         if (image.status == FrameFileLoad::Status::Missing) {
             Add(script_.scriptName, block, Severity::Error, "frame-missing",
                 "frame file " + shown + " is missing" +
@@ -265,7 +341,8 @@ private:
             return;
         }
         if (image.status == FrameFileLoad::Status::Unreadable) {
-            Add(imageName, nullptr, Severity::Error, "frame-unreadable", "cannot be read: " + image.reason);
+            Add(image.path, nullptr, Severity::Error, "frame-unreadable",
+                "cannot be read: " + WithoutOwnName(image.reason, image.path));
             return;
         }
         const int width = image.width;
@@ -273,35 +350,55 @@ private:
         if (!size) {
             size = std::make_pair(width, height);
             if (width != sprite.scriptWidth || height != sprite.scriptHeight)
-                Add(imageName, nullptr, Severity::Error, "frame-size",
+                Add(image.path, nullptr, Severity::Error, "frame-size",
                     "is " + SizeText(width, height) + " pixels, the script says " +
                         SizeText(sprite.scriptWidth, sprite.scriptHeight));
         } else if (width != size->first || height != size->second) {
-            Add(imageName, nullptr, Severity::Error, "frame-size",
+            Add(image.path, nullptr, Severity::Error, "frame-size",
                 "is " + SizeText(width, height) + " pixels, the sprite's first frame " +
                     SizeText(size->first, size->second) + " (framesmith refuses the sprite)");
+            Claim(imageName);
+            Claim(shadowName);
             return;
         }
-        if (!sprite.whiteTransparent && !HasAlphaChannel(imageName))
-            Add(imageName, nullptr, Severity::Warning, "frame-no-alpha",
+        if (!sprite.whiteTransparent && !HasAlphaChannel(image.path))
+            Add(image.path, nullptr, Severity::Warning, "frame-no-alpha",
                 "has no alpha channel: it becomes an opaque box");
+        FrameFiles files;
+        files.image = image.path;
+        OwnedPixels halfImage = CheckHalfFile(imageName, width, height, files.halfImage);
 
-        std::unique_ptr<uint32_t, decltype(&std::free)> shadowPixels(nullptr, &std::free);
+        OwnedPixels shadowPixels(nullptr, &std::free);
+        OwnedPixels halfShadow(nullptr, &std::free);
         if (!shadowName.empty()) {
             FrameFileLoad shadow = LoadFrameFile(shadowName.c_str());
             shadowPixels.reset(shadow.pixels);
+            Read(shadow.path);
+            files.shadow = shadow.path;
             if (shadow.status == FrameFileLoad::Status::Unreadable) {
-                Add(shadowName, nullptr, Severity::Warning, "shadow-unreadable",
-                    "cannot be read: " + shadow.reason + " (the frame goes on without its shadow)");
+                Add(shadow.path, nullptr, Severity::Warning, "shadow-unreadable",
+                    "cannot be read: " + WithoutOwnName(shadow.reason, shadow.path) +
+                        " (the frame goes on without its shadow)");
+                Claim(shadowName);
             } else if (shadow.status == FrameFileLoad::Status::Loaded &&
                        (shadow.width != width || shadow.height != height)) {
-                Add(shadowName, nullptr, Severity::Error, "shadow-size",
+                Add(shadow.path, nullptr, Severity::Error, "shadow-size",
                     "is " + SizeText(shadow.width, shadow.height) + " pixels, its frame " + SizeText(width, height));
                 shadowPixels.reset();
+                Claim(shadowName);
+            } else if (shadow.status == FrameFileLoad::Status::Loaded) {
+                // A half shadow is only read beside a shadow file that is there.
+                halfShadow = CheckHalfFile(shadowName, width, height, files.halfShadow);
             }
         }
-        CheckPixels(sprite, imageName, shadowName, pixels.get(), shadowPixels.get(), width, height);
+        CheckPixels(sprite, files, pixels.get(), shadowPixels.get(), halfImage.get(), halfShadow.get(), width,
+                    height);
     }
+
+    // The files one frame was read from, as the diagnostics name them.
+    struct FrameFiles {
+        std::string image, shadow, halfImage, halfShadow;
+    };
 
     // The pixel as the encoder reads it, merged with its shadow pixel.
     static uint32_t Merged(uint32_t pixel, const uint32_t* shadow, std::size_t at, uint32_t background)
@@ -314,9 +411,12 @@ private:
         return s != 0 ? s : pixel;
     }
 
-    void CheckPixels(const ObservedSprite& sprite, const std::string& imageName, const std::string& shadowName,
-                     const uint32_t* pixels, const uint32_t* shadow, int width, int height)
+    void CheckPixels(const ObservedSprite& sprite, const FrameFiles& files, const uint32_t* pixels,
+                     const uint32_t* shadow, const uint32_t* halfImage, const uint32_t* halfShadow, int width,
+                     int height)
     {
+        const std::string& imageName = files.image;
+        const std::string& shadowName = files.shadow;
         if (width == 0 || height == 0)
             return;
         const uint16_t key = shadowKey();
@@ -388,28 +488,45 @@ private:
                     std::to_string(alphaless->second) + ": " + PixelText(alphalessPixel));
             return;
         }
-        // The encoders themselves have the last word, on the half-size frame too.
+        // The encoders themselves have the last word, on the half-size frame too
+        // (the hand-drawn halves where they are given).
+        FrameEncodeBuffer buffer;
+        const bool encoded = Encode(imageName, [&] {
+            if (sprite.whiteTransparent)
+                return EncodeFrameWhiteTransparent(pixels, width, height, buffer);
+            return EncodeMergedFrame(pixels, mergedShadow, width, height, buffer);
+        });
+        if (!encoded)
+            return;
+        // A hand-drawn half is told as its own file, as framesmith tells it.
+        Encode(halfImage != nullptr ? files.halfImage : imageName, [&] {
+            if (sprite.whiteTransparent)
+                return EncodeWhiteTransparentHalfFrame(pixels, halfImage, width, height, true, buffer);
+            return EncodeMergedHalfFrame(pixels, mergedShadow, halfImage, mergedShadow != nullptr ? halfShadow : nullptr,
+                                         width, height, buffer);
+        });
+    }
+
+    // Runs one encoder; its refusal is reported on `file` in framesmith's own
+    // words (for a pixel without alpha, one of the half-size frame).
+    bool Encode(const std::string& file, const std::function<EncodedFrame*()>& encode)
+    {
         try {
-            FrameEncodeBuffer buffer;
-            if (sprite.whiteTransparent) {
-                ReleaseEncodedFrame(EncodeFrameWhiteTransparent(pixels, width, height, buffer));
-                ReleaseEncodedFrame(EncodeHalfFrameWhiteTransparent(pixels, width, height, true, buffer));
-            } else {
-                ReleaseEncodedFrame(EncodeMergedFrame(pixels, mergedShadow, width, height, buffer));
-                ReleaseEncodedFrame(EncodeHalfFrame(pixels, mergedShadow, width, height, buffer));
-            }
+            ReleaseEncodedFrame(encode());
+            return true;
         } catch (const ConversionError& error) {
-            // framesmith's own words (for a pixel without alpha, one of the half-size frame).
             const std::vector<std::string> messages = FramesmithMessages(error.what());
             const bool alpha = error.GetCause() == ConversionError::Cause::PixelWithoutAlpha;
-            Add(imageName, nullptr, Severity::Error, alpha ? "colour-without-alpha" : "frame-unencodable",
+            Add(file, nullptr, Severity::Error, alpha ? "colour-without-alpha" : "frame-unencodable",
                 messages.empty() ? std::string(error.what()) : messages.front());
+            return false;
         }
     }
 
     const fs::path& dir_;
     const SpriteScript& script_;
     std::vector<CheckDiagnostic>& out_;
+    std::set<std::string>* used_;
 };
 
 // Changes into a folder and back.
@@ -441,7 +558,7 @@ std::vector<CheckDiagnostic> CheckSprite(const fs::path& dir, const SpriteScript
                                          std::set<std::string>* usedFrameFiles)
 {
     std::vector<CheckDiagnostic> out;
-    SpriteChecker checker(dir, script, out);
+    SpriteChecker checker(dir, script, out, usedFrameFiles);
     WorkingFolder folder(dir);
     if (!folder.Entered()) {
         checker.Add(".", nullptr, Severity::Error, "folder-unreadable", "cannot be entered");
@@ -506,14 +623,6 @@ std::vector<CheckDiagnostic> CheckSprite(const fs::path& dir, const SpriteScript
         const ObservedSprite& sprite = observer.sprites[i];
         StdoutCapture encoderMessages;  // the encoders print their refusals; they are reported here
         checker.CheckSprite(sprite, i < blocks.size() ? &blocks[i] : nullptr);
-        for (const auto& names : {sprite.images, sprite.shadows}) {
-            for (const std::vector<std::string>& facing : names) {
-                for (const std::string& name : facing) {
-                    if (!name.empty() && usedFrameFiles != nullptr)
-                        usedFrameFiles->insert(name.compare(0, 2, "./") == 0 ? name.substr(2) : name);
-                }
-            }
-        }
     }
     for (std::size_t i = 0; i < animsToCheck.size(); ++i) {
         const auto& [spriteFrames, frames] = animsToCheck[i];

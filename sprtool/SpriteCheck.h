@@ -14,8 +14,10 @@
 // file, its pixels, the hot points and the ANIM frame numbers. Every problem
 // found is reported, not only the first.
 //
-// `usedFrameFiles` gets every frame and shadow name the script reads,
-// relative to `dir` ("7/gu07ma1.0.tif"). Paths in the diagnostics are shown
+// `usedFrameFiles` gets every file framesmith would read for the frames, as it
+// reads them: a frame or shadow, or the PNG read in its place, and the
+// hand-drawn halves beside them (also those it reads only once a frame it
+// refuses is fixed), relative to `dir` ("7/gu07ma1.0.half.tif"). Paths in the diagnostics are shown
 // as `dir` joined with the name ("." left out). Changes and restores the
 // working folder while it runs.
 std::vector<CheckDiagnostic> CheckSprite(const std::filesystem::path& dir, const SpriteScript& script,

@@ -123,6 +123,10 @@ TEST(Build, ReconvertsExactlyTheSpritesThatUseAChangedFile)
         const char* what;
         std::function<void(const TempDir&)> change;
         std::vector<std::string> reconverted;
+        std::function<void(const TempDir&)> before = nullptr;  // added to the folder before the first build
+    };
+    const auto writeHalf = [](const TempDir& d, uint8_t level) {
+        testing_support::WriteTiffRGBA(d / "9/gg09a.0.half.tif", 2, 2, std::vector<uint8_t>(16, level));
     };
     const Case cases[] = {
         {"a frame of the projectile, in the folder it shares with the unit",
@@ -134,6 +138,13 @@ TEST(Build, ReconvertsExactlyTheSpritesThatUseAChangedFile)
              Touch(d / "9/gg09a.0.half.tif");
          },
          {"gg09.txt"}},
+        {"a hand-drawn half-size frame redrawn",
+         [&](const TempDir& d) {
+             writeHalf(d, 200);
+             Touch(d / "9/gg09a.0.half.tif");
+         },
+         {"gg09.txt"},
+         [&](const TempDir& d) { writeHalf(d, 255); }},
         {"a frame drawn as PNG",
          [](const TempDir& d) {
              d.WriteFile("9/gg09a.1.png", "");
@@ -164,7 +175,9 @@ TEST(Build, ReconvertsExactlyTheSpritesThatUseAChangedFile)
     for (const Case& c : cases) {
         TempDir dir;
         WriteSpriteFolder(dir.Path());
-        ASSERT_EQ(RunBuild(dir.Path(), {"--quiet"}).exitCode, 0);
+        if (c.before)
+            c.before(dir);
+        ASSERT_EQ(RunBuild(dir.Path(), {"--quiet"}).exitCode, 0) << c.what;
         c.change(dir);
 
         RunResult dryRun = RunBuild(dir.Path(), {"--dry-run"});

@@ -1,6 +1,7 @@
 // sprtool check: one small good sprite that checks clean, and one mistake
 // made in it per case.
 #include "sprtool_build/SpriteFolderFixture.h"
+#include "support/PngFixture.h"
 #include "support/TiffFixture.h"
 
 #include <gtest/gtest.h>
@@ -9,11 +10,14 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::PngColour;
+using testing_support::PngForm;
 using testing_support::RunProgram;
 using testing_support::RunResult;
 using testing_support::TempDir;
@@ -47,6 +51,21 @@ void WriteImage(const fs::path& path, int width, int height, const Pixel& pixel,
     }
     WriteTiffRGBA(path, width, height, rgba, options);
 }
+
+void WritePngImage(const fs::path& path, int width, int height, const Pixel& pixel, const PngForm& form = {})
+{
+    fs::create_directories(path.parent_path());
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const std::vector<uint8_t> p = pixel(x, y);
+            pixels.push_back(p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24);
+        }
+    }
+    testing_support::WritePng(path, width, height, pixels, form);
+}
+
+const Pixel White = [](int, int) { return std::vector<uint8_t>(4, 255); };
 
 // A pixel of the block replaced.
 Pixel With(int atX, int atY, std::vector<uint8_t> value)
@@ -167,6 +186,49 @@ TEST(Check, EachMistakeIsReportedWhereItIs)
          "(250, 1, 251) with alpha 255"},
         {"a frame file no script reads", [](const TempDir& d) { WriteImage(d / "9/gg9a.0.tif", 8, 8, Framed); },
          "9/gg9a.0.tif: warning: no script reads this frame file"},
+        {"hand-drawn halves, TIFF and PNG, are read",
+         [](const TempDir& d) {
+             WriteImage(d / "9/gg09a.0.half.tif", 4, 4, FramedOf(4, 4));
+             WritePngImage(d / "9/gg09s.0.half.png", 4, 4, White);
+         },
+         ""},
+        {"a half of the wrong size", [](const TempDir& d) { WriteImage(d / "9/gg09a.1.half.tif", 3, 4, FramedOf(3, 4)); },
+         "9/gg09a.1.half.tif: error: is 3 x 4 pixels, half of its 8 x 8 frame is 4 x 4 (framesmith refuses the sprite)"},
+        {"a half shadow that is a text file", [](const TempDir& d) { d.WriteFile("9/gg09s.0.half.tif", "half\n"); },
+         "9/gg09s.0.half.tif: error: cannot be read: not a TIFF file: it is a text file (framesmith refuses the "
+         "sprite)"},
+        {"a PNG frame is checked like a TIFF one",
+         [](const TempDir& d) {
+             fs::remove(d / "9/gg09a.1.tif");
+             WritePngImage(d / "9/gg09a.1.png", 8, 8, With(5, 0, {9, 9, 9, 255}));
+         },
+         "9/gg09a.1.png: warning: art touches the frame's edge (top): it may be cut off"},
+        {"a PNG frame without alpha",
+         [](const TempDir& d) {
+             fs::remove(d / "9/gg09a.1.tif");
+             WritePngImage(d / "9/gg09a.1.png", 8, 8, White, PngForm{PngColour::Rgb});
+         },
+         "9/gg09a.1.png: warning: has no alpha channel: it becomes an opaque box\n"
+         "9/gg09a.1.png: warning: art touches the frame's edge (top, bottom, left, right): it may be cut off"},
+        {"a PNG half of the wrong size beside a PNG shadow",
+         [](const TempDir& d) {
+             fs::remove(d / "9/gg09s.0.tif");
+             WritePngImage(d / "9/gg09s.0.png", 8, 8, White);
+             WritePngImage(d / "9/gg09s.0.half.png", 8, 8, White);
+         },
+         "9/gg09s.0.half.png: error: is 8 x 8 pixels, half of its 8 x 8 frame is 4 x 4 (framesmith refuses the "
+         "sprite)"},
+        {"a damaged PNG frame: its shadow and half are still the sprite's",
+         [](const TempDir& d) {
+             fs::remove(d / "9/gg09a.0.tif");
+             d.WriteFile("9/gg09a.0.png", std::string("\x89PNG\r\n\x1a\n", 8) + "broken");
+             WriteImage(d / "9/gg09a.0.half.tif", 4, 4, FramedOf(4, 4));
+         },
+         "9/gg09a.0.png: error: cannot be read: damaged PNG data: the file ends early"},
+        {"a PNG beside the TIFF that is read", [](const TempDir& d) { WritePngImage(d / "9/gg09a.0.png", 8, 8, Framed); },
+         "9/gg09a.0.png: warning: not read: framesmith reads 9/gg09a.0.tif beside it (the TIFF wins when both exist)"},
+        {"a PNG no script reads", [](const TempDir& d) { WritePngImage(d / "9/gg09b.0.half.png", 4, 4, White); },
+         "9/gg09b.0.half.png: warning: no script reads this frame file"},
         {"a script name framesmith ignores", [](const TempDir& d) { d.WriteFile("GU43.txt", ""); },
          "GU43.txt: warning: framesmith reads no script of this name: did you mean gu43.txt?"},
         {"an id without its padding", [](const TempDir& d) { d.WriteFile("gu5.txt", ""); },
@@ -179,8 +241,29 @@ TEST(Check, EachMistakeIsReportedWhereItIs)
         WriteCleanGood(dir);
         c.make(dir);
         RunResult result = RunCheck(dir.Path(), {});
-        EXPECT_EQ(result.out, c.lines + "\n") << c.what;
+        EXPECT_EQ(result.out, c.lines.empty() ? "" : c.lines + "\n") << c.what;
         EXPECT_EQ(result.exitCode, c.lines.find(": error: ") != std::string::npos ? 1 : 0) << c.what;
+    }
+}
+
+TEST(Check, UnpackedExamplesCheckClean)
+{
+    // unpack writes every frame's stored half beside it, as TIFF or PNG: a
+    // unit's merged shadows split out, a projectile's shadow frames.
+    TempDir dir;
+    fs::copy(EXAMPLES_DIR, dir / "examples", fs::copy_options::recursive);
+    for (const auto& [option, id, stem] : {std::tuple{"-u", "3", "gu03"}, std::tuple{"-p", "5", "gp05"}}) {
+        const RunResult built = RunProgram(FRAMESMITH_EXE, {option, id}, dir / "examples");
+        ASSERT_EQ(built.exitCode, 0) << built.out;
+        for (const char* format : {"tiff", "png"}) {
+            const std::string out = std::string(stem) + "-" + format;
+            const RunResult unpacked = RunProgram(
+                SPRTOOL_EXE, {"unpack", "examples/" + std::string(stem) + ".spr", out, "--format", format}, dir.Path());
+            ASSERT_EQ(unpacked.exitCode, 0) << unpacked.err;
+            const RunResult checked = RunCheck(dir / out, {});
+            EXPECT_EQ(checked.exitCode, 0) << out << "\n" << checked.out;
+            EXPECT_EQ(checked.out, "") << out;
+        }
     }
 }
 
