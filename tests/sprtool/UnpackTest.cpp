@@ -572,8 +572,9 @@ TEST(SprtoolUnpack, RecolouredFramesRebuildWithTheirShadowsAndAlpha)
                 std::vector<uint32_t> image = TiffPixels(file('a'), width, height);
                 const std::vector<uint32_t> shadow = TiffPixels(file('s'), shadowWidth, shadowHeight);
                 const uint32_t* shadowPixels = shadow.empty() ? nullptr : shadow.data();
-                const auto* oldFaced = static_cast<const FacedSprite*>(old);
-                const auto* newFaced = static_cast<const FacedSprite*>(edited);
+                // Cast only what is faced: a plain Sprite seen as a FacedSprite is undefined.
+                const auto* oldFaced = faced ? static_cast<const FacedSprite*>(old) : nullptr;
+                const auto* newFaced = faced ? static_cast<const FacedSprite*>(edited) : nullptr;
                 const EncodedFrame* oldFull = faced ? oldFaced->GetFacingFrame(facing, i) : old->GetFrame(i);
                 const EncodedFrame* newFull = faced ? newFaced->GetFacingFrame(facing, i) : edited->GetFrame(i);
                 const EncodedFrame* newHalf = faced ? newFaced->GetFacingHalfFrame(facing, i) : edited->GetHalfFrame(i);
