@@ -8,9 +8,12 @@
 
 namespace {
 
+// abort does not flush: what was printed so far goes out first, in order.
 [[noreturn]] void OutOfMemory()
 {
+    std::fflush(stdout);
     std::fputs("Out of memory!\n", stderr);
+    std::fflush(stderr);
     std::abort();
 }
 

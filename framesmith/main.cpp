@@ -2,6 +2,7 @@
 #include "common/ConversionError.h"
 #include "framesmith/AllocatorSettings.h"
 #include "framesmith/ProgramAllocator.h"
+#include "framesmith/StandardStreams.h"
 #include "group/EffectSpriteGroup.h"
 #include "group/GoodSpriteGroup.h"
 #include "group/ProjectileSpriteGroup.h"
@@ -95,6 +96,7 @@ int main(int argc, char** argv)
 {
     InstallOutOfMemoryHandler();
     KeepFreedMemoryForTheRun();
+    KeepStandardStreamsInOrder();
     if (argc != 3) {
         PrintUsage();
         return 1;

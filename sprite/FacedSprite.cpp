@@ -9,6 +9,7 @@
 #include "script/Token.h"
 #include "sprite/FrameImages.h"
 #include "sprite/SpriteBlock.h"
+#include "common/ProgressDot.h"
 
 int32_t FacingFromDelta(int32_t dx, int32_t dy)
 {
@@ -75,8 +76,7 @@ int FacedSprite::Import(uint16_t count, const FrameNameList* imageNames, const F
             height = size.height;
             facingHalfFrames[facing][i] = EncodeHalfFrame(loaded.image, loaded.shadow, width, height, buffer);
             facingFrames[facing][i] = EncodeMergedFrame(loaded.image, loaded.shadow, width, height, buffer);
-            std::printf(".");
-            std::fflush(stdout);
+            PrintProgressDot();
         }
     }
     return 1;

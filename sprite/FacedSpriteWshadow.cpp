@@ -6,6 +6,7 @@
 #include "script/Token.h"
 #include "sprite/FrameImages.h"
 #include "sprite/SpriteBlock.h"
+#include "common/ProgressDot.h"
 
 FacedSpriteWshadow::FacedSpriteWshadow()
     : facingFrames{}, facingHalfFrames{}, facingShadows{}, facingHalfShadows{}, hasShadows(1), hotPoints{}
@@ -92,8 +93,7 @@ int FacedSpriteWshadow::ImportFrames(uint16_t count, const FrameNameList* imageN
                         EncodeHalfFrameWhiteTransparent(loaded.shadow, width, height, false, buffer);
                 }
             }
-            std::printf(".");
-            std::fflush(stdout);
+            PrintProgressDot();
         }
     }
     return 1;

@@ -9,6 +9,7 @@
 #include "sprfile/SpriteFileIO.h"
 #include "sprite/FrameImages.h"
 #include "sprite/SpriteBlock.h"
+#include "common/ProgressDot.h"
 
 EncodedFrame** NewFrameArray(uint16_t count)
 {
@@ -87,8 +88,7 @@ int Sprite::Import(uint16_t count, const FrameNameList& imageNames, const FrameN
         } else {
             std::printf("Could not find %s.\n", imageNames[i]);
         }
-        std::printf(".");
-        std::fflush(stdout);
+        PrintProgressDot();
     }
     return 1;
 }
