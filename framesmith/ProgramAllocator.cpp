@@ -5,13 +5,15 @@
 #include <new>
 
 #include "common/Memory.h"
+#include "framesmith/StandardStreams.h"
 
 namespace {
 
-// abort does not flush: what was printed so far goes out first, in order.
+// The output up to the last progress dot goes out first, as it did when each
+// dot was flushed; abort drops the rest, as it always has.
 [[noreturn]] void OutOfMemory()
 {
-    std::fflush(stdout);
+    standard_streams::SendOutputUpToLastDot();
     std::fputs("Out of memory!\n", stderr);
     std::fflush(stderr);
     std::abort();

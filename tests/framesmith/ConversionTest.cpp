@@ -180,4 +180,37 @@ TEST(Conversion, WriteFailureIsReportedAndKeepsTheOldFile)
         EXPECT_EQ(entry.path().filename().string().find("gg01.spr."), std::string::npos) << entry.path();
 }
 
+// Standard output and libtiff's reports on standard error, joined in one pipe:
+// each report comes after everything printed up to the last progress dot and
+// before what was printed since, whether or not standard output is a terminal.
+TEST(Conversion, LibtiffReportsKeepTheirPlaceAmongTheProgressDots)
+{
+    struct Case {
+        const char* missing;
+        std::string option, id, joined;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"1/gg01a.2.tif", "-g", "1",
+         "Good Processing 'gg01.txt'\n [Idle..TIFFOpen: ./1/gg01a.2.tif: No such file or directory.\n"
+         "Could not find ./1/gg01a.2.tif.\n..]\nConversion completed successfully.\n",
+         0},
+        // The report lands before the action's closing bracket and the next
+        // action's name, which were printed after the last dot.
+        {"3/gu03aa1.0.tif", "-u", "3",
+         "Processing 'gu03.txt'\n [Move" + Dots(10) + "TIFFOpen: ./3/gu03aa1.0.tif: No such file or directory.\n"
+         "]\n [AttackCould not locate ./3/gu03aa1.0.tif.  Aborting.\n\n",
+         255},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        CopyExamples(dir);
+        std::filesystem::remove(dir / c.missing);
+        const RunResult result =
+            RunProgram("/bin/sh", {"-c", "\"$0\" \"$1\" \"$2\" 2>&1", FRAMESMITH_EXE, c.option, c.id}, dir.Path());
+        EXPECT_EQ(result.out, c.joined) << c.missing;
+        EXPECT_EQ(result.exitCode, c.exitCode) << c.missing;
+    }
+}
+
 } // namespace
