@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "common/Diagnostics.h"
+#include "common/ProgressDot.h"
 
 #include "image/FrameEncoder.h"
 #include "script/KeywordTable.h"
@@ -88,8 +89,7 @@ int FacedSprite::Import(uint16_t count, const FrameNameList* imageNames, const F
             }
             const EncodingSource source(imageName, true);
             facingHalfFrames[facing][i] = EncodeHalfFrame(loaded.image, loaded.shadow, width, height, buffer);
-            std::printf(".");
-            std::fflush(stdout);
+            PrintProgressDot();
         }
     }
     return 1;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "common/Diagnostics.h"
+#include "common/ProgressDot.h"
 
 #include "image/FrameEncoder.h"
 #include "script/Token.h"
@@ -116,8 +117,7 @@ int FacedSpriteWshadow::ImportFrames(uint16_t count, const FrameNameList* imageN
                         EncodeHalfFrameWhiteTransparent(loaded.shadow, width, height, false, buffer);
                 }
             }
-            std::printf(".");
-            std::fflush(stdout);
+            PrintProgressDot();
         }
     }
     return 1;
