@@ -161,7 +161,7 @@ struct Scene {
     ~Scene()
     {
         for (EncodedFrame* frame : frames)
-            delete[] frame;
+            ReleaseEncodedFrame(frame);
     }
 
     void Count(const EncodedFrame* frame)
@@ -254,22 +254,37 @@ void RunScene(benchmark::State& state, double pixelsPerDraw, Draw draw)
     state.counters["ready bytes"] = scene.readyBytes;
 }
 
-void BM_SceneBlitFrame(benchmark::State& state)
+// The plain calls with nothing installed, as a program makes them: the
+// frames' forms are built at their first draw.
+template <bool kMirrored>
+void ScenePlainCalls(benchmark::State& state)
 {
     Scene& scene = Shared();
     const auto flags = static_cast<uint16_t>(state.range(0));
+    SetFirstDrawFormBudget(kDefaultFirstDrawFormBudget);
+    RunScene(state, kSide * kSide, [&](std::size_t f, int x, int y) {
+        if constexpr (kMirrored)
+            BlitFrameMirrored(scene.sprite, scene.frames[f], x, y, kSide, kSide, 16, 0, flags);
+        else
+            BlitFrame(scene.sprite, scene.frames[f], x, y, kSide, kSide, 16, 0, flags);
+    });
+    state.counters["first-draw bytes"] =
+        static_cast<double>(FirstDrawFormBytes()) / static_cast<double>(FirstDrawFormCount());
+}
+
+void BM_SceneBlitFrame(benchmark::State& state) { ScenePlainCalls<false>(state); }
+void BM_SceneBlitFrameMirrored(benchmark::State& state) { ScenePlainCalls<true>(state); }
+
+// The same calls drawing from the encoded frames alone (no forms built on first draw).
+void BM_SceneBlitEncodedFrame(benchmark::State& state)
+{
+    Scene& scene = Shared();
+    const auto flags = static_cast<uint16_t>(state.range(0));
+    SetFirstDrawFormBudget(0);
     RunScene(state, kSide * kSide, [&](std::size_t f, int x, int y) {
         BlitFrame(scene.sprite, scene.frames[f], x, y, kSide, kSide, 16, 0, flags);
     });
-}
-
-void BM_SceneBlitFrameMirrored(benchmark::State& state)
-{
-    Scene& scene = Shared();
-    const auto flags = static_cast<uint16_t>(state.range(0));
-    RunScene(state, kSide * kSide, [&](std::size_t f, int x, int y) {
-        BlitFrameMirrored(scene.sprite, scene.frames[f], x, y, kSide, kSide, 16, 0, flags);
-    });
+    SetFirstDrawFormBudget(kDefaultFirstDrawFormBudget);
 }
 
 // The same draws from the frames' draw-ready forms.
@@ -339,6 +354,7 @@ void SceneArgs(benchmark::internal::Benchmark* b)
 
 BENCHMARK(BM_SceneBlitFrame)->Apply(SceneArgs)->Arg(0)->Arg(DRAW_ALPHA_EDGES)->Arg(DRAW_TRANSLUCENT);
 BENCHMARK(BM_SceneBlitFrameMirrored)->Apply(SceneArgs)->Arg(0)->Arg(DRAW_ALPHA_EDGES);
+BENCHMARK(BM_SceneBlitEncodedFrame)->Apply(SceneArgs)->Arg(0)->Arg(DRAW_ALPHA_EDGES)->Arg(DRAW_TRANSLUCENT);
 BENCHMARK(BM_SceneDrawReady)->Apply(SceneArgs)->Arg(0)->Arg(DRAW_ALPHA_EDGES)->Arg(DRAW_TRANSLUCENT);
 BENCHMARK(BM_SceneDrawReadyMirrored)->Apply(SceneArgs)->Arg(0)->Arg(DRAW_ALPHA_EDGES);
 BENCHMARK(BM_SceneBlitFrameInstalled)->Apply(SceneArgs)->Arg(0)->Arg(DRAW_ALPHA_EDGES)->Arg(DRAW_TRANSLUCENT);

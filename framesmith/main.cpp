@@ -2,6 +2,7 @@
 #include "common/ConversionError.h"
 #include "framesmith/AllocatorSettings.h"
 #include "framesmith/ProgramAllocator.h"
+#include "framesmith/StandardOutput.h"
 #include "group/EffectSpriteGroup.h"
 #include "group/GoodSpriteGroup.h"
 #include "group/ProjectileSpriteGroup.h"
@@ -108,6 +109,7 @@ int main(int argc, char** argv)
 {
     InstallOutOfMemoryHandler();
     KeepFreedMemoryForTheRun();
+    BufferStandardOutput();
     if (argc != 3) {
         PrintUsage();
         return 1;

@@ -25,22 +25,33 @@ namespace {
 constexpr int32_t kSurfaceWidth = 96, kSurfaceHeight = 72, kGuard = 8;
 
 // Draws the sprite every way from its encoded frames, then again with
-// draw-ready forms of them installed: both must leave the same pixels.
+// draw-ready forms of them installed, and through forms built on first draw:
+// all must leave the same pixels.
 std::string DrawPlainAndReady(Sprite& sprite, const char* what)
 {
+    const std::size_t savedBudget = FirstDrawFormBudget();
+    SetFirstDrawFormBudget(0);
     GuardedSurface plain(kSurfaceWidth, kSurfaceHeight, kGuard);
     std::string finding = DrawSpriteEveryWay(sprite, plain, what);
-    if (!finding.empty())
-        return finding;
-    GuardedSurface ready(kSurfaceWidth, kSurfaceHeight, kGuard);
-    DrawReadyFrames forms;
-    forms.AddSprite(sprite);
-    DrawReadyFrames* const saved = drawReadyFrames;
-    drawReadyFrames = &forms;
-    finding = DrawSpriteEveryWay(sprite, ready, what);
-    drawReadyFrames = saved;
-    if (finding.empty() && !ready.SameWords(plain))
-        finding = std::string(what) + ": the draw-ready forms drew other pixels than the encoded frames";
+    if (finding.empty()) {
+        GuardedSurface ready(kSurfaceWidth, kSurfaceHeight, kGuard);
+        DrawReadyFrames forms;
+        forms.AddSprite(sprite);
+        DrawReadyFrames* const saved = drawReadyFrames;
+        drawReadyFrames = &forms;
+        finding = DrawSpriteEveryWay(sprite, ready, what);
+        drawReadyFrames = saved;
+        if (finding.empty() && !ready.SameWords(plain))
+            finding = std::string(what) + ": the draw-ready forms drew other pixels than the encoded frames";
+    }
+    if (finding.empty()) {
+        GuardedSurface firstDraw(kSurfaceWidth, kSurfaceHeight, kGuard);
+        SetFirstDrawFormBudget(kDefaultFirstDrawFormBudget);
+        finding = DrawSpriteEveryWay(sprite, firstDraw, what);
+        if (finding.empty() && !firstDraw.SameWords(plain))
+            finding = std::string(what) + ": the forms built on first draw drew other pixels than the encoded frames";
+    }
+    SetFirstDrawFormBudget(savedBudget);
     return finding;
 }
 

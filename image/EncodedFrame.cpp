@@ -26,6 +26,8 @@ EncodedFrame* NewEncodedFrame(const uint16_t* words, std::size_t count)
 
 void FixFrameColors(EncodedFrame* frame)
 {
+    if (const EncodedFrameReleaseObserver observer = encodedFrameReleaseObserver.load(std::memory_order_acquire))
+        observer(frame);
     // Frames come from files: every index is checked against the block's length.
     const std::size_t words = MemSize(frame) / sizeof(uint16_t);
     if (words == 0)

@@ -52,8 +52,9 @@ inline EncodedFrame* AllocateEncodedFrame(std::size_t words)
 {
     return static_cast<EncodedFrame*>(MemAlloc(MemArrayBytes<EncodedFrame>(words)));
 }
-// Told of each frame ReleaseEncodedFrame is about to free, so that what was
-// derived from it (the draw-ready forms) goes with it; null while nobody listens.
+// Told of each frame ReleaseEncodedFrame is about to free, or FixFrameColors to
+// change, so that what was derived from it (the draw-ready forms) goes with
+// it; null while nobody listens.
 using EncodedFrameReleaseObserver = void (*)(const EncodedFrame* frame);
 extern std::atomic<EncodedFrameReleaseObserver> encodedFrameReleaseObserver;
 inline void ReleaseEncodedFrame(EncodedFrame* frame)

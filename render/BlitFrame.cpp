@@ -428,7 +428,7 @@ void BlitEncodedFrameMirrored(const Sprite& sprite, const EncodedFrame* frame, i
 void BlitFrame(const Sprite& sprite, const EncodedFrame* frame, int32_t x, int32_t y, int32_t w, int32_t h,
                uint16_t level, uint16_t color, uint16_t flags)
 {
-    if (const DrawReadyFrame* ready = FindInstalledDrawReadyFrame(frame, w, h))
+    if (const DrawReadyFrame* ready = DrawReadyFormFor(sprite.drawTarget, frame, x, y, w, h, flags))
         BlitFrame(sprite, *ready, x, y, level, color, flags);
     else
         BlitEncodedFrame(sprite, frame, x, y, w, h, level, color, flags);
@@ -437,7 +437,7 @@ void BlitFrame(const Sprite& sprite, const EncodedFrame* frame, int32_t x, int32
 void BlitFrameMirrored(const Sprite& sprite, const EncodedFrame* frame, int32_t x, int32_t y, int32_t w,
                        int32_t h, uint16_t level, uint16_t color, uint16_t flags)
 {
-    if (const DrawReadyFrame* ready = FindInstalledDrawReadyFrame(frame, w, h))
+    if (const DrawReadyFrame* ready = DrawReadyFormFor(sprite.drawTarget, frame, x, y, w, h, flags))
         BlitFrameMirrored(sprite, *ready, x, y, level, color, flags);
     else
         BlitEncodedFrameMirrored(sprite, frame, x, y, w, h, level, color, flags);

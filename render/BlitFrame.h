@@ -12,9 +12,9 @@ class Sprite;
 // are clipped to it; level weighs the drawn colour by level / 32 with
 // DRAW_TRANSLUCENT; color is not used.
 
-// While a collection of draw-ready forms is installed (DrawReadyFrames.h),
-// a frame it holds a form of at w x h is drawn through that form, to the
-// same pixels.
+// A frame that an installed collection of draw-ready forms holds at w x h
+// (DrawReadyFrames.h) is drawn through that form, to the same pixels; others
+// through a form built at their first draw, within the budget for such forms.
 
 // Frame column j of row i at surface column x + j, row y + i.
 void BlitFrame(const Sprite& sprite, const EncodedFrame* frame, int32_t x, int32_t y, int32_t w, int32_t h,

@@ -1,5 +1,6 @@
 #include "render/DrawReadyFrame.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <utility>
@@ -131,6 +132,22 @@ std::size_t DrawReadyFrame::MemoryBytes() const
            (copyRows_.capacity() + opaqueRows_.capacity()) * sizeof(uint32_t) +
            shadows_.capacity() * sizeof(ShadowSpan) +
            alphaPlaces_.capacity() * (sizeof(uint32_t) + sizeof(uint16_t) + sizeof(uint8_t));
+}
+
+std::size_t DrawReadyFrame::MemoryBytesAtMost() const
+{
+    std::size_t bytes = MemoryBytes();
+    for (const AlphaOffsetList& list : alphaOffsets_)
+        bytes += (alphaPlaces_.size() - std::min(list.offsets.capacity(), alphaPlaces_.size())) * sizeof(int32_t);
+    return bytes;
+}
+
+bool DrawReadyFormDraws(const SurfaceRecord& target, int32_t x, int32_t y, int32_t w, int32_t h, uint16_t flags)
+{
+    // Frames crossing the surface edge, and darkened or grey draws, which
+    // scenes seldom ask for, go through the encoded frame.
+    return target.pixels != nullptr && (flags & (DRAW_DARKEN | DRAW_GREY)) == 0 && 0 <= x &&
+           int64_t{x} < int64_t{target.width} - w && 0 <= y && int64_t{y} < int64_t{target.height} - h;
 }
 
 namespace {
@@ -269,11 +286,7 @@ void Draw(const Sprite& sprite, const DrawReadyFrame& frame, int32_t x, int32_t 
 {
     const SurfaceRecord& target = sprite.drawTarget;
     const int32_t w = frame.Width(), h = frame.Height();
-    const bool inside = 0 <= x && int64_t{x} < int64_t{target.width} - w && 0 <= y &&
-                        int64_t{y} < int64_t{target.height} - h;
-    // Frames crossing the surface edge, and darkened or grey draws, which
-    // scenes seldom ask for, go through the encoded frame.
-    if (!frame.Drawable() || !inside || target.pixels == nullptr || (flags & (DRAW_DARKEN | DRAW_GREY)) != 0) {
+    if (!frame.Drawable() || !DrawReadyFormDraws(target, x, y, w, h, flags)) {
         if (mirrored)
             BlitEncodedFrameMirrored(sprite, frame.Source(), x, y, w, h, level, color, flags);
         else

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "image/EncodedFrame.h"
+#include "render/Surface.h"
 
 class Sprite;
 
@@ -67,6 +68,8 @@ public:
 
     // Bytes this form holds besides the encoded frame, the offsets made so far included.
     std::size_t MemoryBytes() const;
+    // MemoryBytes once the offsets of both directions are made.
+    std::size_t MemoryBytesAtMost() const;
 
 private:
     static void Append(std::vector<Span>& spans, std::size_t rowStart, const Span& span);
@@ -96,6 +99,10 @@ private:
     };
     mutable AlphaOffsetList alphaOffsets_[2];  // unmirrored, mirrored
 };
+
+// Whether a draw-ready form of a w x h frame draws at (x, y) on target with
+// these flags itself; other draws fall back to the encoded frame.
+bool DrawReadyFormDraws(const SurfaceRecord& target, int32_t x, int32_t y, int32_t w, int32_t h, uint16_t flags);
 
 // The 1:1 blitters of BlitFrame.h drawing a draw-ready frame at its size.
 void BlitFrame(const Sprite& sprite, const DrawReadyFrame& frame, int32_t x, int32_t y, uint16_t level,

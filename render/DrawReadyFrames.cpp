@@ -59,9 +59,52 @@ void DrawReadyFrames::Add(const EncodedFrame* frame, int32_t w, int32_t h)
         return;
     DrawReadyFrame form(frame, w, h);
     if (form.Drawable())
-        forms_.insert_or_assign(frame, std::move(form));
+        Insert(frame, std::move(form));
     else
-        forms_.erase(frame);
+        Forget(frame);
+}
+
+void DrawReadyFrames::Insert(const EncodedFrame* frame, DrawReadyFrame&& form)
+{
+    Forget(frame);
+    bytesAtMost_ += form.MemoryBytesAtMost();
+    forms_.emplace(frame, std::move(form));
+}
+
+const DrawReadyFrame* DrawReadyFrames::AddWithin(const EncodedFrame* frame, int32_t w, int32_t h,
+                                                 std::size_t budget)
+{
+    if (frame == nullptr || (full_ && budget <= fullAtBudget_))
+        return nullptr;
+    DrawReadyFrame form(frame, w, h);
+    if (!form.Drawable())
+        return nullptr;
+    const auto found = forms_.find(frame);
+    const std::size_t replaced = found != forms_.end() ? found->second.MemoryBytesAtMost() : 0;
+    if (bytesAtMost_ - replaced + form.MemoryBytesAtMost() > budget) {
+        full_ = true;
+        fullAtBudget_ = budget;
+        return nullptr;
+    }
+    Insert(frame, std::move(form));
+    return &forms_.find(frame)->second;
+}
+
+void DrawReadyFrames::Forget(const EncodedFrame* frame)
+{
+    const auto found = forms_.find(frame);
+    if (found == forms_.end())
+        return;
+    bytesAtMost_ -= found->second.MemoryBytesAtMost();
+    forms_.erase(found);
+    full_ = false;
+}
+
+void DrawReadyFrames::Clear()
+{
+    forms_.clear();
+    bytesAtMost_ = 0;
+    full_ = false;
 }
 
 void DrawReadyFrames::AddSprite(const Sprite& sprite)
@@ -93,4 +136,55 @@ std::size_t DrawReadyFrames::MemoryBytes() const
     for (const auto& [frame, form] : forms_)
         bytes += form.MemoryBytes();
     return bytes;
+}
+
+namespace {
+
+std::size_t firstDrawFormBudget = kDefaultFirstDrawFormBudget;
+
+// Made at the first draw that builds a form and kept to the end of the
+// program: frames released by other static objects' destructors still reach it.
+DrawReadyFrames* firstDrawForms = nullptr;
+
+DrawReadyFrames& FirstDrawForms()
+{
+    if (firstDrawForms == nullptr)
+        firstDrawForms = new DrawReadyFrames();
+    return *firstDrawForms;
+}
+
+} // namespace
+
+void SetFirstDrawFormBudget(std::size_t bytes)
+{
+    firstDrawFormBudget = bytes;
+    // Held forms beyond a lowered budget are let go all at once; the frames
+    // drawn next build theirs again.
+    if (firstDrawForms != nullptr && firstDrawForms->MemoryBytesAtMost() > bytes)
+        firstDrawForms->Clear();
+}
+
+std::size_t FirstDrawFormBudget() { return firstDrawFormBudget; }
+
+std::size_t FirstDrawFormBytes() { return firstDrawForms != nullptr ? firstDrawForms->MemoryBytes() : 0; }
+
+std::size_t FirstDrawFormCount() { return firstDrawForms != nullptr ? firstDrawForms->Count() : 0; }
+
+void ForgetFirstDrawForm(const EncodedFrame* frame)
+{
+    if (firstDrawForms != nullptr)
+        firstDrawForms->Forget(frame);
+}
+
+const DrawReadyFrame* DrawReadyFormFor(const SurfaceRecord& target, const EncodedFrame* frame, int32_t x,
+                                       int32_t y, int32_t w, int32_t h, uint16_t flags)
+{
+    if (const DrawReadyFrame* installed = FindInstalledDrawReadyFrame(frame, w, h))
+        return installed;
+    if (firstDrawFormBudget == 0 || frame == nullptr || !DrawReadyFormDraws(target, x, y, w, h, flags))
+        return nullptr;
+    DrawReadyFrames& forms = FirstDrawForms();
+    if (const DrawReadyFrame* held = forms.Find(frame, w, h))
+        return held;
+    return forms.AddWithin(frame, w, h, firstDrawFormBudget);
 }

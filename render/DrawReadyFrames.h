@@ -6,6 +6,7 @@
 
 #include "image/EncodedFrame.h"
 #include "render/DrawReadyFrame.h"
+#include "render/Surface.h"
 
 class Sprite;
 class SpriteGroup;
@@ -57,17 +58,31 @@ public:
             return nullptr;
         return &found->second;
     }
-    void Forget(const EncodedFrame* frame) { forms_.erase(frame); }
-    void Clear() { forms_.clear(); }
+    void Forget(const EncodedFrame* frame);
+    void Clear();
 
     std::size_t Count() const { return forms_.size(); }
     // Bytes the forms hold besides their encoded frames.
     std::size_t MemoryBytes() const;
+    // What MemoryBytes can grow to as the forms are drawn.
+    std::size_t MemoryBytesAtMost() const { return bytesAtMost_; }
+
+    // Adds the form of frame at w x h only while every form held stays within
+    // budget bytes however it is drawn (DrawReadyFrame::MemoryBytesAtMost);
+    // the form, or null when it would not fit or the frame gives none.
+    const DrawReadyFrame* AddWithin(const EncodedFrame* frame, int32_t w, int32_t h, std::size_t budget);
 
 private:
     static void FrameReleased(const EncodedFrame* frame);
+    void Insert(const EncodedFrame* frame, DrawReadyFrame&& form);
 
     std::unordered_map<const EncodedFrame*, DrawReadyFrame> forms_;
+    std::size_t bytesAtMost_ = 0;  // the forms' MemoryBytesAtMost summed
+    // Set when a form did not fit the budget, cleared when forms go or the
+    // budget grows: spares a full collection building, at every draw, forms
+    // it cannot keep.
+    bool full_ = false;
+    std::size_t fullAtBudget_ = 0;
     // Every live collection, told of each released frame.
     DrawReadyFrames* previous_ = nullptr;
     DrawReadyFrames* next_ = nullptr;
@@ -85,3 +100,29 @@ inline const DrawReadyFrame* FindInstalledDrawReadyFrame(const EncodedFrame* fra
 {
     return drawReadyFrames != nullptr ? drawReadyFrames->Find(frame, w, h) : nullptr;
 }
+
+// Forms built on first draw, so that a program draws fast without doing
+// anything. A 1:1 draw of a frame that neither the installed collection nor
+// this one holds, and that a form would draw (wholly inside the surface, not
+// darkened or grey), builds the frame's form into a collection of the
+// library's own and draws through it; later draws find it. The forms stay
+// within a budget of bytes besides the encoded frames; once it is reached,
+// frames without a form are drawn from the encoded frame until released
+// frames make room. Like every collection it forgets released frames; a frame
+// changed in place after being drawn, or freed without ReleaseEncodedFrame,
+// must be forgotten first (ForgetFirstDrawForm). Same thread rules as
+// collections.
+inline constexpr std::size_t kDefaultFirstDrawFormBudget = std::size_t{32} << 20;
+// 0 builds no more forms and lets go of those held.
+void SetFirstDrawFormBudget(std::size_t bytes);
+std::size_t FirstDrawFormBudget();
+// Bytes the forms built on first draw hold now, besides their encoded frames.
+std::size_t FirstDrawFormBytes();
+std::size_t FirstDrawFormCount();
+void ForgetFirstDrawForm(const EncodedFrame* frame);
+
+// The form a 1:1 draw of frame at w x h at (x, y) on target with flags is to
+// go through: the installed collection's, else one built on first draw, else
+// null (draw the encoded frame).
+const DrawReadyFrame* DrawReadyFormFor(const SurfaceRecord& target, const EncodedFrame* frame, int32_t x,
+                                       int32_t y, int32_t w, int32_t h, uint16_t flags);

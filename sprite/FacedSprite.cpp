@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "common/Diagnostics.h"
+#include "common/ProgressDot.h"
 
 #include "image/FrameEncoder.h"
 #include "script/KeywordTable.h"
@@ -93,8 +94,7 @@ int FacedSprite::Import(uint16_t count, const FrameNameList* imageNames, const F
             const EncodingSource source(drawnHalf ? halfName.c_str() : imageName, !drawnHalf);
             facingHalfFrames[facing][i] = EncodeMergedHalfFrame(loaded.image, loaded.shadow, loaded.halfImage,
                                                                 loaded.halfShadow, width, height, buffer);
-            std::printf(".");
-            std::fflush(stdout);
+            PrintProgressDot();
         }
     }
     return 1;

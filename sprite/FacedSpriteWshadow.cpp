@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "common/Diagnostics.h"
+#include "common/ProgressDot.h"
 
 #include "image/FrameEncoder.h"
 #include "script/Token.h"
@@ -120,8 +121,7 @@ int FacedSpriteWshadow::ImportFrames(uint16_t count, const FrameNameList* imageN
                         EncodeWhiteTransparentHalfFrame(loaded.shadow, loaded.halfShadow, width, height, false, buffer);
                 }
             }
-            std::printf(".");
-            std::fflush(stdout);
+            PrintProgressDot();
         }
     }
     return 1;

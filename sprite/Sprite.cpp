@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "common/Memory.h"
+#include "common/ProgressDot.h"
 #include "image/FrameEncoder.h"
 #include "script/KeywordTable.h"
 #include "script/Token.h"
@@ -104,8 +105,7 @@ int Sprite::Import(uint16_t count, const FrameNameList& imageNames, const FrameN
         } else {
             std::printf("Could not find %s.\n", imageNames[i]);
         }
-        std::printf(".");
-        std::fflush(stdout);
+        PrintProgressDot();
     }
     return 1;
 }

@@ -1,3 +1,6 @@
+#include "common/ProgressDot.h"
+#include "framesmith/ProgramAllocator.h"
+#include "framesmith/StandardOutput.h"
 #include "support/RunProgram.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +11,8 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -179,6 +184,39 @@ TEST(Conversion, WriteFailureIsReportedAndKeepsTheOldFile)
     // No temporary file is left behind.
     for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
         EXPECT_EQ(entry.path().filename().string().find("gg01.spr."), std::string::npos) << entry.path();
+}
+
+// Kept where the compiler cannot see it, so the allocation is not left out.
+volatile std::size_t unaffordable = static_cast<std::size_t>(-8);
+char* volatile keptBlock = nullptr;
+
+// framesmith's output to a pipe is buffered rather than flushed at every dot.
+// Running out of memory must still give what it gave when each dot was
+// flushed: the output up to the last dot, then the report, and not what was
+// printed since (abort drops that). Both with the streams joined and apart.
+TEST(Conversion, OutOfMemoryReportLandsAfterTheLastProgressDot)
+{
+    for (bool joined : {true, false}) {
+        const RunResult result = testing_support::RunInChild([joined] {
+            if (joined)
+                dup2(STDOUT_FILENO, STDERR_FILENO);
+            // A stream that has printed before takes a new buffer differently;
+            // framesmith sets its buffer before printing anything.
+            if (std::freopen(nullptr, "w", stdout) == nullptr)
+                std::abort();
+            BufferStandardOutput();
+            InstallOutOfMemoryHandler();
+            std::printf("Processing 'gu03.txt'\n [Move");
+            for (int i = 0; i < 3; ++i)
+                PrintProgressDot();
+            std::printf("]\n [Attack");
+            keptBlock = new char[unaffordable];
+        });
+        EXPECT_EQ(result.signal, SIGABRT) << joined;
+        const std::string dots = "Processing 'gu03.txt'\n [Move" + Dots(3);
+        EXPECT_EQ(result.out, joined ? dots + "Out of memory!\n" : dots) << joined;
+        EXPECT_EQ(result.err, joined ? "" : "Out of memory!\n") << joined;
+    }
 }
 
 } // namespace

@@ -23,11 +23,22 @@ std::vector<int32_t> Offsets(int32_t size, int32_t limit)
     return v;
 }
 
+// Every test draws through the public calls twice: from the encoded frames
+// alone, and through forms built at the first draw.
+class BlitFrameTest : public testing::TestWithParam<std::size_t> {
+    FirstDrawBudgetScope budget_{GetParam()};
+};
+
+INSTANTIATE_TEST_SUITE_P(DrawPaths, BlitFrameTest, testing::Values(std::size_t{0}, kDefaultFirstDrawFormBudget),
+                         [](const testing::TestParamInfo<std::size_t>& info) {
+                             return std::string(info.param == 0 ? "EncodedFrames" : "FormsBuiltOnFirstDraw");
+                         });
+
 struct Size {
     int32_t w, h;
 };
 
-TEST(BlitFrameTest, MatchesPlainReferenceOverSizesPositionsAndFlags)
+TEST_P(BlitFrameTest, MatchesPlainReferenceOverSizesPositionsAndFlags)
 {
     const Size sizes[] = {{1, 1}, {3, 2}, {17, 9}, {64, 40}, {300, 5}};
     std::mt19937 random(2024);
@@ -70,7 +81,7 @@ TEST(BlitFrameTest, MatchesPlainReferenceOverSizesPositionsAndFlags)
 // A sub-surface is a window into a larger buffer with the larger pitch: a frame
 // clipped to the window must show exactly what the same draw shows there on the
 // whole buffer, and nothing outside the window may change.
-TEST(BlitFrameTest, ClippedDrawShowsTheVisiblePartOfTheSameDrawOnALargerSurface)
+TEST_P(BlitFrameTest, ClippedDrawShowsTheVisiblePartOfTheSameDrawOnALargerSurface)
 {
     FormatScope format(1);
     std::mt19937 random(99);
@@ -107,7 +118,7 @@ TEST(BlitFrameTest, ClippedDrawShowsTheVisiblePartOfTheSameDrawOnALargerSurface)
             }
 }
 
-TEST(BlitFrameTest, MirroredFramePutsItsFirstColumnAtXPlusW)
+TEST_P(BlitFrameTest, MirroredFramePutsItsFirstColumnAtXPlusW)
 {
     FormatScope format(1);
     SourceImage image = ClearImage(4, 1);
@@ -143,7 +154,7 @@ struct PixelRuleCase {
     uint16_t expected;
 };
 
-TEST(BlitFrameTest, OpaqueAndAlphaPixelsFollowTheFlagPrecedence)
+TEST_P(BlitFrameTest, OpaqueAndAlphaPixelsFollowTheFlagPrecedence)
 {
     FormatScope format(1);
     const uint32_t opaqueRed = Rgba(255, 0, 0, 255), halfRed = Rgba(255, 0, 0, 128), faintRed = Rgba(255, 0, 0, 7);
@@ -176,7 +187,7 @@ TEST(BlitFrameTest, OpaqueAndAlphaPixelsFollowTheFlagPrecedence)
 
 // Frames from damaged files: nothing may be read past the frame's block or
 // written outside the frame's rectangle.
-TEST(BlitFrameTest, DamagedFramesStayInsideTheirBlockAndRectangle)
+TEST_P(BlitFrameTest, DamagedFramesStayInsideTheirBlockAndRectangle)
 {
     FormatScope format(1);
     const std::vector<FramePtr> frames = DamagedFrames();
@@ -204,7 +215,7 @@ TEST(BlitFrameTest, DamagedFramesStayInsideTheirBlockAndRectangle)
 // Chains of alpha pixels are drawn several at a time: chains of every short
 // length, starting at different columns, ending the row, followed by other
 // runs, cut off by the end of the block or (with no ROW_END) by the frame's width.
-TEST(BlitFrameTest, AlphaChainsOfEveryShortLengthAndEnding)
+TEST_P(BlitFrameTest, AlphaChainsOfEveryShortLengthAndEnding)
 {
     // NextRowFollows: the chain ends the row and the next row's runs, alpha
     // pixels too, follow in the block.
@@ -282,7 +293,7 @@ TEST(BlitFrameTest, AlphaChainsOfEveryShortLengthAndEnding)
 
 // Shadow runs of many lengths, in both directions, over every 16-bit surface
 // value: each pixel is darkened once, 1 standing in for 0.
-TEST(BlitFrameTest, ShadowRunsDarkenEverySurfaceValue)
+TEST_P(BlitFrameTest, ShadowRunsDarkenEverySurfaceValue)
 {
     const int32_t w = 255, h = 258, x = 1, y = 1;
     std::vector<uint16_t> words = {static_cast<uint16_t>(h)};
@@ -316,7 +327,7 @@ TEST(BlitFrameTest, ShadowRunsDarkenEverySurfaceValue)
 
 // Translucent opaque runs of many lengths, in both directions, over surface
 // values spread across all 16 bits, at levels inside and beyond 0 to 32.
-TEST(BlitFrameTest, TranslucentRunsMixOverSpreadSurfaceValues)
+TEST_P(BlitFrameTest, TranslucentRunsMixOverSpreadSurfaceValues)
 {
     // 200 rows keep the run data within reach of 16-bit row offsets.
     const int32_t w = 255, h = 200, x = 1, y = 1;

@@ -26,7 +26,10 @@ void ExpectSameDraws(const EncodedFrame* frame, int32_t w, int32_t h, const std:
                 for (const auto& [x, y] : {std::pair{2, 3}, std::pair{W - w - 1, H - h - 1}, std::pair{W - w, H - h},
                                            std::pair{-1, -2}}) {
                     TestSurface plain(W, H), fast(W, H);
-                    Blit(plain, frame, x, y, w, h, level, flags, mirrored);
+                    {
+                        FirstDrawBudgetScope encodedOnly(0);
+                        Blit(plain, frame, x, y, w, h, level, flags, mirrored);
+                    }
                     Sprite sprite;
                     sprite.drawTarget = fast.Record();
                     if (mirrored)

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -112,11 +114,13 @@ std::unique_ptr<ProjectileSpriteGroup> ProjectileGroup(std::mt19937& random)
     return group;
 }
 
-// Points the draws at a surface and at a collection (or none), and puts both back.
+// Points the draws at a surface, at a collection (or none) and at a budget
+// for forms built on first draw (0: none), and puts all back.
 class DrawScope {
 public:
-    DrawScope(TestSurface& surface, DrawReadyFrames* forms)
-        : savedSurface_(currentSurface), savedScales_(displayScales), savedForms_(drawReadyFrames)
+    DrawScope(TestSurface& surface, DrawReadyFrames* forms, std::size_t firstDrawBudget)
+        : savedSurface_(currentSurface), savedScales_(displayScales), savedForms_(drawReadyFrames),
+          budget_(firstDrawBudget)
     {
         currentSurface = &surface.Record();
         displayScales = nullptr;
@@ -133,26 +137,28 @@ private:
     SurfaceRecord* savedSurface_;
     DisplayScales* savedScales_;
     DrawReadyFrames* savedForms_;
+    FirstDrawBudgetScope budget_;
 };
 
 using DrawCall = std::function<void(Sprite&, int32_t x, int32_t y, int32_t facing, double scale, uint16_t level,
                                     uint16_t flags)>;
 
-// The draw on a fresh surface, with the collection installed or with none.
+// The draw on a fresh surface, with the collection installed or with none,
+// and forms built on first draw within the budget (by default none).
 TestSurface Drawn(const DrawCall& draw, Sprite& sprite, DrawReadyFrames* forms, int32_t x, int32_t y,
-                  int32_t facing, double scale, uint16_t flags)
+                  int32_t facing, double scale, uint16_t flags, std::size_t firstDrawBudget = 0)
 {
     TestSurface surface(kSurfaceWidth, kSurfaceHeight);
-    DrawScope scope(surface, forms);
+    DrawScope scope(surface, forms, firstDrawBudget);
     draw(sprite, x, y, facing, scale, 16, flags);
     return surface;
 }
 
-TestSurface DrawnFacingRight(Sprite& sprite, DrawReadyFrames* forms)
+TestSurface DrawnFacingRight(Sprite& sprite, DrawReadyFrames* forms, std::size_t firstDrawBudget = 0)
 {
     return Drawn([](Sprite& s, int32_t x, int32_t y, int32_t facing, double scale, uint16_t level,
                     uint16_t flags) { s.Draw(x, y, facing, scale, level, 0, flags); },
-                 sprite, forms, 30, 20, 2, 1.0, 0);
+                 sprite, forms, 30, 20, 2, 1.0, 0, firstDrawBudget);
 }
 
 struct NamedDraw {
@@ -210,7 +216,7 @@ std::vector<FrameAtSize> FramesOf(const std::vector<Sprite*>& sprites)
     return frames;
 }
 
-TEST(DrawReadyFramesTest, EveryDrawPathGivesTheSamePixelsWithTheCollectionInstalled)
+TEST(DrawReadyFramesTest, EveryDrawPathGivesTheSamePixelsWithTheCollectionInstalledOrFormsBuiltOnFirstDraw)
 {
     for (const int format : {1, 0}) {
         FormatScope formatScope(format);
@@ -258,10 +264,17 @@ TEST(DrawReadyFramesTest, EveryDrawPathGivesTheSamePixelsWithTheCollectionInstal
                                         Drawn(draw.draw, *sprite, nullptr, x, y, facing, scale, flags);
                                     const TestSurface ready =
                                         Drawn(draw.draw, *sprite, &forms, x, y, facing, scale, flags);
+                                    const TestSurface firstDraw = Drawn(draw.draw, *sprite, nullptr, x, y,
+                                                                        facing, scale, flags,
+                                                                        kDefaultFirstDrawFormBudget);
                                     ASSERT_EQ(ready.Words(), plain.Words())
                                         << draw.name << " of sprite type " << sprite->spriteType << " facing "
                                         << facing << " scale " << scale << " flags " << flags << " at " << x
                                         << ", " << y << " format " << format;
+                                    ASSERT_EQ(firstDraw.Words(), plain.Words())
+                                        << "first draw: " << draw.name << " of sprite type "
+                                        << sprite->spriteType << " facing " << facing << " scale " << scale
+                                        << " flags " << flags << " at " << x << ", " << y << " format " << format;
                                 }
             }
         }
@@ -382,6 +395,130 @@ TEST(DrawReadyFramesTest, DestroyedGroupsLeaveNoFormsInAnyCollection)
 
     installed.reset();
     EXPECT_EQ(drawReadyFrames, nullptr);
+}
+
+std::string FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Forms built on first draw go with their frames: a frame replaced (likely by
+// one at the same address), a group loaded over another or destroyed, and a
+// frame whose colours are fixed in place, never draw an old picture.
+TEST(DrawReadyFramesTest, FormsBuiltOnFirstDrawNeverOutliveTheirFrames)
+{
+    FormatScope formatScope(1);
+    FirstDrawBudgetScope budget(kDefaultFirstDrawFormBudget);
+    std::mt19937 random(17);
+    std::unique_ptr<Sprite> sprite(PlainSprite(random));
+    const std::size_t heldBefore = FirstDrawFormCount();
+    const TestSurface oldPicture = DrawnFacingRight(*sprite, nullptr, kDefaultFirstDrawFormBudget);
+    ASSERT_EQ(FirstDrawFormCount(), heldBefore + 1);
+
+    // The reference draws from the encoded frames let go of every form held,
+    // so each picture is drawn through the forms first.
+    const EncodedFrame* old = sprite->frames[0];
+    std::vector<uint16_t> words(old, old + MemSize(old) / sizeof(uint16_t));
+    sprite->SetFrame(0, RandomFrame(random, kWidth, kHeight));
+    EXPECT_EQ(FirstDrawFormCount(), heldBefore);
+    EncodedFrame* copy = NewEncodedFrame(words.data(), words.size());
+    Recolour(copy, kHeight);
+    sprite->SetFrame(0, copy);
+    const TestSurface viaForm = DrawnFacingRight(*sprite, nullptr, kDefaultFirstDrawFormBudget);
+    const TestSurface newPicture = DrawnFacingRight(*sprite, nullptr);
+    ASSERT_NE(newPicture.Words(), oldPicture.Words());
+    EXPECT_EQ(viaForm.Words(), newPicture.Words());
+
+    // Colours brought to 5:5:5 in place after a draw are drawn as changed.
+    DrawnFacingRight(*sprite, nullptr, kDefaultFirstDrawFormBudget);
+    {
+        FormatScope format555(0);
+        FixFrameColors(copy);
+        const TestSurface fixedViaForm = DrawnFacingRight(*sprite, nullptr, kDefaultFirstDrawFormBudget);
+        const TestSurface fixed = DrawnFacingRight(*sprite, nullptr);
+        ASSERT_NE(fixed.Words(), newPicture.Words());
+        EXPECT_EQ(fixedViaForm.Words(), fixed.Words());
+    }
+    sprite.reset();
+    EXPECT_EQ(FirstDrawFormCount(), heldBefore);
+
+    // Loading over a drawn group, and writing it: the file holds the encoded
+    // frames alone, the same bytes as before any draw.
+    testing_support::TempDir dir;
+    const std::string first = (dir / "first.spr").string(), second = (dir / "second.spr").string();
+    ASSERT_TRUE(ProjectileGroup(random)->Save(first.c_str()));
+    ASSERT_TRUE(ProjectileGroup(random)->Save(second.c_str()));
+    ProjectileSpriteGroup group(2);
+    ASSERT_TRUE(group.LoadFull(first.c_str()));
+    const TestSurface firstViaForms = DrawnFacingRight(*group.GetSprite(0), nullptr, kDefaultFirstDrawFormBudget);
+    EXPECT_GT(FirstDrawFormCount(), heldBefore);
+    const std::string rewritten = (dir / "rewritten.spr").string();
+    ASSERT_TRUE(group.Save(rewritten.c_str()));
+    EXPECT_EQ(FileBytes(rewritten), FileBytes(first));
+
+    ASSERT_TRUE(group.LoadFull(second.c_str()));
+    EXPECT_EQ(FirstDrawFormCount(), heldBefore);
+    const TestSurface secondViaForms = DrawnFacingRight(*group.GetSprite(0), nullptr, kDefaultFirstDrawFormBudget);
+    const TestSurface secondPicture = DrawnFacingRight(*group.GetSprite(0), nullptr);
+    ASSERT_NE(secondPicture.Words(), firstViaForms.Words());
+    EXPECT_EQ(secondViaForms.Words(), secondPicture.Words());
+}
+
+// The bytes held are reported, stay within the budget, and a budget too small
+// for a frame's form leaves that frame drawn from its encoded form; the
+// frames' own size does not change.
+TEST(DrawReadyFramesTest, FormsBuiltOnFirstDrawStayWithinTheBudget)
+{
+    FormatScope formatScope(1);
+    FirstDrawBudgetScope none(0);
+    EXPECT_EQ(FirstDrawFormCount(), 0u);
+    EXPECT_EQ(FirstDrawFormBytes(), 0u);
+    std::mt19937 random(23);
+    std::vector<FramePtr> frames;
+    for (int i = 0; i < 6; ++i)
+        frames.push_back(FramePtr(RandomFrame(random, 40, 30)));
+    std::vector<std::size_t> sizes;
+    for (const FramePtr& frame : frames)
+        sizes.push_back(MemSize(frame.get()));
+    const std::size_t oneForm = DrawReadyFrame(frames[0].get(), 40, 30).MemoryBytesAtMost();
+
+    const auto drawAll = [&](std::size_t budget) {
+        FirstDrawBudgetScope scope(budget);
+        for (const FramePtr& frame : frames) {
+            TestSurface drawn(64, 48), plain(64, 48);
+            for (const bool mirrored : {false, true}) {
+                Blit(drawn, frame.get(), 5, 6, 40, 30, 32, DRAW_ALPHA_EDGES, mirrored);
+                FirstDrawBudgetScope encodedOnly(0);
+                Blit(plain, frame.get(), 5, 6, 40, 30, 32, DRAW_ALPHA_EDGES, mirrored);
+            }
+            // Let go by the plain draw; drawn again within the budget.
+            Blit(drawn, frame.get(), 5, 6, 40, 30, 32, 0, false);
+            Blit(plain, frame.get(), 5, 6, 40, 30, 32, 0, false);
+            EXPECT_EQ(drawn.Differences(plain), 0);
+        }
+    };
+    // Each plain draw above lets go of every form: build them all again here.
+    const auto held = [&](std::size_t budget) {
+        drawAll(budget);
+        FirstDrawBudgetScope scope(budget);
+        for (const FramePtr& frame : frames) {
+            TestSurface surface(64, 48);
+            Blit(surface, frame.get(), 5, 6, 40, 30, 32, DRAW_ALPHA_EDGES, false);
+            Blit(surface, frame.get(), 5, 6, 40, 30, 32, DRAW_ALPHA_EDGES, true);
+        }
+        EXPECT_LE(FirstDrawFormBytes(), budget);
+        EXPECT_EQ(FirstDrawFormBytes() > 0, FirstDrawFormCount() > 0);
+        return FirstDrawFormCount();
+    };
+    EXPECT_EQ(held(0), 0u);
+    EXPECT_EQ(held(oneForm / 2), 0u);
+    const std::size_t some = held(oneForm * 3);
+    EXPECT_GE(some, 1u);
+    EXPECT_LE(some, 3u);
+    EXPECT_EQ(held(kDefaultFirstDrawFormBudget), frames.size());
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        EXPECT_EQ(MemSize(frames[i].get()), sizes[i]);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "image/EncodedFrame.h"
+#include "render/DrawReadyFrames.h"
 #include "render/Surface.h"
 #include "support/PixelFormatGuard.h"
 
@@ -30,7 +31,7 @@ SourceImage RandomImage(std::mt19937& random, int32_t width, int32_t height);
 SourceImage ClearImage(int32_t width, int32_t height);
 
 struct FrameDeleter {
-    void operator()(EncodedFrame* frame) const { delete[] frame; }
+    void operator()(EncodedFrame* frame) const { ReleaseEncodedFrame(frame); }
 };
 using FramePtr = std::unique_ptr<EncodedFrame, FrameDeleter>;
 
@@ -81,6 +82,19 @@ private:
     std::vector<uint16_t> words_;
     int32_t stride_;  // words per row
     SurfaceRecord record_;
+};
+
+// Sets the budget of the forms built on first draw (0: every draw from the
+// encoded frame), and puts the old one back.
+class FirstDrawBudgetScope {
+public:
+    explicit FirstDrawBudgetScope(std::size_t bytes) : saved_(FirstDrawFormBudget()) { SetFirstDrawFormBudget(bytes); }
+    ~FirstDrawBudgetScope() { SetFirstDrawFormBudget(saved_); }
+    FirstDrawBudgetScope(const FirstDrawBudgetScope&) = delete;
+    FirstDrawBudgetScope& operator=(const FirstDrawBudgetScope&) = delete;
+
+private:
+    std::size_t saved_;
 };
 
 // BlitFrame or BlitFrameMirrored of an encoded frame onto the surface.

@@ -320,7 +320,7 @@ TEST(SpriteDrawTest, ShadowSpriteUsesFixedScalesAndFlashBlittersForTheFlashEffec
         // A marker with blue bits, which the flash adds to the surface.
         SourceImage blue = ClearImage(30, 20);
         blue.At(4, 5) = Rgba(0, 0, 80, 255);
-        delete[] sprite.facingFrames[0][0];
+        ReleaseEncodedFrame(sprite.facingFrames[0][0]);
         sprite.SetFacingFrame(0, 0, Encode(blue).release());
         TestSurface viaSprite(150, 100), direct(150, 100);
         DrawSettings settings(viaSprite);

@@ -21,7 +21,7 @@ struct StoppedConversion {
     // Everything framesmith prints on standard output; it ends with the message.
     std::string printed;
     std::string message;
-    // What framesmith prints on standard error (libtiff's own reports).
+    // What framesmith prints on standard error (only exhaustion prints there).
     std::string errors;
     // The import succeeds and the save stops.
     bool stopsInSave;
