@@ -5,15 +5,11 @@
 #include <new>
 
 #include "common/Memory.h"
-#include "framesmith/StandardOutput.h"
 
 namespace {
 
-// The output up to the last progress dot goes out first, as it did when each
-// dot was flushed; abort drops the rest, as it always has.
 [[noreturn]] void OutOfMemory()
 {
-    SendOutputUpToLastDot();
     std::fputs("Out of memory!\n", stderr);
     std::abort();
 }

@@ -2,7 +2,6 @@
 #include "common/ConversionError.h"
 #include "framesmith/AllocatorSettings.h"
 #include "framesmith/ProgramAllocator.h"
-#include "framesmith/StandardOutput.h"
 #include "group/EffectSpriteGroup.h"
 #include "group/GoodSpriteGroup.h"
 #include "group/ProjectileSpriteGroup.h"
@@ -109,7 +108,6 @@ int main(int argc, char** argv)
 {
     InstallOutOfMemoryHandler();
     KeepFreedMemoryForTheRun();
-    BufferStandardOutput();
     if (argc != 3) {
         PrintUsage();
         return 1;

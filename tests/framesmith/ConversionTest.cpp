@@ -1,6 +1,5 @@
 #include "common/ProgressDot.h"
 #include "framesmith/ProgramAllocator.h"
-#include "framesmith/StandardOutput.h"
 #include "support/RunProgram.h"
 
 #include <gtest/gtest.h>
@@ -190,21 +189,18 @@ TEST(Conversion, WriteFailureIsReportedAndKeepsTheOldFile)
 volatile std::size_t unaffordable = static_cast<std::size_t>(-8);
 char* volatile keptBlock = nullptr;
 
-// framesmith's output to a pipe is buffered rather than flushed at every dot.
-// Running out of memory must still give what it gave when each dot was
-// flushed: the output up to the last dot, then the report, and not what was
-// printed since (abort drops that). Both with the streams joined and apart.
+// Running out of memory gives the output up to the last progress dot, then
+// the report, and not what was printed since (abort drops that). Both with
+// the streams joined and apart.
 TEST(Conversion, OutOfMemoryReportLandsAfterTheLastProgressDot)
 {
     for (bool joined : {true, false}) {
         const RunResult result = testing_support::RunInChild([joined] {
             if (joined)
                 dup2(STDOUT_FILENO, STDERR_FILENO);
-            // A stream that has printed before takes a new buffer differently;
-            // framesmith sets its buffer before printing anything.
+            // Buffered as framesmith's output to a pipe is.
             if (std::freopen(nullptr, "w", stdout) == nullptr)
                 std::abort();
-            BufferStandardOutput();
             InstallOutOfMemoryHandler();
             std::printf("Processing 'gu03.txt'\n [Move");
             for (int i = 0; i < 3; ++i)
