@@ -27,7 +27,7 @@
 #include "sprite/HalfFrameFiles.h"
 #include "sprite/SpriteImportObserver.h"
 #include "sprtool/ConversionOutcome.h"
-#include "sprtool/StdoutCapture.h"
+#include "sprtool/LibraryMessages.h"
 
 namespace fs = std::filesystem;
 using Severity = CheckDiagnostic::Severity;
@@ -573,7 +573,7 @@ std::vector<CheckDiagnostic> CheckSprite(const fs::path& dir, const SpriteScript
     std::vector<std::pair<int, std::vector<uint16_t>>> animsToCheck;  // sprite frames, ANIM frame numbers
     int result = 0;
     {
-        StdoutCapture capture;
+        LibraryMessageCapture capture;
         blocks = KeywordSpots(script.scriptName, kw::SPRITE_NUM_FRAMES);
         animFrames = KeywordSpots(script.scriptName, kw::ANIM_FRAME_DATA);
         ClearFirstScriptError();
@@ -588,7 +588,7 @@ std::vector<CheckDiagnostic> CheckSprite(const fs::path& dir, const SpriteScript
                 animsToCheck.emplace_back(pair.sprite->numFrames, std::move(frames));
             }
         });
-        printed = capture.Text();
+        printed = capture.Finish();
     }
 
     if (const ScriptErrorRecord* error = FirstScriptError()) {
@@ -621,7 +621,7 @@ std::vector<CheckDiagnostic> CheckSprite(const fs::path& dir, const SpriteScript
                     "its frames folder " + ShownPath(dir, script.framesFolder) + "/ is missing");
     for (std::size_t i = 0; i < observer.sprites.size() && framesFolder; ++i) {
         const ObservedSprite& sprite = observer.sprites[i];
-        StdoutCapture encoderMessages;  // the encoders print their refusals; they are reported here
+        LibraryMessageCapture encoderMessages;  // the encoders print their refusals; they are reported here
         checker.CheckSprite(sprite, i < blocks.size() ? &blocks[i] : nullptr);
     }
     for (std::size_t i = 0; i < animsToCheck.size(); ++i) {
