@@ -15,11 +15,11 @@
 // Errors are printed as "ERR: <file> line <n>:<message>" and the first one on
 // the thread is kept (ScriptErrorRecord.h). Lines and columns count as an
 // editor does: from 1, with LF, CR LF and a lone CR each one line break; the
-// line shown is that of the token the error is about. Two errors stop the reading: a
-// script or imported script that cannot be opened ("Could not open '<name>'")
-// and a nested import ("ERR: TokenNested import is not supported.\n"); both
-// are printed and thrown as ConversionError from the constructor or from the
-// reading call that met them. The Token stays destructible and closes its files.
+// line shown is that of the token the error is about. Two errors stop the
+// reading: a script or imported script that cannot be opened ("Could not open
+// '<name>'") and a nested import ("ERR: TokenNested import is not supported."
+// and where that `import` is); both are printed and thrown as ConversionError
+// from the constructor or from the reading call that met them. The Token stays destructible and closes its files.
 class Token {
 public:
     static constexpr std::size_t kNameSize = 260;       // file names and bare words

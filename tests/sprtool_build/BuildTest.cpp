@@ -195,6 +195,40 @@ TEST(Build, ReconvertsExactlyTheSpritesThatUseAChangedFile)
     }
 }
 
+TEST(Build, ADamagedRecordMeansConvertingAgain)
+{
+    TempDir dir;
+    WriteSpriteFolder(dir.Path());
+    ASSERT_EQ(RunBuild(dir.Path(), {"--quiet"}).exitCode, 0);
+    const fs::path record = dir / ".built-from/gg09.inputs";
+    const std::string good = ReadBinaryFile(record);
+    const std::size_t firstInput = good.find('\n', good.find("output\t")) + 1;
+    const std::string header = good.substr(0, good.find('\n') + 1);
+    const std::string outputLine = good.substr(header.size(), firstInput - header.size());
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"empty", ""},
+        {"header only", header},
+        {"cut in the middle of a line", good.substr(0, firstInput + 9)},
+        {"a size beyond 64 bits", header + outputLine + "script\t99999999999999999999999\t1\t-\tgg09.txt\n"},
+        {"a time that is no number", header + outputLine + "script\t1\tyesterday\t-\tgg09.txt\n"},
+        {"an escape cut short", header + outputLine + "script\t1\t1\t-\tgg09.txt%4\n"},
+        {"an unknown kind", header + outputLine + "picture\t1\t1\t-\tgg09.txt\n"},
+        {"a path with no fields before it", header + outputLine + "gg09.txt\n"},
+        {"binary bytes", header + std::string("\0\xff\t\t\t\t\n\0", 8)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing_support::WriteBinaryFile(record, c.text);
+        const RunResult rebuild = RunBuild(dir.Path(), {});
+        EXPECT_EQ(rebuild.exitCode, 0) << rebuild.out << rebuild.err;
+        EXPECT_EQ(ConvertedScripts(rebuild.out), std::vector<std::string>{"gg09.txt"}) << rebuild.out;
+    }
+    EXPECT_TRUE(ConvertedScripts(RunBuild(dir.Path(), {}).out).empty());
+}
+
 // The record's hash column for every input: "-" where size and time tell.
 std::vector<std::string> RecordedHashes(const fs::path& record)
 {
