@@ -129,9 +129,11 @@ int Run(const std::vector<std::string>& args)
             files.push_back(std::move(model));
         }
 
-        std::string page = Replace(kViewerHtml, "/*@STYLE@*/", kViewerStyle);
+        // Last marker first: each one found is then the page's own, never its
+        // text inside data put in before it (a path holding "/*@SCRIPT@*/").
+        std::string page = Replace(kViewerHtml, "/*@SCRIPT@*/", kViewerScript);
         page = Replace(page, "@DATA@", ScriptSafeJson(nlohmann::ordered_json{{"files", files}}));
-        page = Replace(page, "/*@SCRIPT@*/", kViewerScript);
+        page = Replace(page, "/*@STYLE@*/", kViewerStyle);
         AtomicOutput output(outPath);
         output.WriteAll(page);
         output.Commit();

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "SprtoolTestSupport.h"
 
@@ -36,6 +37,31 @@ TEST(SprtoolView, WritesOnePageForAFolderWithNamesAsText)
     result = RunSprtool({"view", first.spr, "-o", "one.html"}, dir.Path());
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_NE(dir.ReadFile("one.html").find("\"name\":\"" + first.stem + "\""), std::string::npos);
+}
+
+// A path may hold the text of the page's own markers; the data keeps it as
+// text and the script still lands in its element.
+TEST(SprtoolView, PathHoldingThePageMarkersStaysData)
+{
+    TempDir dir;
+    const auto& example = Examples().front();
+    const std::string folder = "*@SCRIPT@*";
+    std::filesystem::create_directories(dir / folder);
+    std::filesystem::copy_file(ConvertedExamples() / example.spr, dir / folder / example.spr);
+    const std::string path = "./" + folder + "/" + example.spr;
+
+    RunResult result = RunSprtool({"view", path, "-o", "page.html"}, dir.Path());
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const std::string page = dir.ReadFile("page.html");
+    const std::string open = "id=\"sprite-data\">";
+    const std::size_t start = page.find(open);
+    ASSERT_NE(start, std::string::npos);
+    const std::size_t end = page.find("</script>", start);
+    ASSERT_NE(end, std::string::npos);
+    const auto data = nlohmann::json::parse(page.substr(start + open.size(), end - start - open.size()), nullptr, false);
+    ASSERT_FALSE(data.is_discarded()) << "the embedded data is no longer JSON";
+    EXPECT_EQ(data["files"][0]["info"]["file"], path);
+    EXPECT_NE(page.find("JSON.parse(", end), std::string::npos) << "the script is missing after the data";
 }
 
 TEST(SprtoolView, RefusesFoldersWithoutSpritesAndTwoFilesOfOneName)
