@@ -58,13 +58,16 @@ bool WriteTiff(const std::string& path, uint32_t width, uint32_t height, const s
 void IgnorePngWarning(png_structp, png_const_charp) {}
 void StopOnPngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 
-bool WritePngStream(FILE* stream, uint32_t width, uint32_t height, const std::vector<uint32_t>& pixels)
+// libpng's errors (a write failing on a full disk) jump back to the setjmp
+// here, so no object of this frame may own memory: the row buffer is the
+// caller's.
+bool WritePngStream(FILE* stream, uint32_t width, uint32_t height, const std::vector<uint32_t>& pixels,
+                    std::vector<uint8_t>& row)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, StopOnPngError, IgnorePngWarning);
     if (png == nullptr)
         return false;
     png_infop info = png_create_info_struct(png);
-    std::vector<uint8_t> row;
     if (info == nullptr || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
         return false;
@@ -87,7 +90,8 @@ bool WritePng(const std::string& path, uint32_t width, uint32_t height, const st
     FILE* stream = std::fopen(path.c_str(), "wb");
     if (stream == nullptr)
         return false;
-    const bool written = WritePngStream(stream, width, height, pixels);
+    std::vector<uint8_t> row(std::size_t{width} * 4);
+    const bool written = WritePngStream(stream, width, height, pixels, row);
     const bool flushed = std::fflush(stream) == 0 && !std::ferror(stream);
     return std::fclose(stream) == 0 && written && flushed;
 }

@@ -86,20 +86,72 @@ bool StagedFiles::Adds(const std::string& path) const
     return added_.count(path) != 0;
 }
 
+// A free name beside path for keeping its present file until the commit holds.
+std::string StagedFiles::MakeBackupName(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string pattern = folder + "." + name + ".XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    const int fd = mkstemp(buffer.data());
+    if (fd < 0)
+        return "";
+    close(fd);
+    return buffer.data();
+}
+
+// Files replaced or removed are first renamed aside, so that a rename failing
+// halfway can put every earlier one back: a failed run leaves the folders as
+// they were, not half old and half new.
 void StagedFiles::Commit()
 {
-    for (std::size_t i = 0; i < files_.size(); ++i) {
-        if (std::rename(files_[i].temporaryPath.c_str(), files_[i].path.c_str()) != 0) {
-            const std::string reason = SystemReason();
-            // What is already in place stays; the rest goes with the destructor.
-            files_.erase(files_.begin(), files_.begin() + static_cast<std::ptrdiff_t>(i));
-            madeFolders_.clear();
-            throw CommandFailure(files_.front().path, "cannot put the output file in place: " + reason);
+    struct Step {
+        std::string path;
+        std::string backup; // empty when path did not exist
+        bool placed = false;
+    };
+    std::vector<Step> steps;
+    const auto undo = [&] {
+        for (auto step = steps.rbegin(); step != steps.rend(); ++step) {
+            if (step->backup.empty()) {
+                if (step->placed)
+                    std::remove(step->path.c_str());
+            } else if (std::rename(step->backup.c_str(), step->path.c_str()) != 0) {
+                std::remove(step->backup.c_str());
+            }
         }
+    };
+    const auto setAside = [&](const std::string& path) {
+        Step step{path, "", false};
+        struct stat info;
+        if (lstat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) {
+            step.backup = MakeBackupName(path);
+            if (step.backup.empty() || std::rename(path.c_str(), step.backup.c_str()) != 0) {
+                const std::string reason = SystemReason();
+                if (!step.backup.empty())
+                    std::remove(step.backup.c_str());
+                undo();
+                throw CommandFailure(path, "cannot put the output file in place: " + reason);
+            }
+        }
+        steps.push_back(step);
+    };
+    for (const std::string& path : stale_)
+        setAside(path);
+    for (const Staged& file : files_) {
+        setAside(file.path);
+        if (std::rename(file.temporaryPath.c_str(), file.path.c_str()) != 0) {
+            const std::string reason = SystemReason();
+            undo();
+            throw CommandFailure(file.path, "cannot put the output file in place: " + reason);
+        }
+        steps.back().placed = true;
     }
     committed_ = true;
-    for (const std::string& path : stale_) {
-        if (std::remove(path.c_str()) != 0 && errno != ENOENT)
-            throw CommandFailure(path, "cannot remove the file: " + SystemReason());
+    for (const Step& step : steps) {
+        if (!step.backup.empty())
+            std::remove(step.backup.c_str());
     }
 }

@@ -32,10 +32,13 @@ public:
     // Whether path is one of the files added.
     bool Adds(const std::string& path) const;
     std::size_t Count() const { return files_.size(); }
-    // Throws CommandFailure when a rename or removal fails.
+    // Throws CommandFailure when a rename fails, after putting back what it
+    // had already replaced or removed.
     void Commit();
 
 private:
+    static std::string MakeBackupName(const std::string& path);
+
     struct Staged {
         std::string path;
         std::string temporaryPath;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -411,6 +412,28 @@ TEST(SprtoolUnpack, BadInputLeavesTheFolderAsItWas)
 }
 
 // Source pixels of an RGBA PNG (red in the low byte).
+// A rename failing after others have replaced files puts them all back.
+TEST(SprtoolUnpack, ARenameFailingHalfwayLeavesTheFolderAsItWas)
+{
+    TempDir work;
+    fs::copy_file(sprtool_test::ConvertedExamples() / "gu03.spr", work / "gu03.spr");
+    ASSERT_EQ(RunSprtool({"unpack", "gu03.spr", "out"}, work.Path()).exitCode, 0);
+    work.WriteFile("out/gu03.txt", "a script of the modder's");
+    std::string frame;
+    for (const auto& entry : fs::directory_iterator(work / "out/3"))
+        frame = std::max(frame, entry.path().filename().string());
+    ASSERT_FALSE(frame.empty());
+    // A folder where a frame file goes: its rename fails after the script's.
+    fs::remove(work / "out/3" / frame);
+    work.WriteFile("out/3/" + frame + "/inside", "x");
+    const auto before = Snapshot(work / "out");
+
+    const RunResult run = RunSprtool({"unpack", "gu03.spr", "out", "--force"}, work.Path());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err.rfind("sprtool: out/3/" + frame + ": cannot put the output file in place", 0), 0u) << run.err;
+    EXPECT_TRUE(Snapshot(work / "out") == before); // not EXPECT_EQ: a mismatch would print every frame's bytes
+}
+
 std::vector<uint32_t> ReadPngPixels(const fs::path& path, uint32_t& width, uint32_t& height)
 {
     png_image image{};
