@@ -25,19 +25,33 @@ void GiveDefaultPermissions(int fd)
 
 } // namespace
 
-AtomicOutput::AtomicOutput(std::string path) : path_(std::move(path))
+int CreateFileBeside(const std::string& path, std::string& name)
 {
-    const std::size_t slash = path_.rfind('/');
-    const std::string directory = slash == std::string::npos ? "" : path_.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? path_ : path_.substr(slash + 1);
-    std::string pattern = directory + "." + name + ".XXXXXX";
+    const std::size_t slash = path.rfind('/');
+    const std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string pattern = directory + "." + base + ".XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     const int fd = mkstemp(buffer.data());
     if (fd < 0)
-        throw CommandFailure(path_, "cannot create the output file: " + SystemReason());
-    temporaryName_ = buffer.data();
+        return -1;
+    name = buffer.data();
     GiveDefaultPermissions(fd);
+    return fd;
+}
+
+std::string DescriptorPath(int fd, const std::string& name)
+{
+    const std::string descriptorPath = "/proc/self/fd/" + std::to_string(fd);
+    return access(descriptorPath.c_str(), F_OK) == 0 ? descriptorPath : name;
+}
+
+AtomicOutput::AtomicOutput(std::string path) : path_(std::move(path))
+{
+    const int fd = CreateFileBeside(path_, temporaryName_);
+    if (fd < 0)
+        throw CommandFailure(path_, "cannot create the output file: " + SystemReason());
     stream_ = fdopen(fd, "wb");
     if (stream_ == nullptr) {
         const std::string reason = SystemReason();
@@ -48,8 +62,7 @@ AtomicOutput::AtomicOutput(std::string path) : path_(std::move(path))
     // Whoever opens the temporary file again (the library's exports take a
     // path) goes through this descriptor, not the name in the folder, where a
     // link could have been put meanwhile.
-    const std::string descriptorPath = "/proc/self/fd/" + std::to_string(fd);
-    temporaryPath_ = access(descriptorPath.c_str(), F_OK) == 0 ? descriptorPath : temporaryName_;
+    temporaryPath_ = DescriptorPath(fd, temporaryName_);
 }
 
 AtomicOutput::~AtomicOutput()

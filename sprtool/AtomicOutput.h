@@ -33,3 +33,12 @@ private:
     FILE* stream_ = nullptr;
     bool committed_ = false;
 };
+
+// Creates an empty file under a free hidden name beside path (".NAME.XXXXXX"),
+// with the permissions a plain fopen would give it. Returns its descriptor and
+// sets name, or returns -1 with errno set.
+int CreateFileBeside(const std::string& path, std::string& name);
+
+// A path that opens the file fd is open on, never what may have been put at
+// name in the folder since; name itself where /proc is missing.
+std::string DescriptorPath(int fd, const std::string& name);

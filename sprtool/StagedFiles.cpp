@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "sprtool/AtomicOutput.h"
 #include "sprtool/CommandLine.h"
 
 namespace {
@@ -50,25 +51,25 @@ void StagedFiles::Add(const std::string& path,
 {
     if (!replace_ && Exists(path))
         throw CommandFailure(path, "exists (--force replaces it)");
-    const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string pattern = folder + "." + name + ".XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    const int fd = mkstemp(buffer.data());
+    std::string temporaryName;
+    const int fd = CreateFileBeside(path, temporaryName);
     if (fd < 0)
         throw CommandFailure(path, "cannot create the output file: " + SystemReason());
-    close(fd);
-    files_.push_back({path, buffer.data()});
+    files_.push_back({path, temporaryName});
     added_.insert(path);
-    // mkstemp makes the file readable by its owner only; an output gets the
-    // permissions a plain fopen would give it.
-    const mode_t mask = umask(0);
-    umask(mask);
-    chmod(files_.back().temporaryPath.c_str(), 0666 & ~mask);
+    // The writer opens the file through its descriptor, never through a link
+    // put at its name meanwhile.
+    const std::string writtenPath = DescriptorPath(fd, temporaryName);
     std::string reason;
-    if (!write(files_.back().temporaryPath, reason))
+    bool written = false;
+    try {
+        written = write(writtenPath, reason);
+    } catch (...) {
+        close(fd);
+        throw;
+    }
+    close(fd);
+    if (!written)
         throw CommandFailure(path, reason);
 }
 
@@ -89,17 +90,12 @@ bool StagedFiles::Adds(const std::string& path) const
 // A free name beside path for keeping its present file until the commit holds.
 std::string StagedFiles::MakeBackupName(const std::string& path)
 {
-    const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string pattern = folder + "." + name + ".XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    const int fd = mkstemp(buffer.data());
+    std::string name;
+    const int fd = CreateFileBeside(path, name);
     if (fd < 0)
         return "";
     close(fd);
-    return buffer.data();
+    return name;
 }
 
 // Files replaced or removed are first renamed aside, so that a rename failing
