@@ -72,9 +72,7 @@ void Blit(TestSurface& surface, const EncodedFrame* frame, int32_t x, int32_t y,
 std::vector<FramePtr> DamagedFrames()
 {
     const auto make = [](std::vector<uint16_t> words) {
-        FramePtr frame(new uint16_t[words.size()]);
-        std::copy(words.begin(), words.end(), frame.get());
-        return frame;
+        return FramePtr(NewEncodedFrame(words.data(), words.size()));
     };
     std::vector<FramePtr> v;
     v.push_back(make({3, 0, 0xFFFF, 0xFFFF, 0xFC05, 1, 2, 3, 4, 5}));  // stored height 3, drawn as 2
