@@ -177,26 +177,12 @@ int Token::Match(int32_t keyword)
 
 int Token::ExpectKeywordInt(int32_t keyword, int32_t* out)
 {
-    if (!Match(keyword)) {
-        ReportError(AnyKeywordName(keyword), "Expected keword %s not found", AnyKeywordName(keyword));
-        return 0;
-    }
-    if (Next() != kw::TOKEN_NUMBER) {
-        ReportError("number", "Expected number not found");
-        return 0;
-    }
-    GetInt(out);
-    return 1;
+    return ExpectKeyword(keyword) && ExpectNumber(out) ? 1 : 0;
 }
 
 int Token::ExpectKeywordDouble(int32_t keyword, double* out)
 {
-    if (!Match(keyword)) {
-        ReportError(AnyKeywordName(keyword), "Expected keword %s not found", AnyKeywordName(keyword));
-        return 0;
-    }
-    if (Next() != kw::TOKEN_NUMBER) {
-        ReportError("number", "Expected number not found");
+    if (!ExpectKeyword(keyword) || !ExpectNumberToken()) {
         return 0;
     }
     GetDouble(out);
@@ -239,10 +225,18 @@ int Token::ExpectKeyword(int32_t keyword)
     return 1;
 }
 
-int Token::ExpectNumber(int32_t* out)
+int Token::ExpectNumberToken()
 {
     if (Next() != kw::TOKEN_NUMBER) {
         ReportError("number", "Expected number not found");
+        return 0;
+    }
+    return 1;
+}
+
+int Token::ExpectNumber(int32_t* out)
+{
+    if (!ExpectNumberToken()) {
         return 0;
     }
     GetInt(out);

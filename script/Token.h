@@ -86,6 +86,8 @@ private:
     // The whole file, or ConversionError after "Could not open '<name>'".
     static std::string ReadScriptFile(const char* name);
     [[noreturn]] void RefuseNestedImport();
+    // Next() must give a number; 1, or 0 after "Expected number not found".
+    int ExpectNumberToken();
     int32_t ScanToken();
     void BeginImport();
     void EndImport();
