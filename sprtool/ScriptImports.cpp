@@ -4,13 +4,9 @@
 #include <optional>
 #include <sstream>
 
-#include "script/Token.h"
+#include "script/ScriptLexer.h"
 
 namespace {
-
-// framesmith reads characters with getc into 8 bits, so a 0xFF byte reads like
-// the end of the file.
-constexpr unsigned char kEndOfInput = 0xFF;
 
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path)
 {
@@ -24,192 +20,86 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& path)
     return contents.str();
 }
 
-// A reduced copy of framesmith's scanner: it only tells `import`, quoted
-// strings and the end of input from everything else, but steps through the
-// characters the same way, so it finds the same imports.
-class ImportScanner {
-public:
-    enum TokenKind { kEnd, kImport, kQuoted, kOther };
-
-    ImportScanner(const std::filesystem::path& dir, std::string mainText) : dir_(dir)
-    {
-        sources_[0].text = std::move(mainText);
-    }
-
-    ScriptImports Run()
-    {
-        while (Next() != kEnd) {
-        }
-        return std::move(result_);
-    }
-
-private:
-    struct Source {
-        std::string text;
-        std::size_t position = 0;
-    };
-
-    unsigned char ReadChar()
-    {
-        Source& source = sources_[importOpen_ ? 1 : 0];
-        if (source.position >= source.text.size())
-            return kEndOfInput;
-        return static_cast<unsigned char>(source.text[source.position++]);
-    }
-
-    static bool IsWhiteSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-    static bool IsWordChar(unsigned char c)
-    {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-               c == '.';
-    }
-
-    TokenKind Next()
-    {
-        if (ended_)
-            return kEnd;
-        int pendingImports = 0;
-        for (;;) {
-            const TokenKind found = ScanToken();
-            if (found == kEnd) {
-                ended_ = true;
-                return kEnd;
-            }
-            if (found == kImport) {
-                if (importOpen_)
-                    return Stop();  // a nested import ends framesmith's run
-                ++pendingImports;
-                continue;
-            }
-            if (pendingImports == 0)
-                return found;
-            --pendingImports;
-            if (found != kQuoted) {
-                lookahead_ = ReadChar();  // not a path: it and the next character are dropped
-                continue;
-            }
-            if (importOpen_)
-                return Stop();
-            if (!OpenImport())
-                return Stop();
-        }
-    }
-
-    TokenKind Stop()
-    {
-        ended_ = true;
-        return kEnd;
-    }
-
-    bool OpenImport()
-    {
-        result_.paths.push_back(string_);
-        // An empty name would read as the folder itself; framesmith cannot open it.
-        std::optional<std::string> text =
-            string_.empty() ? std::nullopt : ReadWholeFile(dir_ / string_);
-        if (!text) {
-            result_.unreadablePath = string_;
-            return false;
-        }
-        sources_[1].text = std::move(*text);
-        sources_[1].position = 0;
-        importOpen_ = true;
-        lookahead_ = ReadChar();
-        return true;
-    }
-
-    TokenKind ScanToken()
-    {
-        for (;;) {
-            while (IsWhiteSpace(lookahead_))
-                lookahead_ = ReadChar();
-            if (lookahead_ == '#') {
-                do {
-                    lookahead_ = ReadChar();
-                } while (lookahead_ != '\n' && lookahead_ != kEndOfInput);
-                continue;
-            }
-            if (lookahead_ == kEndOfInput) {
-                if (!importOpen_) {
-                    lookahead_ = ' ';
-                    return kEnd;
-                }
-                importOpen_ = false;
-                lookahead_ = ReadChar();
-                continue;
-            }
-            if (lookahead_ == '{' || lookahead_ == '}') {
-                lookahead_ = ' ';
-                return kOther;
-            }
-            if (lookahead_ == '"')
-                return ScanQuotedString();
-            return ScanWord();
-        }
-    }
-
-    TokenKind ScanQuotedString()
-    {
-        string_.clear();
-        // A full buffer ends the string in framesmith; the rest is scanned as tokens.
-        while (string_.size() < Token::kStringSize) {
-            unsigned char c = ReadChar();
-            if (c == '"')
-                break;
-            if (c == '\\') {
-                c = ReadChar();
-                if (c == 'n')
-                    c = '\n';
-                else if (c == 'r')
-                    c = '\r';
-                else if (c == 't')
-                    c = 8;
-            } else if (c == '\r' || c == '\n') {
-                c = ' ';
-            }
-            if (c == kEndOfInput) {
-                lookahead_ = c;
-                return kOther;  // a missing closing quote is no file name
-            }
-            string_.push_back(static_cast<char>(c));
-        }
-        lookahead_ = ' ';
-        return kQuoted;
-    }
-
-    TokenKind ScanWord()
-    {
-        static const std::string kImportWord = "import";
-        std::string word(1, static_cast<char>(lookahead_));
-        for (;;) {
-            lookahead_ = ReadChar();
-            if (!IsWordChar(lookahead_))
-                break;
-            if (word.size() <= kImportWord.size())
-                word.push_back(static_cast<char>(lookahead_));
-        }
-        return word == kImportWord ? kImport : kOther;
-    }
-
-    std::filesystem::path dir_;
-    Source sources_[2];
-    bool importOpen_ = false;
-    bool ended_ = false;
-    unsigned char lookahead_ = ' ';
-    std::string string_;
-    ScriptImports result_;
-};
-
 } // namespace
+
+ScriptImportScanner::ScriptImportScanner(const std::filesystem::path& dir, const std::string& scriptPath)
+    : dir_(dir), scriptPath_(scriptPath), mainText_(ReadWholeFile(dir / scriptPath)),
+      main_(mainText_ ? std::string_view(*mainText_) : std::string_view())
+{
+    if (!mainText_) {
+        result_.unreadablePath = scriptPath;
+        End(true);
+    }
+}
+
+int32_t ScriptImportScanner::Next()
+{
+    if (ended_)
+        return kw::TOKEN_EOF;
+    // `import` words still waiting for the token that names their file.
+    int pendingImports = 0;
+    for (;;) {
+        const int32_t found = Scan();
+        if (found == kw::TOKEN_EOF)
+            return End(false);
+        if (found == kw::IMPORT) {
+            if (importing_)
+                return End(true);
+            ++pendingImports;
+            continue;
+        }
+        if (pendingImports == 0)
+            return found;
+        --pendingImports;
+        if (found != kw::TOKEN_QUOTED_STRING) {
+            // Not a file name: it and the character after it are dropped.
+            (importing_ ? *import_ : main_).DropNextCharacter();
+            continue;
+        }
+        if (importing_ || !OpenImport(std::string(main_.String())))
+            return End(true);
+    }
+}
+
+int32_t ScriptImportScanner::Scan()
+{
+    if (!importing_)
+        return main_.Next();
+    const int32_t found = import_->Next();
+    if (found != kw::TOKEN_EOF)
+        return found;
+    // The main script goes on right after the import's quoted name.
+    importing_ = false;
+    return main_.Next();
+}
+
+bool ScriptImportScanner::OpenImport(const std::string& path)
+{
+    result_.paths.push_back(path);
+    // An empty name would read as the folder itself; framesmith cannot open it.
+    std::optional<std::string> text = path.empty() ? std::nullopt : ReadWholeFile(dir_ / path);
+    if (!text) {
+        result_.unreadablePath = path;
+        return false;
+    }
+    importPath_ = path;
+    importText_ = std::move(*text);
+    import_.emplace(importText_);
+    importing_ = true;
+    return true;
+}
+
+int32_t ScriptImportScanner::End(bool stopped)
+{
+    ended_ = true;
+    stopped_ = stopped;
+    return kw::TOKEN_EOF;
+}
 
 ScriptImports FindScriptImports(const std::filesystem::path& dir, const std::string& scriptPath)
 {
-    std::optional<std::string> text = ReadWholeFile(dir / scriptPath);
-    if (!text) {
-        ScriptImports unreadable;
-        unreadable.unreadablePath = scriptPath;
-        return unreadable;
+    ScriptImportScanner scanner(dir, scriptPath);
+    while (scanner.Next() != kw::TOKEN_EOF) {
     }
-    return ImportScanner(dir, std::move(*text)).Run();
+    return scanner.Imports();
 }
