@@ -90,7 +90,7 @@ Token::Token(const char* name, int32_t count, const KeywordEntry* table)
     Open(name, count, table);
 }
 
-Token::Token(const char* name, const char* folder) : importFolder(folder)
+Token::Token(const char* name, const char* folder) : importFolder(folder != nullptr ? folder : ".")
 {
     Open(name, 0, nullptr);
 }
