@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "common/Messages.h"
 #include "common/PathInFolder.h"
 #include "group/ActionImport.h"
 #include "group/Anim.h"
@@ -37,7 +38,7 @@ int EffectSpriteGroup::Import(uint16_t spriteNumber, const char* folder) {
     FormatName(scriptFile, "gx%.2d.txt", spriteNumber);
     const std::string scriptPath = PathInFolder(folder, scriptFile);
     const char* scriptName = scriptPath.c_str();
-    printf("Processing '%s'\n", scriptName);
+    EmitFormattedMessage(MessageStream::Out, "Processing '%s'\n", scriptName);
 
     Token token(scriptName, folder);
     uint16_t effectFrames = 0;
@@ -58,7 +59,7 @@ int EffectSpriteGroup::Import(uint16_t spriteNumber, const char* folder) {
         if (anim == nullptr) {
             return 0;
         }
-        printf(" [Effect");
+        EmitMessage(MessageStream::Out, " [Effect");
         effectFrames = sprite->GetNumFrames();
         int names = NamesToFill(effectFrames);
         for (int i = 0; i < names; ++i) {
@@ -84,9 +85,9 @@ int EffectSpriteGroup::Import(uint16_t spriteNumber, const char* folder) {
         if (anim == nullptr) {
             return 0;
         }
-        printf(" [Flash");
+        EmitMessage(MessageStream::Out, " [Flash");
         if (effectFrames != 0 && sprite->GetNumFrames() != effectFrames) {
-            printf("\n Must have same number of special frames as effect frames ");
+            EmitMessage(MessageStream::Out, "\n Must have same number of special frames as effect frames ");
             return 0;
         }
         // Flash frames have no shadows: every shadow name is empty.

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "common/Messages.h"
 #include "common/PathInFolder.h"
 #include "group/ActionImport.h"
 #include "group/Anim.h"
@@ -40,7 +41,7 @@ int GoodSpriteGroup::Import(uint16_t spriteNumber, const char* folder) {
     if (!token.Match(kw::GOOD_SPRITE)) {
         return -1;
     }
-    printf("Good Processing '%s'\n", scriptName);
+    EmitFormattedMessage(MessageStream::Out, "Good Processing '%s'\n", scriptName);
 
     std::unique_ptr<FrameNameList[]> imageNames = NewNameLists(1);
     std::unique_ptr<FrameNameList[]> shadowNames = NewNameLists(1);
@@ -58,7 +59,7 @@ int GoodSpriteGroup::Import(uint16_t spriteNumber, const char* folder) {
         if (anim == nullptr) {
             return 0;
         }
-        printf(" [Idle");
+        EmitMessage(MessageStream::Out, " [Idle");
         int names = NamesToFill(sprite->GetNumFrames());
         for (int i = 0; i < names; ++i) {
             int frameNumber = sprite->GetFirstFrame() + i;

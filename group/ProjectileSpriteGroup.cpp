@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/Diagnostics.h"
+#include "common/Messages.h"
 #include "common/PathInFolder.h"
 #include "group/ActionImport.h"
 #include "group/Anim.h"
@@ -49,7 +50,7 @@ int ProjectileSpriteGroup::Import(uint16_t spriteNumber, const char* folder) {
     const char* scriptName = scriptPath.c_str();
     std::unique_ptr<FrameNameList[]> imageNames = NewNameLists(kFacings);
     std::unique_ptr<FrameNameList[]> shadowNames = NewNameLists(kFacings);
-    printf("Processing '%s'\n", scriptName);
+    EmitFormattedMessage(MessageStream::Out, "Processing '%s'\n", scriptName);
 
     Token token(scriptName, folder);
     if (!token.Match(kw::PROJECTILE_SPRITE) || !token.ExpectOpenBrace()) {
@@ -69,7 +70,7 @@ int ProjectileSpriteGroup::Import(uint16_t spriteNumber, const char* folder) {
         if (anim == nullptr) {
             return 0;
         }
-        printf(" [Move");
+        EmitMessage(MessageStream::Out, " [Move");
         int names = NamesToFill(sprite->GetNumFrames());
         for (int f = 0; f < kFacings; ++f) {
             for (int i = 0; i < names; ++i) {

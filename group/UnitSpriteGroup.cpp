@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/Diagnostics.h"
+#include "common/Messages.h"
 #include "common/PathInFolder.h"
 #include "group/ActionImport.h"
 #include "group/Anim.h"
@@ -142,7 +143,7 @@ struct ActionImport {
         if (anim == nullptr) {
             return 0;
         }
-        printf("%s", label);
+        EmitMessage(MessageStream::Out, label);
         std::unique_ptr<FrameNameList[]> imageNames = NewNameLists(kStoredFacings);
         std::unique_ptr<FrameNameList[]> shadowNames = NewNameLists(kStoredFacings);
         int names = NamesToFill(sprite->GetNumFrames());
@@ -172,7 +173,7 @@ struct ActionImport {
         if (anim == nullptr) {
             return 0;
         }
-        printf("%s", label);
+        EmitMessage(MessageStream::Out, label);
         std::unique_ptr<FrameNameList[]> imageNames = NewNameLists(1);
         std::unique_ptr<FrameNameList[]> shadowNames = NewNameLists(1);
         int names = NamesToFill(sprite->GetNumFrames());
@@ -196,7 +197,7 @@ struct ActionImport {
 };
 
 int CityRefuses(const char* action) {
-    printf("\n Illegal unit action (%s) for a city sprite.\n", action);
+    EmitFormattedMessage(MessageStream::Out, "\n Illegal unit action (%s) for a city sprite.\n", action);
     return 0;
 }
 
@@ -217,7 +218,7 @@ int UnitSpriteGroup::Import(uint16_t spriteNumber, int32_t kind, const char* fol
     }
     const std::string scriptPath = PathInFolder(folder, scriptFile);
     const char* scriptName = scriptPath.c_str();
-    printf("Processing '%s'\n", scriptName);
+    EmitFormattedMessage(MessageStream::Out, "Processing '%s'\n", scriptName);
 
     Token token(scriptName, folder);
     ActionImport import{*this, token, directory, spriteNumber};
