@@ -7,6 +7,7 @@
 
 #include "common/CheckedFile.h"
 #include "common/Diagnostics.h"
+#include "common/PathInFolder.h"
 #include "script/ScriptErrorRecord.h"
 
 static_assert(Token::kNameSize - 1 == ScriptLexer::kWordLength);
@@ -35,6 +36,11 @@ Token::Token(const char* name)
 Token::Token(const char* name, int32_t count, const KeywordEntry* table)
 {
     Open(name, count, table);
+}
+
+Token::Token(const char* name, const char* folder) : importFolder(folder != nullptr ? folder : ".")
+{
+    Open(name, 0, nullptr);
 }
 
 Token::~Token() = default;
@@ -140,11 +146,12 @@ void Token::BeginImport()
     }
     // A NUL in the quoted name ends it, as it ends any file name.
     const std::string name(lexer->String());
+    const std::string path = PathInFolder(importFolder.c_str(), name.c_str());
     // Read first, so that a file that cannot be opened leaves the main file current.
-    importBytes = ReadScriptFile(name.c_str());
+    importBytes = ReadScriptFile(path.c_str());
     CopyName(savedFileName, sizeof savedFileName, fileName);
     // The file is opened by its full path; only the name shown in messages is cut to fit.
-    CopyName(fileName, sizeof fileName, name.c_str());
+    CopyName(fileName, sizeof fileName, path.c_str());
     importLexer.emplace(importBytes, extraCount, extraTable);
     lexer = &*importLexer;
     importing = true;

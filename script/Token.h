@@ -34,6 +34,9 @@ public:
     // The same, with an extra keyword table the caller keeps alive; its ids
     // start at kFirstExtraKeyword.
     Token(const char* fileName, int32_t extraCount, const KeywordEntry* extraTable);
+    // The same as the first, with `import` names taken inside importFolder
+    // (PathInFolder: "." reads them by their bare names) and shown that way.
+    Token(const char* fileName, const char* importFolder);
     virtual ~Token();
 
     Token(const Token&) = delete;
@@ -100,6 +103,7 @@ private:
     int32_t extraCount = 0;
     const KeywordEntry* extraTable = nullptr;
     char savedFileName[kSavedFileNameSize] = {};
+    std::string importFolder = ".";
 
     // The main file and the imported one each have their own bytes, lexer and
     // line count; `lexer` is the one being read.
