@@ -45,7 +45,7 @@ struct UnitFrame {
                 } else {
                     const double sx = (column - 64) / 30.0, sy = (row - 120) / 4.0;
                     if (sx * sx + sy * sy < 1.0) {
-                        pixel = 0x80FF00FFu;  // magenta: shadow
+                        pixel = 0x80FF00FFu; // magenta: shadow
                         ++shadow;
                     } else {
                         ++transparent;

@@ -109,11 +109,10 @@ bool Make(const std::filesystem::path& directory)
         pair(effect, "gx09ea.%d.tif", "gx09es.%d.tif", i);
         pair(effect, "gx09fa.%d.tif", nullptr, i);
     }
-    const std::string effectScript = "0 EFFECT_SPRITE { EFFECT_SPRITE_PLAY 1 " +
-                                     SpriteBlock(kEffectFrames, "SPRITE_HOT_POINT", "64 64") +
-                                     AnimBlock(kEffectFrames) + "EFFECT_SPRITE_FLASH 1 " +
-                                     SpriteBlock(kEffectFrames, "SPRITE_HOT_POINT", "64 64") +
-                                     AnimBlock(kEffectFrames) + "}\n";
+    const std::string effectScript =
+        "0 EFFECT_SPRITE { EFFECT_SPRITE_PLAY 1 " + SpriteBlock(kEffectFrames, "SPRITE_HOT_POINT", "64 64") +
+        AnimBlock(kEffectFrames) + "EFFECT_SPRITE_FLASH 1 " + SpriteBlock(kEffectFrames, "SPRITE_HOT_POINT", "64 64") +
+        AnimBlock(kEffectFrames) + "}\n";
     return WriteText(directory / "gu07.txt", unitScript) && WriteText(directory / "gg08.txt", goodScript) &&
            WriteText(directory / "gx09.txt", effectScript);
 }

@@ -172,7 +172,10 @@ void BM_UncompressCompressFloor(benchmark::State& state)
 }
 
 // On a shared machine the fastest repetition is the steadiest figure.
-double Fastest(const std::vector<double>& times) { return *std::min_element(times.begin(), times.end()); }
+double Fastest(const std::vector<double>& times)
+{
+    return *std::min_element(times.begin(), times.end());
+}
 
 BENCHMARK(BM_UncompressCompressFloor)
     ->Unit(benchmark::kMillisecond)

@@ -56,7 +56,7 @@ double Ellipse(Vec p, Vec c, double rx, double ry)
 
 struct Part {
     double distance;
-    double red, green, blue;  // 0 to 255, shaded below
+    double red, green, blue; // 0 to 255, shaded below
 };
 
 // The figure at one facing (0 to 4: its width turns from front to side) and
@@ -65,7 +65,7 @@ struct Part {
 std::vector<uint32_t> FigureImage(int facing, int step)
 {
     std::vector<uint32_t> image(kSide * kSide, 0);
-    const double turn = std::cos(facing * kPi / 8);  // 1 facing the viewer, about 0.38 from the side
+    const double turn = std::cos(facing * kPi / 8); // 1 facing the viewer, about 0.38 from the side
     const double phase = 2 * kPi * step / kSteps;
     const double swing = std::sin(phase) * 0.45;
     const double bob = std::abs(std::sin(phase)) * 3;
@@ -105,7 +105,7 @@ std::vector<uint32_t> FigureImage(int facing, int step)
             if (alpha == 0) {
                 const double dx = (p.x - shadowCentre.x) / 28, dy = (p.y - shadowCentre.y) / 6;
                 if (dx * dx + dy * dy < 1)
-                    pixel = 0x00FF00FFu;  // magenta: shadow
+                    pixel = 0x00FF00FFu; // magenta: shadow
                 continue;
             }
             const double light = std::clamp(1.15 - (column + row) / 400.0 - 0.002 * (row % 16), 0.4, 1.0);
@@ -119,8 +119,8 @@ std::vector<uint32_t> FigureImage(int facing, int step)
 
 struct Scene {
     std::vector<EncodedFrame*> frames;
-    std::vector<DrawReadyFrame> ready;  // the same frames laid out for drawing
-    double encodedBytes = 0, readyBytes = 0;  // per frame
+    std::vector<DrawReadyFrame> ready;       // the same frames laid out for drawing
+    double encodedBytes = 0, readyBytes = 0; // per frame
     std::vector<uint16_t> pixels;
     std::vector<uint16_t> copy;
     Sprite sprite;
@@ -193,7 +193,6 @@ struct Scene {
             }
         }
     }
-
 };
 
 Scene& Shared()
@@ -272,8 +271,14 @@ void ScenePlainCalls(benchmark::State& state)
         static_cast<double>(FirstDrawFormBytes()) / static_cast<double>(FirstDrawFormCount());
 }
 
-void BM_SceneBlitFrame(benchmark::State& state) { ScenePlainCalls<false>(state); }
-void BM_SceneBlitFrameMirrored(benchmark::State& state) { ScenePlainCalls<true>(state); }
+void BM_SceneBlitFrame(benchmark::State& state)
+{
+    ScenePlainCalls<false>(state);
+}
+void BM_SceneBlitFrameMirrored(benchmark::State& state)
+{
+    ScenePlainCalls<true>(state);
+}
 
 // The same calls drawing from the encoded frames alone (no forms built on first draw).
 void BM_SceneBlitEncodedFrame(benchmark::State& state)
@@ -324,12 +329,17 @@ void SceneInstalledCollection(benchmark::State& state)
             BlitFrame(scene.sprite, scene.frames[f], x, y, kSide, kSide, 16, 0, flags);
     });
     drawReadyFrames = nullptr;
-    state.counters["collection bytes"] =
-        static_cast<double>(forms.MemoryBytes()) / static_cast<double>(forms.Count());
+    state.counters["collection bytes"] = static_cast<double>(forms.MemoryBytes()) / static_cast<double>(forms.Count());
 }
 
-void BM_SceneBlitFrameInstalled(benchmark::State& state) { SceneInstalledCollection<false>(state); }
-void BM_SceneBlitFrameMirroredInstalled(benchmark::State& state) { SceneInstalledCollection<true>(state); }
+void BM_SceneBlitFrameInstalled(benchmark::State& state)
+{
+    SceneInstalledCollection<false>(state);
+}
+void BM_SceneBlitFrameMirroredInstalled(benchmark::State& state)
+{
+    SceneInstalledCollection<true>(state);
+}
 
 // At 0.75: 96 x 96 output pixels.
 void BM_SceneBlitFrameScaled(benchmark::State& state)

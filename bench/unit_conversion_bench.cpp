@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
 #include <fcntl.h>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -83,7 +83,8 @@ struct UnitFixture {
         const char* faced = "64 120 64 120 64 120 64 120 64 120";
         std::FILE* script = std::fopen((directory / "gu07.txt").c_str(), "w");
         std::fprintf(script, "0 UNIT_SPRITE {\n");
-        std::fprintf(script, "UNIT_SPRITE_MOVE 1 %s%s", SpriteBlock("SPRITE_HOT_POINTS", faced).c_str(), AnimBlock().c_str());
+        std::fprintf(script, "UNIT_SPRITE_MOVE 1 %s%s", SpriteBlock("SPRITE_HOT_POINTS", faced).c_str(),
+                     AnimBlock().c_str());
         std::fprintf(script, "UNIT_SPRITE_ATTACK 1 UNIT_SPRITE_ATTACK_IS_DIRECTIONAL 1 %s%s",
                      SpriteBlock("SPRITE_HOT_POINTS", faced).c_str(), AnimBlock().c_str());
         std::fprintf(script, "UNIT_SPRITE_IDLE 1 %s%s", SpriteBlock("SPRITE_HOT_POINT", "64 120").c_str(),
@@ -92,8 +93,9 @@ struct UnitFixture {
                      SpriteBlock("SPRITE_HOT_POINT", "64 120").c_str(), AnimBlock().c_str());
         std::fprintf(script, "UNIT_SPRITE_WORK 1 %s%s", SpriteBlock("SPRITE_HOT_POINTS", faced).c_str(),
                      AnimBlock().c_str());
-        std::fprintf(script, "UNIT_SPRITE_FIREPOINTS 0 UNIT_SPRITE_FIREPOINTS_WORK 0 UNIT_SPRITE_MOVEOFFSETS 0 "
-                             "UNIT_SPRITE_SHIELDPOINTS 0 }\n");
+        std::fprintf(script,
+                     "UNIT_SPRITE_FIREPOINTS 0 UNIT_SPRITE_FIREPOINTS_WORK 0 UNIT_SPRITE_MOVEOFFSETS 0 "
+                     "UNIT_SPRITE_SHIELDPOINTS 0 }\n");
         std::fclose(script);
     }
 

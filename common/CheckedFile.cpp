@@ -10,7 +10,10 @@ FILE* FileOpenOrThrow(const char* path, const char* mode)
     return stream;
 }
 
-int FileClose(FILE* stream) { return std::fclose(stream); }
+int FileClose(FILE* stream)
+{
+    return std::fclose(stream);
+}
 
 std::size_t FileRead(void* buffer, std::size_t elementSize, std::size_t count, FILE* stream)
 {
@@ -22,6 +25,12 @@ std::size_t FileWrite(const void* buffer, std::size_t elementSize, std::size_t c
     return std::fwrite(buffer, elementSize, count, stream);
 }
 
-int FileGetPos(FILE* stream, fpos_t* position) { return std::fgetpos(stream, position); }
+int FileGetPos(FILE* stream, fpos_t* position)
+{
+    return std::fgetpos(stream, position);
+}
 
-int FileSetPos(FILE* stream, const fpos_t* position) { return std::fsetpos(stream, position); }
+int FileSetPos(FILE* stream, const fpos_t* position)
+{
+    return std::fsetpos(stream, position);
+}

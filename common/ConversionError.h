@@ -11,12 +11,12 @@
 class ConversionError : public std::runtime_error {
 public:
     enum class Cause {
-        CannotOpenFile,     // a script, an imported script or the sprite file being written
-        NestedImport,       // an `import` inside an imported script
-        MissingFacedFrame,  // a frame image of a faced sprite that cannot be loaded
-        PixelWithoutAlpha,  // a pixel of alpha 0 whose colour is neither 0 nor the shadow key
-        InvalidShadow,      // a shadow image whose background is neither white nor black
-        FrameTooLarge,      // a frame whose row offsets do not fit in 16 bits
+        CannotOpenFile,    // a script, an imported script or the sprite file being written
+        NestedImport,      // an `import` inside an imported script
+        MissingFacedFrame, // a frame image of a faced sprite that cannot be loaded
+        PixelWithoutAlpha, // a pixel of alpha 0 whose colour is neither 0 nor the shadow key
+        InvalidShadow,     // a shadow image whose background is neither white nor black
+        FrameTooLarge,     // a frame whose row offsets do not fit in 16 bits
     };
 
     ConversionError(Cause cause, const std::string& message) : std::runtime_error(message), cause(cause) {}

@@ -25,15 +25,48 @@ void* AllocateOrNull(std::size_t size) noexcept
 
 } // namespace
 
-void InstallOutOfMemoryHandler() { std::set_new_handler(OutOfMemory); }
+void InstallOutOfMemoryHandler()
+{
+    std::set_new_handler(OutOfMemory);
+}
 
-void* operator new(std::size_t size) { return MemAlloc(size); }
-void* operator new[](std::size_t size) { return MemAlloc(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return AllocateOrNull(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return AllocateOrNull(size); }
-void operator delete(void* address) noexcept { MemFree(address); }
-void operator delete[](void* address) noexcept { MemFree(address); }
-void operator delete(void* address, std::size_t) noexcept { MemFree(address); }
-void operator delete[](void* address, std::size_t) noexcept { MemFree(address); }
-void operator delete(void* address, const std::nothrow_t&) noexcept { MemFree(address); }
-void operator delete[](void* address, const std::nothrow_t&) noexcept { MemFree(address); }
+void* operator new(std::size_t size)
+{
+    return MemAlloc(size);
+}
+void* operator new[](std::size_t size)
+{
+    return MemAlloc(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    return AllocateOrNull(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    return AllocateOrNull(size);
+}
+void operator delete(void* address) noexcept
+{
+    MemFree(address);
+}
+void operator delete[](void* address) noexcept
+{
+    MemFree(address);
+}
+void operator delete(void* address, std::size_t) noexcept
+{
+    MemFree(address);
+}
+void operator delete[](void* address, std::size_t) noexcept
+{
+    MemFree(address);
+}
+void operator delete(void* address, const std::nothrow_t&) noexcept
+{
+    MemFree(address);
+}
+void operator delete[](void* address, const std::nothrow_t&) noexcept
+{
+    MemFree(address);
+}

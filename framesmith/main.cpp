@@ -49,7 +49,9 @@ int ImportAndSave(const ConversionOption& option, uint16_t id, ImportCall import
 
 int ConvertGood(const ConversionOption& option, uint16_t id)
 {
-    return ImportAndSave<GoodSpriteGroup>(option, id, [id](GoodSpriteGroup& group) { return group.Import(id); });
+    return ImportAndSave<GoodSpriteGroup>(option, id, [id](GoodSpriteGroup& group) {
+        return group.Import(id);
+    });
 }
 
 int ConvertUnit(const ConversionOption& option, uint16_t id)
@@ -61,21 +63,22 @@ int ConvertUnit(const ConversionOption& option, uint16_t id)
 
 int ConvertProjectile(const ConversionOption& option, uint16_t id)
 {
-    return ImportAndSave<ProjectileSpriteGroup>(option, id,
-                                                [id](ProjectileSpriteGroup& group) { return group.Import(id); });
+    return ImportAndSave<ProjectileSpriteGroup>(option, id, [id](ProjectileSpriteGroup& group) {
+        return group.Import(id);
+    });
 }
 
 int ConvertEffect(const ConversionOption& option, uint16_t id)
 {
-    return ImportAndSave<EffectSpriteGroup>(option, id, [id](EffectSpriteGroup& group) { return group.Import(id); });
+    return ImportAndSave<EffectSpriteGroup>(option, id, [id](EffectSpriteGroup& group) {
+        return group.Import(id);
+    });
 }
 
 // Matched in this order; cities use the unit group with their own group type.
 const ConversionOption kOptions[] = {
-    {"-g", 5, "./gg%#.2d.spr", ConvertGood},
-    {"-u", 1, "./gu%#.2d.spr", ConvertUnit},
-    {"-p", 2, "./gp%#.2d.spr", ConvertProjectile},
-    {"-x", 3, "./gx%#.2d.spr", ConvertEffect},
+    {"-g", 5, "./gg%#.2d.spr", ConvertGood},       {"-u", 1, "./gu%#.2d.spr", ConvertUnit},
+    {"-p", 2, "./gp%#.2d.spr", ConvertProjectile}, {"-x", 3, "./gx%#.2d.spr", ConvertEffect},
     {"-c", 4, "./gc%#.3d.spr", ConvertUnit},
 };
 

@@ -36,8 +36,8 @@ bool RowsFitOffsets(const uint32_t* image, uint16_t width, uint16_t height, bool
     for (uint16_t row = 0; row < height; ++row) {
         uint16_t* cursor = scratch.data();
         const uint32_t* pixels = image + std::size_t{row} * width;
-        const int empty = whiteTransparent ? EncodeRowWhiteTransparent(pixels, width, cursor)
-                                           : EncodeRow(pixels, width, cursor);
+        const int empty =
+            whiteTransparent ? EncodeRowWhiteTransparent(pixels, width, cursor) : EncodeRow(pixels, width, cursor);
         if (!empty && used > 0xFFFE)
             return false;
         used += static_cast<uint64_t>(cursor - scratch.data());
@@ -71,8 +71,7 @@ std::string EncodeAsLoaded(const uint32_t* image, const uint32_t* shadow, uint16
     return std::string();
 }
 
-std::string EncodeBothWays(uint32_t* image, const uint32_t* shadow, uint16_t width, uint16_t height,
-                           const char* what)
+std::string EncodeBothWays(uint32_t* image, const uint32_t* shadow, uint16_t width, uint16_t height, const char* what)
 {
     const uint32_t pixels = uint32_t{width} * height;
     if (std::string finding = EncodeAsLoaded(image, shadow, width, height, what); !finding.empty())
@@ -84,8 +83,8 @@ std::string EncodeBothWays(uint32_t* image, const uint32_t* shadow, uint16_t wid
     if (!finding.empty())
         return finding;
     // A shadow whose first pixel is neither white nor black is refused.
-    const bool shadowUsable = shadow != nullptr && pixels > 0 &&
-                              ((shadow[0] & 0xFFFFFF) == 0xFFFFFF || (shadow[0] & 0xFFFFFF) == 0);
+    const bool shadowUsable =
+        shadow != nullptr && pixels > 0 && ((shadow[0] & 0xFFFFFF) == 0xFFFFFF || (shadow[0] & 0xFFFFFF) == 0);
     if (shadowUsable) {
         MergeShadow(image, shadow, width, height);
         ClearColouredClearPixels(image, pixels);
@@ -111,4 +110,3 @@ std::string ImportLike(uint32_t* image, const uint32_t* shadow, uint16_t width, 
     std::free(halfShadow);
     return finding;
 }
-

@@ -22,7 +22,10 @@ MemoryFile::MemoryFile(const char* name) : fd_(memfd_create(name, 0)), path_{}
     std::snprintf(path_, sizeof(path_), "/proc/self/fd/%d", fd_);
 }
 
-MemoryFile::~MemoryFile() { close(fd_); }
+MemoryFile::~MemoryFile()
+{
+    close(fd_);
+}
 
 bool MemoryFile::Store(const uint8_t* data, std::size_t size)
 {
@@ -40,9 +43,9 @@ bool MemoryFile::Store(const uint8_t* data, std::size_t size)
 
 ScratchDirectory::ScratchDirectory()
 {
-    std::string pattern = std::filesystem::is_directory("/dev/shm") ? "/dev/shm/framesmith-fuzz-XXXXXX"
-                                                                     : (std::filesystem::temp_directory_path() /
-                                                                        "framesmith-fuzz-XXXXXX").string();
+    std::string pattern = std::filesystem::is_directory("/dev/shm")
+                              ? "/dev/shm/framesmith-fuzz-XXXXXX"
+                              : (std::filesystem::temp_directory_path() / "framesmith-fuzz-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
         std::perror("mkdtemp");
         std::abort();

@@ -36,7 +36,8 @@ std::vector<uint8_t> WithChunkCrcsFixed(const uint8_t* data, std::size_t size)
     std::vector<uint8_t> bytes(data, data + size);
     std::size_t at = 8;
     while (at + 12 <= bytes.size()) {
-        const std::size_t length = std::size_t{bytes[at]} << 24 | bytes[at + 1] << 16 | bytes[at + 2] << 8 | bytes[at + 3];
+        const std::size_t length =
+            std::size_t{bytes[at]} << 24 | bytes[at + 1] << 16 | bytes[at + 2] << 8 | bytes[at + 3];
         if (length > bytes.size() - at - 12)
             break;
         const uLong crc = crc32(0, bytes.data() + at + 4, static_cast<uInt>(length + 4));
@@ -57,7 +58,8 @@ std::string CheckDecode(const uint8_t* data, std::size_t size)
         finding = "a PNG in memory was reported missing";
     else if (frame.status == PngFrameStatus::Unreadable && (frame.pixels != nullptr || frame.reason.empty()))
         finding = "a refused PNG gave pixels or no reason";
-    else if (frame.status == PngFrameStatus::Loaded && (frame.pixels == nullptr || frame.width == 0 || frame.height == 0))
+    else if (frame.status == PngFrameStatus::Loaded &&
+             (frame.pixels == nullptr || frame.width == 0 || frame.height == 0))
         finding = "a loaded PNG has no pixels";
     if (finding.empty() && frame.status == PngFrameStatus::Loaded) {
         const std::vector<uint32_t> shadow(frame.pixels, frame.pixels + std::size_t{frame.width} * frame.height);
@@ -102,8 +104,10 @@ void Flush(png_structp) {}
 // Samples made of x and y; with a palette of every index the depth allows, any value is valid.
 std::string EncodeSeed(const SeedPng& seed, std::vector<std::vector<png_byte>>& rows)
 {
-    const int channels = seed.colourType == PNG_COLOR_TYPE_RGBA ? 4 : seed.colourType == PNG_COLOR_TYPE_RGB ? 3
-                       : seed.colourType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2 : 1;
+    const int channels = seed.colourType == PNG_COLOR_TYPE_RGBA         ? 4
+                         : seed.colourType == PNG_COLOR_TYPE_RGB        ? 3
+                         : seed.colourType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+                                                                        : 1;
     const std::size_t rowBytes = (std::size_t{seed.width} * channels * seed.bitDepth + 7) / 8;
     std::vector<png_bytep> rowPointers;
     for (uint32_t y = 0; y < seed.height; ++y) {
@@ -115,7 +119,8 @@ std::string EncodeSeed(const SeedPng& seed, std::vector<std::vector<png_byte>>& 
     std::vector<png_color> palette(256);
     std::vector<png_byte> alphas(256);
     for (int i = 0; i < 256; ++i) {
-        palette[i] = png_color{static_cast<png_byte>(i * 7), static_cast<png_byte>(255 - i), static_cast<png_byte>(i * 3)};
+        palette[i] =
+            png_color{static_cast<png_byte>(i * 7), static_cast<png_byte>(255 - i), static_cast<png_byte>(i * 3)};
         alphas[i] = static_cast<png_byte>(i % 3 * 127);
     }
     png_color_16 key{};

@@ -162,7 +162,7 @@ std::string Record(int32_t player)
 struct GameLayout {
     const char* name;
     uint32_t grids[4];
-    uint32_t entriesInUse;   // bit n: entry n has a body
+    uint32_t entriesInUse; // bit n: entry n has a body
     std::string state;
     std::string after;
     bool repairedBefore;
@@ -203,7 +203,7 @@ void WriteSavedGameSeeds(const char* directory)
 {
     const std::string twoPlayers = "lead" + Record(3) + "middle" + Record(-2) + "end";
     std::string nearEnd = std::string(100, 'q') + Record(1);
-    nearEnd.resize(nearEnd.size() - 20);   // the last record's repair area passes the end
+    nearEnd.resize(nearEnd.size() - 20); // the last record's repair area passes the end
     const GameLayout games[] = {
         {"two-players.sav", {3, 5, 2, 4}, 0x0000F00Fu, twoPlayers, "TRAILING", false},
         {"no-players.sav", {0, 7, 1, 1}, 0, std::string(300, 'x'), "", false},

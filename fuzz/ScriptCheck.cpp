@@ -53,10 +53,22 @@ const ScratchDirectory& FrameFolder()
     return *folder;
 }
 
-int ImportKind(UnitSpriteGroup& group, const Kind& kind) { return group.Import(kind.number, kind.groupType); }
-int ImportKind(GoodSpriteGroup& group, const Kind& kind) { return group.Import(kind.number); }
-int ImportKind(ProjectileSpriteGroup& group, const Kind& kind) { return group.Import(kind.number); }
-int ImportKind(EffectSpriteGroup& group, const Kind& kind) { return group.Import(kind.number); }
+int ImportKind(UnitSpriteGroup& group, const Kind& kind)
+{
+    return group.Import(kind.number, kind.groupType);
+}
+int ImportKind(GoodSpriteGroup& group, const Kind& kind)
+{
+    return group.Import(kind.number);
+}
+int ImportKind(ProjectileSpriteGroup& group, const Kind& kind)
+{
+    return group.Import(kind.number);
+}
+int ImportKind(EffectSpriteGroup& group, const Kind& kind)
+{
+    return group.Import(kind.number);
+}
 
 // Import, save, load back, save again.
 template <typename Group>
@@ -69,7 +81,7 @@ std::string RoundTrip(const Kind& kind)
         if (ImportKind(imported, kind) != 1)
             return std::string();
     } catch (const ConversionError&) {
-        return std::string();   // reported and released; the group is destroyed below
+        return std::string(); // reported and released; the group is destroyed below
     }
     if (!imported.Save(first.c_str()))
         return std::string();

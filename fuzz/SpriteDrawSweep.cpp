@@ -14,8 +14,9 @@ namespace {
 
 constexpr uint16_t kAllFlags = DRAW_ALPHA_EDGES | DRAW_TRANSLUCENT | DRAW_EDGE_COLOR | DRAW_SMOOTH | DRAW_SMOOTH4 |
                                DRAW_FLASH | DRAW_DARKEN | DRAW_GREY;
-constexpr uint16_t kFlagSets[] = {0,           DRAW_ALPHA_EDGES, DRAW_TRANSLUCENT, DRAW_EDGE_COLOR, DRAW_SMOOTH,
-                                  DRAW_SMOOTH4, DRAW_FLASH,       DRAW_DARKEN,      DRAW_GREY,       kAllFlags};
+constexpr uint16_t kFlagSets[] = {0,           DRAW_ALPHA_EDGES, DRAW_TRANSLUCENT, DRAW_EDGE_COLOR,
+                                  DRAW_SMOOTH, DRAW_SMOOTH4,     DRAW_FLASH,       DRAW_DARKEN,
+                                  DRAW_GREY,   kAllFlags};
 constexpr double kScales[] = {1.0, 0.5, 0.7};
 // Levels at the blend table's edges and beyond the mixing range.
 constexpr uint16_t kLevels[] = {0, 15, 16, 31, 32, 33, 65535};
@@ -25,12 +26,18 @@ enum class Operation { Draw, DirectionalDraw, HitTest, DrawShadow, DirectionalDr
 const char* NameOf(Operation operation)
 {
     switch (operation) {
-    case Operation::Draw: return "Draw";
-    case Operation::DirectionalDraw: return "DirectionalDraw";
-    case Operation::HitTest: return "HitTest";
-    case Operation::DrawShadow: return "DrawShadow";
-    case Operation::DirectionalDrawShadow: return "DirectionalDrawShadow";
-    case Operation::DrawFlashEffect: return "DrawFlashEffect";
+    case Operation::Draw:
+        return "Draw";
+    case Operation::DirectionalDraw:
+        return "DirectionalDraw";
+    case Operation::HitTest:
+        return "HitTest";
+    case Operation::DrawShadow:
+        return "DrawShadow";
+    case Operation::DirectionalDrawShadow:
+        return "DirectionalDrawShadow";
+    case Operation::DrawFlashEffect:
+        return "DrawFlashEffect";
     }
     return "?";
 }
@@ -69,13 +76,13 @@ std::string DrawSpriteEveryWay(Sprite& sprite, GuardedSurface& surface, const ch
     const uint16_t frames[] = {0, last, frameCount};
     for (int k = 0; k < 3; ++k) {
         if ((k == 1 && last == 0) || (k == 2 && frameCount == 0))
-            continue;   // frame 0 again
+            continue; // frame 0 again
         const uint16_t frame = frames[k];
         sprite.SetCurrentFrame(frame);
         surface.Fill(frame);
-        for (Operation operation : {Operation::Draw, Operation::DirectionalDraw, Operation::HitTest,
-                                    Operation::DrawShadow, Operation::DirectionalDrawShadow,
-                                    Operation::DrawFlashEffect}) {
+        for (Operation operation :
+             {Operation::Draw, Operation::DirectionalDraw, Operation::HitTest, Operation::DrawShadow,
+              Operation::DirectionalDrawShadow, Operation::DrawFlashEffect}) {
             const bool shadowOnly = operation == Operation::DrawShadow ||
                                     operation == Operation::DirectionalDrawShadow ||
                                     operation == Operation::DrawFlashEffect;

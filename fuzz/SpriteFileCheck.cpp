@@ -87,8 +87,8 @@ std::string DrawThroughGroups(UnitSpriteGroup* unit, ProjectileSpriteGroup* proj
                         unit->HitTest(x, y, action, frame, x, y, direction, scale, level, 0x1234, 0, direction & 1);
                     }
                 if (projectile != nullptr)
-                    projectile->Draw(0, frame, x, y, x + 3, y + 5, direction, scale, level, 0x4321, DRAW_TRANSLUCENT,
-                                     0, direction & 1);
+                    projectile->Draw(0, frame, x, y, x + 3, y + 5, direction, scale, level, 0x4321, DRAW_TRANSLUCENT, 0,
+                                     direction & 1);
                 if (good != nullptr)
                     good->Draw(0, frame, x, y, direction, scale, level, 0x0F0F, DRAW_DARKEN);
                 if (effect != nullptr)
@@ -184,11 +184,21 @@ uint32_t* PatternImage(uint16_t w, uint16_t h, int seed)
     for (uint32_t i = 0; i < uint32_t(w) * h; ++i) {
         const uint32_t v = (i * 2654435761u + uint32_t(seed) * 40503u) >> 7;
         switch (v % 5) {
-        case 0: image[i] = 0; break;                                       // clear
-        case 1: image[i] = 0xFF000000u | (v & 0xFFFFFF); break;            // opaque
-        case 2: image[i] = 0x80000000u | (v & 0xFFFFFF) | 0x010101; break;  // half transparent
-        case 3: image[i] = 0x00FF00FFu; break;                             // shadow key
-        default: image[i] = 0xFF000000u | 0xFFFFFF; break;                 // opaque white
+        case 0:
+            image[i] = 0;
+            break; // clear
+        case 1:
+            image[i] = 0xFF000000u | (v & 0xFFFFFF);
+            break; // opaque
+        case 2:
+            image[i] = 0x80000000u | (v & 0xFFFFFF) | 0x010101;
+            break; // half transparent
+        case 3:
+            image[i] = 0x00FF00FFu;
+            break; // shadow key
+        default:
+            image[i] = 0xFF000000u | 0xFFFFFF;
+            break; // opaque white
         }
     }
     return image;
@@ -197,8 +207,8 @@ uint32_t* PatternImage(uint16_t w, uint16_t h, int seed)
 EncodedFrame* Frame(uint16_t w, uint16_t h, int seed, bool whiteTransparent)
 {
     uint32_t* image = PatternImage(w, h, seed);
-    EncodedFrame* frame = whiteTransparent ? EncodeFrameWhiteTransparent(image, w, h)
-                                           : EncodeFrame(image, nullptr, w, h);
+    EncodedFrame* frame =
+        whiteTransparent ? EncodeFrameWhiteTransparent(image, w, h) : EncodeFrame(image, nullptr, w, h);
     MemFree(image);
     return frame;
 }

@@ -24,7 +24,7 @@ bool HeaderSizeWithinLimit(const char* path)
 {
     TIFF* tiff = TIFFOpen(path, "r");
     if (tiff == nullptr)
-        return true;   // the loaders refuse it themselves
+        return true; // the loaders refuse it themselves
     uint32_t width = 0, length = 0;
     TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
     TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &length);
@@ -76,7 +76,7 @@ struct TiffLayout {
     uint16_t photometric;
     uint16_t compression;
     uint16_t planar;
-    uint32_t tile;          // 0: strips
+    uint32_t tile; // 0: strips
     uint32_t rowsPerStrip;
 };
 
@@ -99,12 +99,11 @@ void WriteTiff(const std::string& path, const TiffLayout& layout)
     const uint32_t bytesPerSample = layout.bits / 8;
     // One plane's sample values, or all samples interleaved.
     const auto value = [&](uint32_t x, uint32_t y, uint32_t s) {
-        if (s == 3 || (layout.samples == 2 && s == 1))   // alpha: clear, half and opaque areas
+        if (s == 3 || (layout.samples == 2 && s == 1)) // alpha: clear, half and opaque areas
             return static_cast<uint8_t>((x + y) % 3 == 0 ? 0 : (x * y) % 2 == 0 ? 255 : 128);
         return static_cast<uint8_t>(x * 37 + y * 11 + s * 80);
     };
-    const auto fill = [&](std::vector<uint8_t>& buffer, uint32_t x0, uint32_t y0, uint32_t w, uint32_t h,
-                          int plane) {
+    const auto fill = [&](std::vector<uint8_t>& buffer, uint32_t x0, uint32_t y0, uint32_t w, uint32_t h, int plane) {
         const uint32_t perPixel = plane < 0 ? layout.samples : 1;
         buffer.assign(std::size_t{w} * h * perPixel * bytesPerSample, 0);
         for (uint32_t y = 0; y < h; ++y)

@@ -5,7 +5,8 @@
 #include "sprite/Sprite.h"
 
 template <typename SpriteType, int Count>
-ActionSpriteGroup<SpriteType, Count>::~ActionSpriteGroup() {
+ActionSpriteGroup<SpriteType, Count>::~ActionSpriteGroup()
+{
     for (SpriteType*& sprite : sprites) {
         delete sprite;
         sprite = nullptr;
@@ -17,13 +18,15 @@ ActionSpriteGroup<SpriteType, Count>::~ActionSpriteGroup() {
 }
 
 template <typename SpriteType, int Count>
-uint16_t ActionSpriteGroup<SpriteType, Count>::GetNumFrames(int32_t index) const {
+uint16_t ActionSpriteGroup<SpriteType, Count>::GetNumFrames(int32_t index) const
+{
     const SpriteType* sprite = GetSprite(index);
     return sprite != nullptr ? sprite->GetNumFrames() : 0;
 }
 
 template <typename SpriteType, int Count>
-void ActionSpriteGroup<SpriteType, Count>::ExportAnim(FILE* stream, int32_t index) const {
+void ActionSpriteGroup<SpriteType, Count>::ExportAnim(FILE* stream, int32_t index) const
+{
     if (anims[index] != nullptr) {
         anims[index]->Export(stream);
     } else {
@@ -34,4 +37,4 @@ void ActionSpriteGroup<SpriteType, Count>::ExportAnim(FILE* stream, int32_t inde
 template class ActionSpriteGroup<Sprite, 1>;             // good
 template class ActionSpriteGroup<Sprite, 2>;             // effect
 template class ActionSpriteGroup<Sprite, 5>;             // unit and city
-template class ActionSpriteGroup<FacedSpriteWshadow, 1>;  // projectile
+template class ActionSpriteGroup<FacedSpriteWshadow, 1>; // projectile

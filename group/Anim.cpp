@@ -15,7 +15,8 @@ constexpr uint16_t kOpaqueTransparency = 15;
 // between passes.
 constexpr uint32_t kSingleStepPause = 60000;
 
-uint32_t RealClock() {
+uint32_t RealClock()
+{
     using namespace std::chrono;
     return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
@@ -23,11 +24,17 @@ uint32_t RealClock() {
 // Atomic, so that a clock set on one thread reaches animations advanced on another.
 std::atomic<AnimClock> currentClock{RealClock};
 
-}  // namespace
+} // namespace
 
-void SetAnimClock(AnimClock clock) { currentClock.store(clock != nullptr ? clock : RealClock); }
+void SetAnimClock(AnimClock clock)
+{
+    currentClock.store(clock != nullptr ? clock : RealClock);
+}
 
-uint32_t AnimClockNow() { return currentClock.load()(); }
+uint32_t AnimClockNow()
+{
+    return currentClock.load()();
+}
 
 Anim::Anim()
     : type(0),
@@ -44,9 +51,12 @@ Anim::Anim()
       atEnd(0),
       pausing(0),
       sharedArrays(0),
-      skipToEnd(0) {}
+      skipToEnd(0)
+{
+}
 
-Anim::~Anim() {
+Anim::~Anim()
+{
     if (sharedArrays == 0) {
         MemFree(frames);
         MemFree(deltas);
@@ -54,7 +64,8 @@ Anim::~Anim() {
     }
 }
 
-void Anim::DetachSharedArrays() {
+void Anim::DetachSharedArrays()
+{
     if (sharedArrays == 0) {
         return;
     }
@@ -66,7 +77,8 @@ void Anim::DetachSharedArrays() {
 
 // The file writer stores numFrames entries of every array, so a block that
 // broke off part way must still leave all three arrays complete.
-void Anim::CompleteArrays() {
+void Anim::CompleteArrays()
+{
     if (numFrames == 0) {
         return;
     }
@@ -84,7 +96,8 @@ void Anim::CompleteArrays() {
     }
 }
 
-int Anim::Parse(Token& token) {
+int Anim::Parse(Token& token)
+{
     // Arrays of an earlier parse may not match the new step count.
     if (sharedArrays == 0) {
         MemFree(frames);
@@ -195,7 +208,8 @@ int Anim::Parse(Token& token) {
     return result;
 }
 
-void Anim::Export(FILE* stream) const {
+void Anim::Export(FILE* stream) const
+{
     fprintf(stream, "\t%s\t1\n", KeywordName(kw::ANIM));
     fprintf(stream, "\t{\n");
     fprintf(stream, "\t\t%s\t%d\n", KeywordName(kw::ANIM_TYPE), static_cast<int>(type));
@@ -225,21 +239,22 @@ void Anim::Export(FILE* stream) const {
         if (i % 5 == 0) {
             fprintf(stream, "\n\t\t\t");
         }
-        fprintf(stream, "%d\t",
-                transparencies != nullptr ? static_cast<int>(transparencies[i]) : kOpaqueTransparency);
+        fprintf(stream, "%d\t", transparencies != nullptr ? static_cast<int>(transparencies[i]) : kOpaqueTransparency);
     }
     fprintf(stream, "\n\t\t}\n\n");
     fprintf(stream, "\t}\n\n");
 }
 
-uint16_t Anim::FrameAt(uint32_t step) const {
+uint16_t Anim::FrameAt(uint32_t step) const
+{
     if (numFrames == 0 || frames == nullptr) {
         return 0;
     }
     return frames[step % numFrames];
 }
 
-int32_t Anim::Advance(int32_t current) {
+int32_t Anim::Advance(int32_t current)
+{
     uint32_t now = AnimClockNow();
     if (atEnd != 0) {
         stopped = 1;

@@ -3,16 +3,20 @@
 #include "sprite/Sprite.h"
 
 CitySpriteGroup::CitySpriteGroup(int32_t groupType)
-    : SpriteGroup(groupType), value1(0), value2(0), sprites{}, currentSprite(0) {}
+    : SpriteGroup(groupType), value1(0), value2(0), sprites{}, currentSprite(0)
+{
+}
 
-CitySpriteGroup::~CitySpriteGroup() {
+CitySpriteGroup::~CitySpriteGroup()
+{
     for (Sprite* sprite : sprites) {
         delete sprite;
     }
 }
 
 void CitySpriteGroup::Draw(int32_t x, int32_t y, int32_t facing, double scale, int16_t level, uint16_t colour,
-                           uint16_t flags) {
+                           uint16_t flags)
+{
     // Entries are filled by the programs that draw cities; an empty or
     // out-of-range choice draws nothing.
     if (currentSprite < 0 || currentSprite >= kSpriteCount || sprites[currentSprite] == nullptr) {

@@ -16,9 +16,13 @@
 
 EffectSpriteGroup::EffectSpriteGroup(int32_t groupType) : ActionSpriteGroup(groupType) {}
 
-int EffectSpriteGroup::Import(uint16_t spriteNumber) { return Import(spriteNumber, "."); }
+int EffectSpriteGroup::Import(uint16_t spriteNumber)
+{
+    return Import(spriteNumber, ".");
+}
 
-int EffectSpriteGroup::Import(uint16_t spriteNumber, const char* folder) {
+int EffectSpriteGroup::Import(uint16_t spriteNumber, const char* folder)
+{
     std::unique_ptr<FrameNameList[]> imageNames = NewNameLists(1);
     std::unique_ptr<FrameNameList[]> shadowNames = NewNameLists(1);
     char directory[kFrameNameSize];
@@ -95,7 +99,8 @@ int EffectSpriteGroup::Import(uint16_t spriteNumber, const char* folder) {
     return 1;
 }
 
-void EffectSpriteGroup::Export(const char* path) {
+void EffectSpriteGroup::Export(const char* path)
+{
     FILE* stream = OpenExportScript(path);
     if (stream == nullptr) {
         return;
@@ -117,12 +122,14 @@ void EffectSpriteGroup::Export(const char* path) {
     fclose(stream);
 }
 
-POINT EffectSpriteGroup::GetHotPoint() const {
+POINT EffectSpriteGroup::GetHotPoint() const
+{
     return sprites[kEffect] != nullptr ? sprites[kEffect]->GetHotPoint() : POINT{0, 0};
 }
 
-void EffectSpriteGroup::Draw(int32_t index, uint16_t frame, int32_t x, int32_t y, int32_t, int32_t,
-                             int32_t direction, double scale, int16_t level, uint16_t color, uint16_t flags) {
+void EffectSpriteGroup::Draw(int32_t index, uint16_t frame, int32_t x, int32_t y, int32_t, int32_t, int32_t direction,
+                             double scale, int16_t level, uint16_t color, uint16_t flags)
+{
     Sprite* sprite = GetSprite(index);
     if (sprite == nullptr) {
         return;

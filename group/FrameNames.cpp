@@ -11,16 +11,18 @@ namespace {
 // Room after the folder for the longest frame file name, "gu65535ma5.131069.tif".
 constexpr std::size_t kLongestFrameFileName = 32;
 
-}  // namespace
+} // namespace
 
-void FormatName(char* name, const char* format, ...) {
+void FormatName(char* name, const char* format, ...)
+{
     va_list args;
     va_start(args, format);
     vsnprintf(name, kFrameNameSize, format, args);
     va_end(args);
 }
 
-bool FormatFrameFolder(char (&directory)[kFrameNameSize], const char* folder, uint16_t spriteNumber) {
+bool FormatFrameFolder(char (&directory)[kFrameNameSize], const char* folder, uint16_t spriteNumber)
+{
     std::string path = folder != nullptr && folder[0] != '\0' ? folder : ".";
     while (path.size() > 1 && path.back() == '/') {
         path.pop_back();
@@ -37,8 +39,12 @@ bool FormatFrameFolder(char (&directory)[kFrameNameSize], const char* folder, ui
     return true;
 }
 
-std::unique_ptr<FrameNameList[]> NewNameLists(int lists) {
+std::unique_ptr<FrameNameList[]> NewNameLists(int lists)
+{
     return std::unique_ptr<FrameNameList[]>(new FrameNameList[lists]());
 }
 
-int NamesToFill(uint16_t numFrames) { return numFrames < kMaxSpriteFrames ? numFrames : kMaxSpriteFrames; }
+int NamesToFill(uint16_t numFrames)
+{
+    return numFrames < kMaxSpriteFrames ? numFrames : kMaxSpriteFrames;
+}

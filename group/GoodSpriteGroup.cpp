@@ -16,9 +16,13 @@
 
 GoodSpriteGroup::GoodSpriteGroup(int32_t groupType) : ActionSpriteGroup(groupType), value3(0) {}
 
-int GoodSpriteGroup::Import(uint16_t spriteNumber) { return Import(spriteNumber, "."); }
+int GoodSpriteGroup::Import(uint16_t spriteNumber)
+{
+    return Import(spriteNumber, ".");
+}
 
-int GoodSpriteGroup::Import(uint16_t spriteNumber, const char* folder) {
+int GoodSpriteGroup::Import(uint16_t spriteNumber, const char* folder)
+{
     char directory[kFrameNameSize];
     char scriptFile[kFrameNameSize];
     if (!FormatFrameFolder(directory, folder, spriteNumber)) {
@@ -65,7 +69,8 @@ int GoodSpriteGroup::Import(uint16_t spriteNumber, const char* folder) {
     return 1;
 }
 
-void GoodSpriteGroup::Export(const char* path) {
+void GoodSpriteGroup::Export(const char* path)
+{
     FILE* stream = OpenExportScript(path);
     if (stream == nullptr) {
         return;
@@ -84,13 +89,15 @@ void GoodSpriteGroup::Export(const char* path) {
     fclose(stream);
 }
 
-POINT GoodSpriteGroup::GetHotPoint(int32_t action) const {
+POINT GoodSpriteGroup::GetHotPoint(int32_t action) const
+{
     const Sprite* sprite = GetSprite(action);
     return sprite != nullptr ? sprite->GetHotPoint() : POINT{0, 0};
 }
 
 void GoodSpriteGroup::Draw(int32_t action, uint16_t frame, int32_t x, int32_t y, int32_t direction, double scale,
-                           int16_t level, uint16_t color, uint16_t flags) {
+                           int16_t level, uint16_t color, uint16_t flags)
+{
     Sprite* sprite = GetSprite(action);
     if (sprite == nullptr) {
         return;

@@ -36,4 +36,7 @@ std::vector<Sprite*> GroupSprites(const SpriteGroup& group)
     return sprites;
 }
 
-SpriteGroup::operator HeldSprites() const { return HeldSprites{GroupSprites(*this)}; }
+SpriteGroup::operator HeldSprites() const
+{
+    return HeldSprites{GroupSprites(*this)};
+}

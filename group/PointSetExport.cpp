@@ -4,15 +4,17 @@
 
 namespace {
 
-void ExportFivePoints(FILE* stream, const POINT (&points)[5]) {
+void ExportFivePoints(FILE* stream, const POINT (&points)[5])
+{
     for (const POINT& point : points) {
         fprintf(stream, "\t\t%d %d\n", static_cast<int>(point.x), static_cast<int>(point.y));
     }
 }
 
-}  // namespace
+} // namespace
 
-void ExportPointSets(FILE* stream, int32_t keyword, int32_t count, const POINT (&sets)[8][5]) {
+void ExportPointSets(FILE* stream, int32_t keyword, int32_t count, const POINT (&sets)[8][5])
+{
     fprintf(stream, "\t%s\t%d\n", KeywordName(keyword), static_cast<int>(count));
     for (int32_t k = 0; k < count && k < 8; ++k) {
         fprintf(stream, "\t{\n");
@@ -22,7 +24,8 @@ void ExportPointSets(FILE* stream, int32_t keyword, int32_t count, const POINT (
     fprintf(stream, "\n");
 }
 
-void ExportPointSet(FILE* stream, int32_t keyword, const POINT (&points)[5]) {
+void ExportPointSet(FILE* stream, int32_t keyword, const POINT (&points)[5])
+{
     fprintf(stream, "\t%s\t1\n", KeywordName(keyword));
     fprintf(stream, "\t{\n");
     ExportFivePoints(stream, points);

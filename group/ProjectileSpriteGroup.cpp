@@ -18,16 +18,17 @@
 #include "sprite/SpriteBlock.h"
 
 ProjectileSpriteGroup::ProjectileSpriteGroup(int32_t groupType)
-    : ActionSpriteGroup(groupType),
-      firePointCount(0),
-      firePoints{},
-      moveOffsets{},
-      value3(0),
-      value4(0) {}
+    : ActionSpriteGroup(groupType), firePointCount(0), firePoints{}, moveOffsets{}, value3(0), value4(0)
+{
+}
 
-int ProjectileSpriteGroup::Import(uint16_t spriteNumber) { return Import(spriteNumber, "."); }
+int ProjectileSpriteGroup::Import(uint16_t spriteNumber)
+{
+    return Import(spriteNumber, ".");
+}
 
-int ProjectileSpriteGroup::Import(uint16_t spriteNumber, const char* folder) {
+int ProjectileSpriteGroup::Import(uint16_t spriteNumber, const char* folder)
+{
     char directory[kFrameNameSize];
     char scriptFile[kFrameNameSize];
     if (!FormatFrameFolder(directory, folder, spriteNumber)) {
@@ -120,7 +121,8 @@ int ProjectileSpriteGroup::Import(uint16_t spriteNumber, const char* folder) {
     return 1;
 }
 
-void ProjectileSpriteGroup::Export(const char* path) {
+void ProjectileSpriteGroup::Export(const char* path)
+{
     FILE* stream = OpenExportScript(path);
     if (stream == nullptr) {
         return;
@@ -143,7 +145,8 @@ void ProjectileSpriteGroup::Export(const char* path) {
     fclose(stream);
 }
 
-POINT ProjectileSpriteGroup::GetHotPoint(int32_t, int32_t direction) const {
+POINT ProjectileSpriteGroup::GetHotPoint(int32_t, int32_t direction) const
+{
     const FacedSpriteWshadow* sprite = sprites[0];
     if (sprite == nullptr || sprite->GetSpriteType() != 2 || direction < 0 || direction > 7) {
         return POINT{0, 0};
@@ -152,13 +155,15 @@ POINT ProjectileSpriteGroup::GetHotPoint(int32_t, int32_t direction) const {
     return sprite->GetHotPoint(static_cast<uint16_t>(stored));
 }
 
-POINT* ProjectileSpriteGroup::GetFirePoints(int32_t set) {
+POINT* ProjectileSpriteGroup::GetFirePoints(int32_t set)
+{
     return set >= 0 && set < kMaxFirePointSets ? firePoints[set] : nullptr;
 }
 
 void ProjectileSpriteGroup::Draw(int32_t action, uint16_t frame, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                                  int32_t direction, double scale, int16_t level, uint16_t color, uint16_t flags,
-                                 int32_t, int32_t directional) {
+                                 int32_t, int32_t directional)
+{
     FacedSpriteWshadow* sprite = GetSprite(action);
     if (sprite == nullptr) {
         return;

@@ -4,7 +4,8 @@
 
 #include "common/Diagnostics.h"
 
-void WriteScriptHeader(FILE* stream, const char* path) {
+void WriteScriptHeader(FILE* stream, const char* path)
+{
     char timeText[100] = {};
     time_t now = time(nullptr);
     // localtime's result is shared by every thread; exports may run on several.
@@ -20,7 +21,8 @@ void WriteScriptHeader(FILE* stream, const char* path) {
     fprintf(stream, "%d # %s\n\n", 0, path);
 }
 
-FILE* OpenExportScript(const char* path) {
+FILE* OpenExportScript(const char* path)
+{
     FILE* stream = fopen(path, "w");
     if (stream == nullptr) {
         LogError("Sprite Export", "Could not open '%s' for writing.", path);

@@ -14,10 +14,22 @@ void SpriteGroup::Draw(int32_t, int32_t, int32_t, double, int16_t, uint16_t, uin
 
 void SpriteGroup::SpareOperation() {}
 
-void SpriteGroup::AddHold() { ++holdCount; }
+void SpriteGroup::AddHold()
+{
+    ++holdCount;
+}
 
-void SpriteGroup::ReleaseHold() { --holdCount; }
+void SpriteGroup::ReleaseHold()
+{
+    --holdCount;
+}
 
-void SpriteGroup::AddUse() { ++useCount; }
+void SpriteGroup::AddUse()
+{
+    ++useCount;
+}
 
-void SpriteGroup::ReleaseUse() { --useCount; }
+void SpriteGroup::ReleaseUse()
+{
+    --useCount;
+}

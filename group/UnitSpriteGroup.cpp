@@ -24,16 +24,16 @@ constexpr int32_t kDefaultShieldPoint = 24;
 constexpr int kPlainFacingNumber = 4;
 
 const int32_t kActionKeywords[UnitSpriteGroup::kActionCount] = {
-    kw::UNIT_SPRITE_MOVE, kw::UNIT_SPRITE_ATTACK, kw::UNIT_SPRITE_IDLE, kw::UNIT_SPRITE_VICTORY,
-    kw::UNIT_SPRITE_WORK,
+    kw::UNIT_SPRITE_MOVE, kw::UNIT_SPRITE_ATTACK, kw::UNIT_SPRITE_IDLE, kw::UNIT_SPRITE_VICTORY, kw::UNIT_SPRITE_WORK,
 };
 const int32_t kShieldKeywords[UnitSpriteGroup::kActionCount] = {
-    kw::UNIT_SPRITE_SHIELDPOINTS_MOVE, kw::UNIT_SPRITE_SHIELDPOINTS_ATTACK, kw::UNIT_SPRITE_SHIELDPOINTS_IDLE,
+    kw::UNIT_SPRITE_SHIELDPOINTS_MOVE,    kw::UNIT_SPRITE_SHIELDPOINTS_ATTACK, kw::UNIT_SPRITE_SHIELDPOINTS_IDLE,
     kw::UNIT_SPRITE_SHIELDPOINTS_VICTORY, kw::UNIT_SPRITE_SHIELDPOINTS_WORK,
 };
 
 // Stored facing shown for facing 0 to 7; -1 for anything else.
-int StoredFacing(int32_t facing) {
+int StoredFacing(int32_t facing)
+{
     if (facing >= 0 && facing <= 4) {
         return facing;
     }
@@ -46,7 +46,8 @@ int StoredFacing(int32_t facing) {
 // Reads `count` braced sets of five points. A count beyond the table would
 // overrun it (and a negative one would be stored as 65535 sets), so both are
 // refused before anything is read.
-int ReadPointSets(Token& token, int32_t keyword, uint16_t& count, POINT (&sets)[8][5]) {
+int ReadPointSets(Token& token, int32_t keyword, uint16_t& count, POINT (&sets)[8][5])
+{
     int32_t n = 0;
     if (!token.ExpectKeywordInt(keyword, &n)) {
         return 0;
@@ -76,7 +77,7 @@ int ReadPointSets(Token& token, int32_t keyword, uint16_t& count, POINT (&sets)[
     return 1;
 }
 
-}  // namespace
+} // namespace
 
 UnitSpriteGroup::UnitSpriteGroup(int32_t groupType)
     : ActionSpriteGroup(groupType),
@@ -87,7 +88,8 @@ UnitSpriteGroup::UnitSpriteGroup(int32_t groupType)
       moveOffsets{},
       shieldPoints{},
       isDeath(0),
-      attackIsDirectional(0) {
+      attackIsDirectional(0)
+{
     for (auto& row : shieldPoints) {
         for (POINT& point : row) {
             point = POINT{kDefaultShieldPoint, kDefaultShieldPoint};
@@ -95,14 +97,16 @@ UnitSpriteGroup::UnitSpriteGroup(int32_t groupType)
     }
 }
 
-void UnitSpriteGroup::DestroySprites() {
+void UnitSpriteGroup::DestroySprites()
+{
     for (Sprite*& sprite : sprites) {
         delete sprite;
         sprite = nullptr;
     }
 }
 
-void UnitSpriteGroup::DestroyExtraAnims() {
+void UnitSpriteGroup::DestroyExtraAnims()
+{
     for (int action : {ACTION_ATTACK, ACTION_VICTORY, ACTION_WORK}) {
         delete anims[action];
         anims[action] = nullptr;
@@ -120,7 +124,8 @@ struct ActionImport {
     uint16_t spriteNumber;
 
     // Patterns take directory, sprite number, facing number (1 to 5), frame number.
-    int Faced(int action, const char* label, const char* imagePattern, const char* shadowPattern) {
+    int Faced(int action, const char* label, const char* imagePattern, const char* shadowPattern)
+    {
         auto sprite = std::make_unique<FacedSprite>();
         if (!sprite->Parse(token)) {
             return 0;
@@ -150,7 +155,8 @@ struct ActionImport {
 
     // Unit patterns take directory, sprite number, facing number, frame
     // number; the city pattern has no facing number.
-    int Plain(int action, const char* label, bool city, const char* imagePattern, const char* shadowPattern) {
+    int Plain(int action, const char* label, bool city, const char* imagePattern, const char* shadowPattern)
+    {
         auto sprite = std::make_unique<Sprite>();
         if (!sprite->Parse(token)) {
             return 0;
@@ -170,8 +176,7 @@ struct ActionImport {
                 FormatName(shadowNames[0][i], "%sgc%.3ds.%d.tif", directory, spriteNumber, frameNumber);
             } else {
                 FormatName(imageNames[0][i], imagePattern, directory, spriteNumber, kPlainFacingNumber, frameNumber);
-                FormatName(shadowNames[0][i], shadowPattern, directory, spriteNumber, kPlainFacingNumber,
-                           frameNumber);
+                FormatName(shadowNames[0][i], shadowPattern, directory, spriteNumber, kPlainFacingNumber, frameNumber);
             }
         }
         if (!sprite->Import(sprite->GetNumFrames(), imageNames[0], shadowNames[0])) {
@@ -182,16 +187,21 @@ struct ActionImport {
     }
 };
 
-int CityRefuses(const char* action) {
+int CityRefuses(const char* action)
+{
     EmitFormattedMessage(MessageStream::Out, "\n Illegal unit action (%s) for a city sprite.\n", action);
     return 0;
 }
 
-}  // namespace
+} // namespace
 
-int UnitSpriteGroup::Import(uint16_t spriteNumber, int32_t kind) { return Import(spriteNumber, kind, "."); }
+int UnitSpriteGroup::Import(uint16_t spriteNumber, int32_t kind)
+{
+    return Import(spriteNumber, kind, ".");
+}
 
-int UnitSpriteGroup::Import(uint16_t spriteNumber, int32_t kind, const char* folder) {
+int UnitSpriteGroup::Import(uint16_t spriteNumber, int32_t kind, const char* folder)
+{
     char directory[kFrameNameSize];
     char scriptFile[kFrameNameSize];
     if (!FormatFrameFolder(directory, folder, spriteNumber)) {
@@ -329,7 +339,8 @@ int UnitSpriteGroup::Import(uint16_t spriteNumber, int32_t kind, const char* fol
     return 1;
 }
 
-void UnitSpriteGroup::Export(const char* path) {
+void UnitSpriteGroup::Export(const char* path)
+{
     FILE* stream = OpenExportScript(path);
     if (stream == nullptr) {
         return;
@@ -376,7 +387,8 @@ void UnitSpriteGroup::Export(const char* path) {
     fclose(stream);
 }
 
-POINT UnitSpriteGroup::GetHotPoint(int32_t action, int32_t facing) const {
+POINT UnitSpriteGroup::GetHotPoint(int32_t action, int32_t facing) const
+{
     const Sprite* sprite = GetSprite(action);
     if (action == ACTION_IDLE && sprite == nullptr) {
         sprite = sprites[ACTION_MOVE];
@@ -392,21 +404,25 @@ POINT UnitSpriteGroup::GetHotPoint(int32_t action, int32_t facing) const {
     return stored >= 0 ? faced->GetHotPoint(static_cast<uint16_t>(stored)) : POINT{0, 0};
 }
 
-POINT* UnitSpriteGroup::GetFirePoints(uint16_t set) {
+POINT* UnitSpriteGroup::GetFirePoints(uint16_t set)
+{
     return set < kMaxFirePointSets ? firePoints[set] : nullptr;
 }
 
-POINT* UnitSpriteGroup::GetWorkFirePoints(uint16_t set) {
+POINT* UnitSpriteGroup::GetWorkFirePoints(uint16_t set)
+{
     return set < kMaxFirePointSets ? workFirePoints[set] : nullptr;
 }
 
-POINT* UnitSpriteGroup::GetShieldPoints(int32_t action) {
+POINT* UnitSpriteGroup::GetShieldPoints(int32_t action)
+{
     return action >= 0 && action < kActionCount ? shieldPoints[action] : nullptr;
 }
 
 // Move stands in for a missing Idle or Attack (and for any action when forced),
 // shown from its first frame; a frame the sprite does not have shows frame 0.
-Sprite* UnitSpriteGroup::SpriteShowing(int32_t action, uint16_t frame, int32_t forceMove) {
+Sprite* UnitSpriteGroup::SpriteShowing(int32_t action, uint16_t frame, int32_t forceMove)
+{
     if (action == -2) {
         action = ACTION_MOVE;
     }
@@ -424,7 +440,8 @@ Sprite* UnitSpriteGroup::SpriteShowing(int32_t action, uint16_t frame, int32_t f
 }
 
 void UnitSpriteGroup::Draw(int32_t action, uint16_t frame, int32_t x, int32_t y, int32_t facing, double scale,
-                           int16_t level, uint16_t colour, uint16_t flags, int32_t forceMove, int32_t directional) {
+                           int16_t level, uint16_t colour, uint16_t flags, int32_t forceMove, int32_t directional)
+{
     Sprite* sprite = SpriteShowing(action, frame, forceMove);
     if (sprite == nullptr) {
         return;
@@ -440,7 +457,8 @@ void UnitSpriteGroup::Draw(int32_t action, uint16_t frame, int32_t x, int32_t y,
 // Attack) and frame 0 for a frame the sprite does not have.
 int UnitSpriteGroup::HitTest(int32_t px, int32_t py, int32_t action, uint16_t frame, int32_t x, int32_t y,
                              int32_t facing, double scale, int16_t level, uint16_t colour, uint16_t flags,
-                             int32_t forceMove) {
+                             int32_t forceMove)
+{
     Sprite* sprite = SpriteShowing(action, frame, forceMove);
     return sprite != nullptr ? sprite->HitTest(px, py, x, y, facing, scale, level, colour, flags) : 0;
 }

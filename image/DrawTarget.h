@@ -9,11 +9,11 @@
 // Where every draw goes: one 16-bit surface described by the program that draws.
 // The pixel at column px, row py is the word at pixels + py * pitch + 2 * px.
 struct SurfaceRecord {
-    uint32_t surface = 0;        // carried along for the program's own use, never drawn through
-    uint16_t* pixels = nullptr;  // column 0, row 0
-    int32_t width = 0;           // W, in pixels
-    int32_t height = 0;          // H, in pixels
-    int32_t pitch = 0;           // bytes from the start of one row to the next
+    uint32_t surface = 0;       // carried along for the program's own use, never drawn through
+    uint16_t* pixels = nullptr; // column 0, row 0
+    int32_t width = 0;          // W, in pixels
+    int32_t height = 0;         // H, in pixels
+    int32_t pitch = 0;          // bytes from the start of one row to the next
 };
 
 // Draw flags, given with every draw.

@@ -35,14 +35,35 @@ inline constexpr uint16_t MakeRunHeader(uint16_t kind, unsigned count, bool rowE
 {
     return static_cast<uint16_t>((rowEnd ? ROW_END << 12 : 0) | kind << 8 | (count & 0xFF));
 }
-inline constexpr unsigned RunKind(uint16_t header) { return header >> 8 & 0xF; }
-inline constexpr unsigned RunCount(uint16_t header) { return header & 0xFF; }
-inline constexpr bool IsRowEnd(uint16_t header) { return (header >> 12) == ROW_END; }
+inline constexpr unsigned RunKind(uint16_t header)
+{
+    return header >> 8 & 0xF;
+}
+inline constexpr unsigned RunCount(uint16_t header)
+{
+    return header & 0xFF;
+}
+inline constexpr bool IsRowEnd(uint16_t header)
+{
+    return (header >> 12) == ROW_END;
+}
 
-inline uint16_t EncodedFrameHeight(const EncodedFrame* frame) { return frame[0]; }
-inline const uint16_t* EncodedFrameRowOffsets(const EncodedFrame* frame) { return frame + 1; }
-inline const uint16_t* EncodedFrameRunData(const EncodedFrame* frame) { return frame + 1 + frame[0]; }
-inline std::size_t EncodedFrameByteLength(const EncodedFrame* frame) { return MemSize(frame); }
+inline uint16_t EncodedFrameHeight(const EncodedFrame* frame)
+{
+    return frame[0];
+}
+inline const uint16_t* EncodedFrameRowOffsets(const EncodedFrame* frame)
+{
+    return frame + 1;
+}
+inline const uint16_t* EncodedFrameRunData(const EncodedFrame* frame)
+{
+    return frame + 1 + frame[0];
+}
+inline std::size_t EncodedFrameByteLength(const EncodedFrame* frame)
+{
+    return MemSize(frame);
+}
 
 // Every frame is made and released through these, whoever makes it. A sprite
 // releases the frames it holds when it is destroyed or given new ones; a frame

@@ -251,13 +251,16 @@ EncodedFrame* EncodeMergedRows(FrameEncodeBuffer& buffer, uint16_t width, uint16
 {
     // An empty image (the half size of a 1-pixel frame) has no background pixel to read.
     if (shadow == nullptr || width == 0 || height == 0)
-        return EncodeRows<false>(buffer, width, height, [&](std::size_t y) { return RowPixels{rowAt(y)}; });
+        return EncodeRows<false>(buffer, width, height, [&](std::size_t y) {
+            return RowPixels{rowAt(y)};
+        });
     if (ShadowBackground(shadow) == kColorBits)
         return EncodeRows<false>(buffer, width, height, [&](std::size_t y) {
             return MergedRowPixels<true>{rowAt(y), shadowAt(y), step};
         });
-    return EncodeRows<false>(buffer, width, height,
-                             [&](std::size_t y) { return MergedRowPixels<false>{rowAt(y), shadowAt(y), step}; });
+    return EncodeRows<false>(buffer, width, height, [&](std::size_t y) {
+        return MergedRowPixels<false>{rowAt(y), shadowAt(y), step};
+    });
 }
 
 } // namespace
@@ -308,15 +311,22 @@ EncodedFrame* EncodeFrame(uint32_t* image, const uint32_t* shadow, uint16_t widt
     if (shadow != nullptr)
         MergeShadow(image, shadow, width, height);
     FrameEncodeBuffer buffer;
-    return EncodeRows<false>(buffer, width, height, [&](std::size_t y) { return RowPixels{image + y * width}; });
+    return EncodeRows<false>(buffer, width, height, [&](std::size_t y) {
+        return RowPixels{image + y * width};
+    });
 }
 
 EncodedFrame* EncodeMergedFrame(const uint32_t* image, const uint32_t* shadow, uint16_t width, uint16_t height,
                                 FrameEncodeBuffer& buffer)
 {
     return EncodeMergedRows(
-        buffer, width, height, shadow, 1, [&](std::size_t y) { return image + y * width; },
-        [&](std::size_t y) { return shadow + y * width; });
+        buffer, width, height, shadow, 1,
+        [&](std::size_t y) {
+            return image + y * width;
+        },
+        [&](std::size_t y) {
+            return shadow + y * width;
+        });
 }
 
 EncodedFrame* EncodeFrameWhiteTransparent(const uint32_t* image, uint16_t width, uint16_t height)
@@ -328,7 +338,9 @@ EncodedFrame* EncodeFrameWhiteTransparent(const uint32_t* image, uint16_t width,
 EncodedFrame* EncodeFrameWhiteTransparent(const uint32_t* image, uint16_t width, uint16_t height,
                                           FrameEncodeBuffer& buffer)
 {
-    return EncodeRows<true>(buffer, width, height, [&](std::size_t y) { return RowPixels{image + y * width}; });
+    return EncodeRows<true>(buffer, width, height, [&](std::size_t y) {
+        return RowPixels{image + y * width};
+    });
 }
 
 EncodedFrame* EncodeHalfFrame(const uint32_t* image, const uint32_t* shadow, uint16_t width, uint16_t height,
@@ -343,7 +355,9 @@ EncodedFrame* EncodeHalfFrame(const uint32_t* image, const uint32_t* shadow, uin
             HalveRow(top, top + width, halfWidth, row, true);
             return row;
         },
-        [&](std::size_t y) { return shadow + 2 * y * width; });
+        [&](std::size_t y) {
+            return shadow + 2 * y * width;
+        });
 }
 
 EncodedFrame* EncodeHalfFrameWhiteTransparent(const uint32_t* image, uint16_t width, uint16_t height, bool average,

@@ -17,8 +17,8 @@ constexpr uint32_t kShadowPixel = 0x00FF00FF; // magenta of alpha 0
 inline uint32_t CeilingMean(uint32_t p0, uint32_t p1, uint32_t p2, uint32_t p3)
 {
     const uint32_t low = 0x00030003 + (p0 & 0x00FF00FF) + (p1 & 0x00FF00FF) + (p2 & 0x00FF00FF) + (p3 & 0x00FF00FF);
-    const uint32_t high = 0x00030003 + (p0 >> 8 & 0x00FF00FF) + (p1 >> 8 & 0x00FF00FF) + (p2 >> 8 & 0x00FF00FF) +
-                          (p3 >> 8 & 0x00FF00FF);
+    const uint32_t high =
+        0x00030003 + (p0 >> 8 & 0x00FF00FF) + (p1 >> 8 & 0x00FF00FF) + (p2 >> 8 & 0x00FF00FF) + (p3 >> 8 & 0x00FF00FF);
     return (low >> 2 & 0x00FF00FF) | (high >> 2 & 0x00FF00FF) << 8;
 }
 
@@ -37,13 +37,17 @@ inline uint32_t AverageBlock(uint32_t p0, uint32_t p1, uint32_t p2, uint32_t p3)
 {
     // The colour bits that the conversion keeps: a pixel is a shadow pixel when they are magenta's.
     constexpr uint32_t keptBits = k565 ? 0x00F8FCF8 : 0x00F8F8F8;
-    const auto isShadow = [](uint32_t p) { return (p & keptBits) == 0x00F800F8; };
+    const auto isShadow = [](uint32_t p) {
+        return (p & keptBits) == 0x00F800F8;
+    };
     // Clear ground and flat colour are their own mean; most blocks are one or the other.
     if (p0 == p1 && p0 == p2 && p0 == p3 && !isShadow(p0) && (p0 >> 24 != 0 || p0 == 0))
         return p0;
     const bool s0 = isShadow(p0), s1 = isShadow(p1), s2 = isShadow(p2), s3 = isShadow(p3);
     if (s0 || s1 || s2 || s3) {
-        const auto drawn = [](uint32_t p, bool shadow) { return !shadow && p >> 24 != 0; };
+        const auto drawn = [](uint32_t p, bool shadow) {
+            return !shadow && p >> 24 != 0;
+        };
         if (!drawn(p0, s0) && !drawn(p1, s1) && !drawn(p2, s2) && !drawn(p3, s3))
             return kShadowPixel;
         p0 = s0 ? 0 : p0;
@@ -75,16 +79,19 @@ inline __m128i TwoBlockMeans(__m128i top, __m128i bottom)
 // the plain mean, with a coloured mean of alpha 0 turned clear. Returns the
 // number of pixels done; the caller finishes the row block by block.
 template <bool k565>
-std::size_t AverageRowWithoutShadows(const uint32_t* top, const uint32_t* bottom, std::size_t halfWidth,
-                                     uint32_t* out)
+std::size_t AverageRowWithoutShadows(const uint32_t* top, const uint32_t* bottom, std::size_t halfWidth, uint32_t* out)
 {
     const __m128i keptBits = _mm_set1_epi32(k565 ? 0x00F8FCF8 : 0x00F8F8F8);
     const __m128i magenta = _mm_set1_epi32(0x00F800F8);
     const __m128i zero = _mm_setzero_si128();
-    const auto isShadow = [&](__m128i p) { return _mm_cmpeq_epi32(_mm_and_si128(p, keptBits), magenta); };
+    const auto isShadow = [&](__m128i p) {
+        return _mm_cmpeq_epi32(_mm_and_si128(p, keptBits), magenta);
+    };
     std::size_t x = 0;
     for (; x + 4 <= halfWidth; x += 4) {
-        const auto load = [](const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+        const auto load = [](const uint32_t* p) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        };
         const __m128i top0 = load(top + 2 * x), top1 = load(top + 2 * x + 4);
         const __m128i bottom0 = load(bottom + 2 * x), bottom1 = load(bottom + 2 * x + 4);
         const __m128i shadows = _mm_or_si128(_mm_or_si128(isShadow(top0), isShadow(top1)),

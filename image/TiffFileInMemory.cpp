@@ -62,7 +62,8 @@ tmsize_t TiffFileInMemory::Read(thandle_t handle, void* buffer, tmsize_t size)
     const toff_t length = file->bytes_.size();
     if (file->position_ >= length)
         return 0;
-    const std::size_t n = static_cast<std::size_t>(std::min<toff_t>(static_cast<toff_t>(size), length - file->position_));
+    const std::size_t n =
+        static_cast<std::size_t>(std::min<toff_t>(static_cast<toff_t>(size), length - file->position_));
     std::memcpy(buffer, file->bytes_.data() + file->position_, n);
     file->position_ += n;
     return static_cast<tmsize_t>(n);

@@ -165,10 +165,17 @@ bool DecodeInProportion(TIFF* tiff, uint32_t width, uint32_t height, std::string
 bool ExactSampleLayout(const TiffLayoutTags& tags, TiffSampleLayout& layout)
 {
     switch (tags.photometric) {
-    case PHOTOMETRIC_RGB: layout.colour = TiffColour::Rgb; break;
-    case PHOTOMETRIC_MINISBLACK: layout.colour = TiffColour::Grey; break;
-    case PHOTOMETRIC_PALETTE: layout.colour = TiffColour::Palette; break;
-    default: return false;
+    case PHOTOMETRIC_RGB:
+        layout.colour = TiffColour::Rgb;
+        break;
+    case PHOTOMETRIC_MINISBLACK:
+        layout.colour = TiffColour::Grey;
+        break;
+    case PHOTOMETRIC_PALETTE:
+        layout.colour = TiffColour::Palette;
+        break;
+    default:
+        return false;
     }
     if (layout.colour == TiffColour::Palette) {
         // Premultiplying a palette index has no meaning.
@@ -300,7 +307,8 @@ uint32_t* LoadTiffFrameExplained(const char* path, uint16_t& width, uint16_t& he
     TiffFileInMemory file;
     TIFF* tiff = file.Open(path, options.options);
     if (tiff == nullptr) {
-        reason = "damaged TIFF data: " + (libtiffError.empty() ? std::string("libtiff could not open it") : libtiffError);
+        reason =
+            "damaged TIFF data: " + (libtiffError.empty() ? std::string("libtiff could not open it") : libtiffError);
         return nullptr;
     }
     width = 0xFFFF;

@@ -9,10 +9,10 @@ enum class TiffColour { Rgb, Grey, Palette };
 
 struct TiffSampleLayout {
     TiffColour colour = TiffColour::Rgb;
-    uint16_t bitsPerSample = 8;   // 8 or 16; a palette index is 8 bits
-    uint16_t samplesPerPixel = 4; // the colour samples, then alpha when there is one more
-    bool separatePlanes = false;  // plane s holds sample s; else samples are interleaved
-    bool associatedAlpha = false; // colour samples are stored multiplied by alpha
+    uint16_t bitsPerSample = 8;                                // 8 or 16; a palette index is 8 bits
+    uint16_t samplesPerPixel = 4;                              // the colour samples, then alpha when there is one more
+    bool separatePlanes = false;                               // plane s holds sample s; else samples are interleaved
+    bool associatedAlpha = false;                              // colour samples are stored multiplied by alpha
     const uint16_t* colorMap[3] = {nullptr, nullptr, nullptr}; // palette: 256 entries each
 };
 

@@ -24,8 +24,11 @@ bool ReadTilePlane(TIFF* tiff, uint16_t plane, unsigned char* target, uint32_t w
     for (uint32_t y = 0; y < height; y += tileLength)
         for (uint32_t x = 0; x < width; x += tileWidth) {
             const ttile_t index = TIFFComputeTile(tiff, x, y, 0, plane);
-            if (!ReadChunk([&](unsigned char* to, tmsize_t size) { return TIFFReadEncodedTile(tiff, index, to, size); },
-                           tile, tileSize))
+            if (!ReadChunk(
+                    [&](unsigned char* to, tmsize_t size) {
+                        return TIFFReadEncodedTile(tiff, index, to, size);
+                    },
+                    tile, tileSize))
                 return false;
             // Tiles reach past the right and bottom edges; keep the part inside the image.
             const uint32_t rows = std::min(tileLength, height - y);
@@ -46,8 +49,11 @@ bool ReadStripPlane(TIFF* tiff, uint16_t plane, unsigned char* target, tmsize_t 
     for (uint32_t row = 0; row < height; row += rowsPerStrip) {
         const uint32_t rows = std::min(rowsPerStrip, height - row);
         const tstrip_t strip = TIFFComputeStrip(tiff, row, plane);
-        if (!ReadChunk([&](unsigned char* to, tmsize_t size) { return TIFFReadEncodedStrip(tiff, strip, to, size); },
-                       target + std::size_t{row} * scanline, static_cast<tmsize_t>(rows) * scanline))
+        if (!ReadChunk(
+                [&](unsigned char* to, tmsize_t size) {
+                    return TIFFReadEncodedStrip(tiff, strip, to, size);
+                },
+                target + std::size_t{row} * scanline, static_cast<tmsize_t>(rows) * scanline))
             return false;
     }
     return true;

@@ -13,7 +13,7 @@ bool LiesInside(const SurfaceRecord& target, int32_t x, int32_t y, int32_t w, in
 
 template <bool k565>
 struct FlashRow {
-    uint16_t* d;  // surface pixel of frame column 0
+    uint16_t* d; // surface pixel of frame column 0
 
     void Transparent(int32_t, int32_t) {}
     void Opaque(int32_t j, int32_t n, const uint16_t* colors)
@@ -31,7 +31,7 @@ struct FlashRow {
 
 template <bool k565>
 struct FlashMirroredRow {
-    uint16_t* d;  // surface pixel of frame column 0; column j lies j pixels to its left
+    uint16_t* d; // surface pixel of frame column 0; column j lies j pixels to its left
     uint16_t level;
     uint16_t color;
     uint16_t flags;
@@ -145,8 +145,8 @@ void BlitFlashMirrored(const SurfaceRecord& target, const EncodedFrame* frame, i
         FlashMirrored<false>(target, rows, x, y, w, h, level, color, flags);
 }
 
-void BlitReflection(const SurfaceRecord& target, const EncodedFrame* frame, int32_t x, int32_t y, int32_t w,
-                    int32_t h, uint16_t, uint16_t, uint16_t)
+void BlitReflection(const SurfaceRecord& target, const EncodedFrame* frame, int32_t x, int32_t y, int32_t w, int32_t h,
+                    uint16_t, uint16_t, uint16_t)
 {
     FrameRows rows;
     if (!LiesInside(target, x, y, w, h) || !OpenFrameRows(frame, h, rows))

@@ -20,8 +20,8 @@ void BlitFlashMirrored(const SurfaceRecord& target, const EncodedFrame* frame, i
 // One eighth of the frame's colours, upside down and squeezed to half height,
 // directly below the frame's rectangle; rows that would fall below the surface
 // are left out. level, color and flags are not used.
-void BlitReflection(const SurfaceRecord& target, const EncodedFrame* frame, int32_t x, int32_t y, int32_t w,
-                    int32_t h, uint16_t level, uint16_t color, uint16_t flags);
+void BlitReflection(const SurfaceRecord& target, const EncodedFrame* frame, int32_t x, int32_t y, int32_t w, int32_t h,
+                    uint16_t level, uint16_t color, uint16_t flags);
 
 // The same draws into the sprite's drawTarget.
 inline void BlitFlash(const Sprite& sprite, const EncodedFrame* frame, int32_t x, int32_t y, int32_t w, int32_t h)
@@ -33,8 +33,8 @@ inline void BlitFlashMirrored(const Sprite& sprite, const EncodedFrame* frame, i
 {
     BlitFlashMirrored(sprite.drawTarget, frame, x, y, w, h, level, color, flags);
 }
-inline void BlitReflection(const Sprite& sprite, const EncodedFrame* frame, int32_t x, int32_t y, int32_t w,
-                           int32_t h, uint16_t level, uint16_t color, uint16_t flags)
+inline void BlitReflection(const Sprite& sprite, const EncodedFrame* frame, int32_t x, int32_t y, int32_t w, int32_t h,
+                           uint16_t level, uint16_t color, uint16_t flags)
 {
     BlitReflection(sprite.drawTarget, frame, x, y, w, h, level, color, flags);
 }

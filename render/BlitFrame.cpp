@@ -43,8 +43,8 @@ inline uint16_t AlphaPixel(uint16_t k, uint16_t s, unsigned alpha, uint16_t leve
 // the test is made per run, not per pixel.
 template <bool k565, OpaqueMode kMode, bool kAlphaEdges, bool kMirrored>
 struct ClippedRow {
-    uint16_t* row;           // surface column 0 of the row being drawn
-    std::ptrdiff_t origin;   // surface column of frame column 0
+    uint16_t* row;         // surface column 0 of the row being drawn
+    std::ptrdiff_t origin; // surface column of frame column 0
     int32_t visibleBegin;
     int32_t visibleEnd;
     uint16_t level;
@@ -142,8 +142,9 @@ template <int N, bool kMirrored>
 inline void StoreLanes(uint16_t* d, __m128i v)
 {
     if constexpr (kMirrored && N > 1) {
-        constexpr int order =
-            N == 2 ? _MM_SHUFFLE(3, 2, 0, 1) : N == 3 ? _MM_SHUFFLE(3, 0, 1, 2) : _MM_SHUFFLE(0, 1, 2, 3);
+        constexpr int order = N == 2   ? _MM_SHUFFLE(3, 2, 0, 1)
+                              : N == 3 ? _MM_SHUFFLE(3, 0, 1, 2)
+                                       : _MM_SHUFFLE(0, 1, 2, 3);
         StoreLanes<N, false>(d - (N - 1), _mm_shufflelo_epi16(v, order));
     } else if constexpr (N == 1) {
         *d = static_cast<uint16_t>(_mm_cvtsi128_si32(v));
@@ -170,8 +171,7 @@ inline __m128i AlphaQuad(const uint16_t* d, const uint16_t* p, unsigned& alpha, 
     alpha =
         static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(words, kindMask), kindMask))) & 0x1111;
     ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(words, endMask), endMask))) & alpha;
-    const __m128i packed =
-        _mm_packs_epi32(_mm_srai_epi32(words, 16), _mm_srai_epi32(_mm_slli_epi32(words, 16), 16));
+    const __m128i packed = _mm_packs_epi32(_mm_srai_epi32(words, 16), _mm_srai_epi32(_mm_slli_epi32(words, 16), 16));
     if constexpr (!kAlphaEdges) {
         return packed;
     } else {
@@ -188,8 +188,7 @@ inline __m128i AlphaQuad(const uint16_t* d, const uint16_t* p, unsigned& alpha, 
 // block. d is the surface pixel of frame column 0; columns step right, or left
 // when mirrored.
 template <bool k565, OpaqueMode kMode, bool kAlphaEdges, bool kMirrored>
-inline void InsideRow(uint16_t* d, const uint16_t* p, const uint16_t* end, int32_t w, uint16_t level,
-                      uint16_t flags)
+inline void InsideRow(uint16_t* d, const uint16_t* p, const uint16_t* end, int32_t w, uint16_t level, uint16_t flags)
 {
     constexpr std::ptrdiff_t step = kMirrored ? -1 : 1;
     // Whether alpha pixels read the surface. Where they do, and in every
@@ -197,7 +196,7 @@ inline void InsideRow(uint16_t* d, const uint16_t* p, const uint16_t* end, int32
     // written: a read right behind a write to the neighbouring word would
     // wait for that write, chaining the pixels one after the other.
     constexpr bool kAlphaReads = kAlphaEdges || kMode == OpaqueMode::Mix;
-    int32_t left = w;  // columns not yet reached
+    int32_t left = w; // columns not yet reached
     while (p < end) {
         uint16_t header = *p++;
         if (RunKind(header) == RUN_ALPHA) {
@@ -285,8 +284,9 @@ inline void InsideRow(uint16_t* d, const uint16_t* p, const uint16_t* end, int32
                 if (level <= 32)
                     MixRun<k565, kMirrored>(d, p, n, level);
                 else
-                    ReadAheadRun<kMirrored>(
-                        d, n, [&](int32_t m, uint16_t s) { return pixel_ops::Mix<k565>(p[m], s, level); });
+                    ReadAheadRun<kMirrored>(d, n, [&](int32_t m, uint16_t s) {
+                        return pixel_ops::Mix<k565>(p[m], s, level);
+                    });
             } else {
                 for (int32_t m = 0; m < n; ++m) {
                     if constexpr (kMode == OpaqueMode::Darken)
@@ -326,10 +326,12 @@ void BlitClipped(const SurfaceRecord& target, const FrameRows& rows, const Place
     const int64_t end = kMirrored ? origin + 1 : int64_t{target.width} - origin;
     if (std::max<int64_t>(0, begin) >= std::min<int64_t>(at.w, end))
         return;
-    ClippedRow<k565, kMode, kAlphaEdges, kMirrored> clipped{nullptr, static_cast<std::ptrdiff_t>(origin),
-                                                           static_cast<int32_t>(std::max<int64_t>(0, begin)),
-                                                           static_cast<int32_t>(std::min<int64_t>(at.w, end)), level,
-                                                           flags};
+    ClippedRow<k565, kMode, kAlphaEdges, kMirrored> clipped{nullptr,
+                                                            static_cast<std::ptrdiff_t>(origin),
+                                                            static_cast<int32_t>(std::max<int64_t>(0, begin)),
+                                                            static_cast<int32_t>(std::min<int64_t>(at.w, end)),
+                                                            level,
+                                                            flags};
     const auto endRow = static_cast<int32_t>(std::min<int64_t>(at.h, int64_t{target.height} - at.y));
     for (int32_t i = std::max(0, -at.y); i < endRow; ++i) {
         if (const uint16_t* runs = rows.Row(i)) {
@@ -340,8 +342,7 @@ void BlitClipped(const SurfaceRecord& target, const FrameRows& rows, const Place
 }
 
 template <bool k565, OpaqueMode kMode, bool kAlphaEdges, bool kMirrored>
-void BlitInside(const SurfaceRecord& target, const FrameRows& rows, const Placement& at, uint16_t level,
-                uint16_t flags)
+void BlitInside(const SurfaceRecord& target, const FrameRows& rows, const Placement& at, uint16_t level, uint16_t flags)
 {
     for (int32_t i = 0; i < at.h; ++i) {
         if (const uint16_t* runs = rows.Row(i)) {
@@ -392,8 +393,8 @@ void DispatchMode(const SurfaceRecord& target, const FrameRows& rows, const Plac
         DispatchAlpha<k565, OpaqueMode::Copy>(target, rows, at, level, flags, mirrored, clip);
 }
 
-void Blit(const SurfaceRecord& target, const EncodedFrame* frame, const Placement& at, uint16_t level,
-          uint16_t flags, bool mirrored)
+void Blit(const SurfaceRecord& target, const EncodedFrame* frame, const Placement& at, uint16_t level, uint16_t flags,
+          bool mirrored)
 {
     const int32_t W = target.width, H = target.height;
     if (at.w <= 0 || at.h <= 0 || target.pixels == nullptr)
@@ -418,8 +419,8 @@ void BlitEncodedFrame(const SurfaceRecord& target, const EncodedFrame* frame, in
     Blit(target, frame, Placement{x, y, w, h}, level, flags, false);
 }
 
-void BlitEncodedFrameMirrored(const SurfaceRecord& target, const EncodedFrame* frame, int32_t x, int32_t y,
-                              int32_t w, int32_t h, uint16_t level, uint16_t, uint16_t flags)
+void BlitEncodedFrameMirrored(const SurfaceRecord& target, const EncodedFrame* frame, int32_t x, int32_t y, int32_t w,
+                              int32_t h, uint16_t level, uint16_t, uint16_t flags)
 {
     Blit(target, frame, Placement{x, y, w, h}, level, flags, true);
 }
@@ -431,8 +432,8 @@ void BlitFrame(const SurfaceRecord& target, const DrawReadyFrame& frame, int32_t
         BlitEncodedFrame(target, frame.Source(), x, y, frame.Width(), frame.Height(), level, color, flags);
 }
 
-void BlitFrameMirrored(const SurfaceRecord& target, const DrawReadyFrame& frame, int32_t x, int32_t y,
-                       uint16_t level, uint16_t color, uint16_t flags)
+void BlitFrameMirrored(const SurfaceRecord& target, const DrawReadyFrame& frame, int32_t x, int32_t y, uint16_t level,
+                       uint16_t color, uint16_t flags)
 {
     if (!BlitDrawReadyFrameMirrored(target, frame, x, y, level, flags))
         BlitEncodedFrameMirrored(target, frame.Source(), x, y, frame.Width(), frame.Height(), level, color, flags);

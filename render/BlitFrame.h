@@ -29,15 +29,15 @@ void BlitFrameMirrored(const SurfaceRecord& target, const EncodedFrame* frame, i
 // draw-ready form falls back to.
 void BlitEncodedFrame(const SurfaceRecord& target, const EncodedFrame* frame, int32_t x, int32_t y, int32_t w,
                       int32_t h, uint16_t level, uint16_t color, uint16_t flags);
-void BlitEncodedFrameMirrored(const SurfaceRecord& target, const EncodedFrame* frame, int32_t x, int32_t y,
-                              int32_t w, int32_t h, uint16_t level, uint16_t color, uint16_t flags);
+void BlitEncodedFrameMirrored(const SurfaceRecord& target, const EncodedFrame* frame, int32_t x, int32_t y, int32_t w,
+                              int32_t h, uint16_t level, uint16_t color, uint16_t flags);
 
 // A draw-ready frame drawn at its size: through the form where it covers the
 // draw (DrawReadyFrame.h), else from its encoded frame, to the same pixels.
 void BlitFrame(const SurfaceRecord& target, const DrawReadyFrame& frame, int32_t x, int32_t y, uint16_t level,
                uint16_t color, uint16_t flags);
-void BlitFrameMirrored(const SurfaceRecord& target, const DrawReadyFrame& frame, int32_t x, int32_t y,
-                       uint16_t level, uint16_t color, uint16_t flags);
+void BlitFrameMirrored(const SurfaceRecord& target, const DrawReadyFrame& frame, int32_t x, int32_t y, uint16_t level,
+                       uint16_t color, uint16_t flags);
 
 // The same draws into the sprite's drawTarget.
 inline void BlitFrame(const Sprite& sprite, const EncodedFrame* frame, int32_t x, int32_t y, int32_t w, int32_t h,
@@ -55,8 +55,8 @@ inline void BlitEncodedFrame(const Sprite& sprite, const EncodedFrame* frame, in
 {
     BlitEncodedFrame(sprite.drawTarget, frame, x, y, w, h, level, color, flags);
 }
-inline void BlitEncodedFrameMirrored(const Sprite& sprite, const EncodedFrame* frame, int32_t x, int32_t y,
-                                     int32_t w, int32_t h, uint16_t level, uint16_t color, uint16_t flags)
+inline void BlitEncodedFrameMirrored(const Sprite& sprite, const EncodedFrame* frame, int32_t x, int32_t y, int32_t w,
+                                     int32_t h, uint16_t level, uint16_t color, uint16_t flags)
 {
     BlitEncodedFrameMirrored(sprite.drawTarget, frame, x, y, w, h, level, color, flags);
 }
@@ -65,8 +65,8 @@ inline void BlitFrame(const Sprite& sprite, const DrawReadyFrame& frame, int32_t
 {
     BlitFrame(sprite.drawTarget, frame, x, y, level, color, flags);
 }
-inline void BlitFrameMirrored(const Sprite& sprite, const DrawReadyFrame& frame, int32_t x, int32_t y,
-                              uint16_t level, uint16_t color, uint16_t flags)
+inline void BlitFrameMirrored(const Sprite& sprite, const DrawReadyFrame& frame, int32_t x, int32_t y, uint16_t level,
+                              uint16_t color, uint16_t flags)
 {
     BlitFrameMirrored(sprite.drawTarget, frame, x, y, level, color, flags);
 }

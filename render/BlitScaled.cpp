@@ -121,8 +121,8 @@ inline constexpr int32_t kMaxListedWidth = 1024;
 
 struct ColumnList {
     int32_t count = 0;
-    uint16_t columns[kMaxListedWidth];         // frame column of output i
-    uint16_t firstAtOrAfter[kMaxListedWidth + 1];  // first output whose column is >= c
+    uint16_t columns[kMaxListedWidth];            // frame column of output i
+    uint16_t firstAtOrAfter[kMaxListedWidth + 1]; // first output whose column is >= c
 
     ColumnList(int32_t w, int32_t sw)
     {
@@ -143,8 +143,8 @@ struct ColumnList {
 // exactly as the column-by-column decoder reads them, handed to
 // sink.Put(i, sample), or sink.Skip(i, stop) for transparent outputs i to stop - 1.
 template <class Rules, class At, class Sink>
-inline void SampleRow(const FrameRows& rows, int32_t r, int32_t w, const ColumnList& list, const Rules& rules,
-                      At at, Sink&& sink)
+inline void SampleRow(const FrameRows& rows, int32_t r, int32_t w, const ColumnList& list, const Rules& rules, At at,
+                      Sink&& sink)
 {
     RowDecoder d;
     d.Start(rows, r);
@@ -220,7 +220,9 @@ void BlitListed(const SurfaceRecord& target, const FrameRows& rows, int32_t w, i
         {
             uint16_t* start = SurfaceRow(target, oy) + origin;
             const std::ptrdiff_t s = step;
-            const auto at = [start, s](int32_t i) { return start + s * i; };
+            const auto at = [start, s](int32_t i) {
+                return start + s * i;
+            };
             // Rows are read where the error terms say, not in one stream, so
             // the next rows' runs are asked for ahead of their turn.
             for (int32_t ahead = r2 + 1; ahead <= r2 + 2 && ahead < h; ++ahead)
@@ -338,16 +340,14 @@ void BlitScaled(const SurfaceRecord& target, const EncodedFrame* frame, int32_t 
 
 } // namespace
 
-void BlitFrameScaled(const SurfaceRecord& target, const EncodedFrame* frame, int32_t w, int32_t h, int32_t x,
-                     int32_t y, int32_t sw, int32_t sh, uint16_t level, uint16_t color, uint16_t flags,
-                     bool mirrored)
+void BlitFrameScaled(const SurfaceRecord& target, const EncodedFrame* frame, int32_t w, int32_t h, int32_t x, int32_t y,
+                     int32_t sw, int32_t sh, uint16_t level, uint16_t color, uint16_t flags, bool mirrored)
 {
     BlitScaled<false>(target, frame, w, h, x, y, sw, sh, level, color, flags, mirrored);
 }
 
-void BlitFlashScaled(const SurfaceRecord& target, const EncodedFrame* frame, int32_t w, int32_t h, int32_t x,
-                     int32_t y, int32_t sw, int32_t sh, uint16_t level, uint16_t color, uint16_t flags,
-                     bool mirrored)
+void BlitFlashScaled(const SurfaceRecord& target, const EncodedFrame* frame, int32_t w, int32_t h, int32_t x, int32_t y,
+                     int32_t sw, int32_t sh, uint16_t level, uint16_t color, uint16_t flags, bool mirrored)
 {
     BlitScaled<true>(target, frame, w, h, x, y, sw, sh, level, color, flags, mirrored);
 }

@@ -9,8 +9,7 @@
 #include "render/PixelOps.h"
 #include "render/RunOps.h"
 
-DrawReadyFrame::DrawReadyFrame(const EncodedFrame* frame, int32_t w, int32_t h)
-    : source_(frame), width_(w), height_(h)
+DrawReadyFrame::DrawReadyFrame(const EncodedFrame* frame, int32_t w, int32_t h) : source_(frame), width_(w), height_(h)
 {
     FrameRows rows;
     if (w <= 0 || w > 0xFFFF || h > 0xFFFF || !OpenFrameRows(frame, h, rows))
@@ -174,9 +173,11 @@ void MixAlphaPixelsAt(const DrawReadyFrame& frame, Address at)
     // Lane by lane: eight scattered surface words are read and written one
     // at a time, only the mixing is done in one register.
     const auto eachLane = [](auto laneWork) {
-        [&]<int... kLane>(std::integer_sequence<int, kLane...>) {
+        [&]<int... kLane>(std::integer_sequence<int, kLane...>)
+        {
             (laneWork(std::integral_constant<int, kLane>{}), ...);
-        }(std::make_integer_sequence<int, 8>{});
+        }
+        (std::make_integer_sequence<int, 8>{});
     };
     for (std::size_t g = 0; g < n; g += 8) {
         uint16_t* p[8];
@@ -208,7 +209,9 @@ void MixAlphaPixels(const SurfaceRecord& target, const DrawReadyFrame& frame, ui
     char* const base = reinterpret_cast<char*>(origin);
     // Kept offsets spare each pixel the arithmetic of its place.
     if (const int32_t* offsets = frame.AlphaOffsets(target.pitch, kMirrored)) {
-        MixAlphaPixelsAt<k565>(frame, [&](std::size_t m) { return reinterpret_cast<uint16_t*>(base + offsets[m]); });
+        MixAlphaPixelsAt<k565>(frame, [&](std::size_t m) {
+            return reinterpret_cast<uint16_t*>(base + offsets[m]);
+        });
         return;
     }
     const uint32_t* places = frame.AlphaPlaces();
@@ -231,8 +234,8 @@ void DrawSpans(const SurfaceRecord& target, const DrawReadyFrame& frame, int32_t
     };
     for (int32_t i = 0; i < frame.Height(); ++i) {
         const DrawReadyFrame::Span* end;
-        const DrawReadyFrame::Span* span = kMode == SpanMode::AlphaEdges ? frame.OpaqueSpans(i, end)
-                                                                          : frame.CopySpans(i, end);
+        const DrawReadyFrame::Span* span =
+            kMode == SpanMode::AlphaEdges ? frame.OpaqueSpans(i, end) : frame.CopySpans(i, end);
         uint16_t* const row = rowAt(i);
         // Mixing reads the surface, whose rows a scene has seldom left in
         // cache: the rows a few ahead are asked for while this one is drawn.
@@ -250,8 +253,9 @@ void DrawSpans(const SurfaceRecord& target, const DrawReadyFrame& frame, int32_t
                 if (level <= 32)
                     MixRun<k565, kMirrored>(d, k, n, level);
                 else
-                    ReadAheadRun<kMirrored>(
-                        d, n, [&](int32_t m, uint16_t s) { return pixel_ops::Mix<k565>(k[m], s, level); });
+                    ReadAheadRun<kMirrored>(d, n, [&](int32_t m, uint16_t s) {
+                        return pixel_ops::Mix<k565>(k[m], s, level);
+                    });
             } else if constexpr (kMirrored) {
                 CopyColorsReversed(d, k, n);
             } else {
@@ -300,8 +304,8 @@ bool Draw(const SurfaceRecord& target, const DrawReadyFrame& frame, int32_t x, i
 
 } // namespace
 
-bool BlitDrawReadyFrame(const SurfaceRecord& target, const DrawReadyFrame& frame, int32_t x, int32_t y,
-                        uint16_t level, uint16_t flags)
+bool BlitDrawReadyFrame(const SurfaceRecord& target, const DrawReadyFrame& frame, int32_t x, int32_t y, uint16_t level,
+                        uint16_t flags)
 {
     return Draw(target, frame, x, y, level, flags, false);
 }

@@ -23,9 +23,9 @@
 class DrawReadyFrame {
 public:
     struct Span {
-        uint16_t column;  // first frame column
-        uint16_t count;   // pixels
-        uint32_t color;   // index of the first colour word in Colors()
+        uint16_t column; // first frame column
+        uint16_t count;  // pixels
+        uint32_t color;  // index of the first colour word in Colors()
     };
     struct ShadowSpan {
         uint16_t row;
@@ -87,7 +87,7 @@ private:
     bool drawable_ = false;
     std::vector<uint16_t> colors_;
     std::vector<Span> copySpans_;
-    std::vector<uint32_t> copyRows_;  // row i's spans are [copyRows_[i], copyRows_[i + 1])
+    std::vector<uint32_t> copyRows_; // row i's spans are [copyRows_[i], copyRows_[i + 1])
     std::vector<Span> opaqueSpans_;
     std::vector<uint32_t> opaqueRows_;
     std::vector<ShadowSpan> shadows_;
@@ -95,10 +95,10 @@ private:
     std::vector<uint16_t> alphaColors_;
     std::vector<uint8_t> alphaLevels_;
     struct AlphaOffsetList {
-        int32_t pitch = 0;  // 0: not made yet
+        int32_t pitch = 0; // 0: not made yet
         std::vector<int32_t> offsets;
     };
-    mutable AlphaOffsetList alphaOffsets_[2];  // unmirrored, mirrored
+    mutable AlphaOffsetList alphaOffsets_[2]; // unmirrored, mirrored
 };
 
 // Whether a draw-ready form of a w x h frame draws at (x, y) on target with
@@ -109,7 +109,7 @@ bool DrawReadyFormDraws(const SurfaceRecord& target, int32_t x, int32_t y, int32
 // its encoded frame would. False, with nothing drawn, when the form does not
 // cover the draw (not Drawable, or DrawReadyFormDraws says no): the caller then
 // draws the encoded frame, as BlitFrame.h's draw-ready overloads do.
-bool BlitDrawReadyFrame(const SurfaceRecord& target, const DrawReadyFrame& frame, int32_t x, int32_t y,
-                        uint16_t level, uint16_t flags);
+bool BlitDrawReadyFrame(const SurfaceRecord& target, const DrawReadyFrame& frame, int32_t x, int32_t y, uint16_t level,
+                        uint16_t flags);
 bool BlitDrawReadyFrameMirrored(const SurfaceRecord& target, const DrawReadyFrame& frame, int32_t x, int32_t y,
                                 uint16_t level, uint16_t flags);

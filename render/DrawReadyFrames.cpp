@@ -98,8 +98,7 @@ const DrawReadyFrame* DrawReadyFrames::FindLocked(const EncodedFrame* frame, int
     return &found->second;
 }
 
-const DrawReadyFrame* DrawReadyFrames::AddWithin(const EncodedFrame* frame, int32_t w, int32_t h,
-                                                 std::size_t budget)
+const DrawReadyFrame* DrawReadyFrames::AddWithin(const EncodedFrame* frame, int32_t w, int32_t h, std::size_t budget)
 {
     const std::lock_guard<std::mutex> lock(formsLock);
     return AddWithinLocked(frame, w, h, budget);
@@ -224,11 +223,20 @@ void SetFirstDrawFormBudget(std::size_t bytes)
         firstDrawForms->Clear();
 }
 
-std::size_t FirstDrawFormBudget() { return firstDrawFormBudget; }
+std::size_t FirstDrawFormBudget()
+{
+    return firstDrawFormBudget;
+}
 
-std::size_t FirstDrawFormBytes() { return firstDrawForms != nullptr ? firstDrawForms->MemoryBytes() : 0; }
+std::size_t FirstDrawFormBytes()
+{
+    return firstDrawForms != nullptr ? firstDrawForms->MemoryBytes() : 0;
+}
 
-std::size_t FirstDrawFormCount() { return firstDrawForms != nullptr ? firstDrawForms->Count() : 0; }
+std::size_t FirstDrawFormCount()
+{
+    return firstDrawForms != nullptr ? firstDrawForms->Count() : 0;
+}
 
 void ForgetFirstDrawForm(const EncodedFrame* frame)
 {
@@ -236,8 +244,8 @@ void ForgetFirstDrawForm(const EncodedFrame* frame)
         firstDrawForms->Forget(frame);
 }
 
-const DrawReadyFrame* DrawReadyFormFor(const SurfaceRecord& target, const EncodedFrame* frame, int32_t x,
-                                       int32_t y, int32_t w, int32_t h, uint16_t flags)
+const DrawReadyFrame* DrawReadyFormFor(const SurfaceRecord& target, const EncodedFrame* frame, int32_t x, int32_t y,
+                                       int32_t w, int32_t h, uint16_t flags)
 {
     if (const DrawReadyFrame* installed = FindInstalledDrawReadyFrame(frame, w, h))
         return installed;

@@ -77,7 +77,7 @@ private:
     void Insert(const EncodedFrame* frame, DrawReadyFrame&& form);
 
     std::unordered_map<const EncodedFrame*, DrawReadyFrame> forms_;
-    std::size_t bytesAtMost_ = 0;  // the forms' MemoryBytesAtMost summed
+    std::size_t bytesAtMost_ = 0; // the forms' MemoryBytesAtMost summed
     // Set when a form did not fit the budget, cleared when forms go or the
     // budget grows: spares a full collection building, at every draw, forms
     // it cannot keep.
@@ -124,5 +124,5 @@ void ForgetFirstDrawForm(const EncodedFrame* frame);
 // The form a 1:1 draw of frame at w x h at (x, y) on target with flags is to
 // go through: the installed collection's, else one built on first draw, else
 // null (draw the encoded frame).
-const DrawReadyFrame* DrawReadyFormFor(const SurfaceRecord& target, const EncodedFrame* frame, int32_t x,
-                                       int32_t y, int32_t w, int32_t h, uint16_t flags);
+const DrawReadyFrame* DrawReadyFormFor(const SurfaceRecord& target, const EncodedFrame* frame, int32_t x, int32_t y,
+                                       int32_t w, int32_t h, uint16_t flags);

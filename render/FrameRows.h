@@ -11,7 +11,7 @@
 struct FrameRows {
     const uint16_t* rowOffsets = nullptr;
     const uint16_t* runData = nullptr;
-    const uint16_t* end = nullptr;  // one past the frame's last word
+    const uint16_t* end = nullptr; // one past the frame's last word
 
     // First run header of row i, or nullptr for an EMPTY_ROW row and for an
     // offset that points past the frame.

@@ -63,14 +63,14 @@ struct ScaledProbe {
 
 } // namespace
 
-int HitTestFrame(const SurfaceRecord& target, int32_t px, int32_t py, const EncodedFrame* frame, int32_t x,
-                 int32_t y, int32_t w, int32_t h)
+int HitTestFrame(const SurfaceRecord& target, int32_t px, int32_t py, const EncodedFrame* frame, int32_t x, int32_t y,
+                 int32_t w, int32_t h)
 {
     return HitTest(target, px, py, frame, x, y, w, h, false);
 }
 
-int HitTestFrameMirrored(const SurfaceRecord& target, int32_t px, int32_t py, const EncodedFrame* frame,
-                         int32_t x, int32_t y, int32_t w, int32_t h)
+int HitTestFrameMirrored(const SurfaceRecord& target, int32_t px, int32_t py, const EncodedFrame* frame, int32_t x,
+                         int32_t y, int32_t w, int32_t h)
 {
     return HitTest(target, px, py, frame, x, y, w, h, true);
 }

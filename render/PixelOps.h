@@ -97,7 +97,9 @@ inline uint16_t TableMix(uint16_t k, uint16_t s, unsigned level)
 template <bool k565>
 inline uint16_t FlashAdd(uint16_t c, unsigned i)
 {
-    const auto cap = [](unsigned v, unsigned top) { return v > top ? top : v; };
+    const auto cap = [](unsigned v, unsigned top) {
+        return v > top ? top : v;
+    };
     if constexpr (k565) {
         return static_cast<uint16_t>(cap((c >> 11) + i, 31) << 11 | cap(((c >> 5) & 63) + 2 * i, 63) << 5 |
                                      cap((c & 31) + i, 31));
@@ -121,9 +123,15 @@ template <bool k565>
 inline uint16_t Average4(uint16_t a, uint16_t b, uint16_t c, uint16_t d)
 {
     constexpr unsigned RS = k565 ? 11 : 10, GM = k565 ? 63 : 31;
-    const auto red = [](uint16_t v) { return (v >> RS) & 31u; };
-    const auto green = [](uint16_t v) { return (v >> 5) & GM; };
-    const auto blue = [](uint16_t v) { return v & 31u; };
+    const auto red = [](uint16_t v) {
+        return (v >> RS) & 31u;
+    };
+    const auto green = [](uint16_t v) {
+        return (v >> 5) & GM;
+    };
+    const auto blue = [](uint16_t v) {
+        return v & 31u;
+    };
     const unsigned r = (red(a) + red(b) + red(c) + red(d)) >> 2;
     const unsigned g = (green(a) + green(b) + green(c) + green(d)) >> 2;
     const unsigned bl = (blue(a) + blue(b) + blue(c) + blue(d)) >> 2;

@@ -147,6 +147,7 @@ inline void MixRun(uint16_t* d, const uint16_t* k, int32_t n, int32_t t)
         _mm_storeu_si128(at, MixLanes<k565>(_mm_loadu_si128(at), c, kt, st));
     }
 #endif
-    ReadAheadRun<kMirrored>(d + step * m, n - m,
-                            [&](int32_t i, uint16_t s) { return pixel_ops::Mix<k565>(k[m + i], s, t); });
+    ReadAheadRun<kMirrored>(d + step * m, n - m, [&](int32_t i, uint16_t s) {
+        return pixel_ops::Mix<k565>(k[m + i], s, t);
+    });
 }

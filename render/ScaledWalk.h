@@ -14,12 +14,12 @@
 struct RowDecoder {
     const uint16_t* cursor = nullptr;
     const uint16_t* end = nullptr;
-    const uint16_t* colors = nullptr;  // colour words of the current run
+    const uint16_t* colors = nullptr; // colour words of the current run
     unsigned kind = 0;
     unsigned alpha = 0;
-    int32_t runStart = 0;  // the current run covers frame columns [runStart, runEnd)
+    int32_t runStart = 0; // the current run covers frame columns [runStart, runEnd)
     int32_t runEnd = 0;
-    int32_t handled = -1;  // last column handled
+    int32_t handled = -1; // last column handled
 
     void Start(const FrameRows& rows, int32_t row)
     {

@@ -30,7 +30,7 @@ int32_t Trunc(double v)
 // any 32-bit value minus a width stays exact; beyond 2^62 it saturates.
 int64_t TruncOffset(double v)
 {
-    constexpr double limit = 4611686018427387904.0;  // 2^62
+    constexpr double limit = 4611686018427387904.0; // 2^62
     if (!(v > -limit))
         return v != v ? 0 : -(int64_t{1} << 62);
     if (!(v < limit))
@@ -153,8 +153,8 @@ int HitChosenFrame(const Sprite& sprite, const Scales& scales, EncodedFrame* ful
     if (r.scale != scales.full && r.scale != scales.half) {
         if (full == nullptr)
             return 0;
-        return HitTestFrameScaled(target, px, py, full, w, h, r.left, r.top, Trunc(r.scale * w),
-                                  Trunc(r.scale * h), r.level, r.color, r.flags, r.mirrored);
+        return HitTestFrameScaled(target, px, py, full, w, h, r.left, r.top, Trunc(r.scale * w), Trunc(r.scale * h),
+                                  r.level, r.color, r.flags, r.mirrored);
     }
     const bool atFull = r.scale == scales.full;
     EncodedFrame* frame = atFull ? full : half;
@@ -220,20 +220,19 @@ void DrawShadowSprite(FacedSpriteWshadow& sprite, ShadowSpriteDraw kind, int32_t
     const int32_t facing = StoredFacing(direction);
     r.mirrored = directional ? DirectionalRuleMirrors(direction) : DrawRuleMirrors(direction);
     EncodedFrame* full = fullFrameOf(facing);
-    EncodedFrame* half = arraysExist ? FacingEntry(halfArrays, facing, sprite.currentFrame, sprite.numFrames)
-                                     : nullptr;
+    EncodedFrame* half = arraysExist ? FacingEntry(halfArrays, facing, sprite.currentFrame, sprite.numFrames) : nullptr;
     const Blitters blitters = kind == ShadowSpriteDraw::DrawFlashEffect ? Blitters::Flash : Blitters::Frame;
     DrawChosenFrame(sprite, blitters, kShadowSpriteScales, full, half, r);
 }
 
 } // namespace
 
-void Sprite::Draw(int32_t x, int32_t y, int32_t facing, double scale, uint16_t level, uint16_t color,
-                  uint16_t flags)
+void Sprite::Draw(int32_t x, int32_t y, int32_t facing, double scale, uint16_t level, uint16_t color, uint16_t flags)
 {
     RefreshDrawTarget(drawTarget);
     DrawRequest r{0, 0, scale, DrawRuleMirrors(facing), level, color, flags};
-    if (!Corner(x, y, MirroredHotOffset(facing, scale, width, hotPoint.x), TruncOffset(scale * hotPoint.y), r.left, r.top))
+    if (!Corner(x, y, MirroredHotOffset(facing, scale, width, hotPoint.x), TruncOffset(scale * hotPoint.y), r.left,
+                r.top))
         return;
     const Blitters blitters = (flags & DRAW_FLASH) ? Blitters::Flash : Blitters::Frame;
     DrawChosenFrame(*this, blitters, DisplayScaleSettings(), GetFrame(currentFrame), GetHalfFrame(currentFrame), r);
@@ -244,22 +243,23 @@ void Sprite::DirectionalDraw(int32_t x, int32_t y, int32_t facing, double scale,
 {
     RefreshDrawTarget(drawTarget);
     DrawRequest r{0, 0, scale, DirectionalRuleMirrors(facing), level, color, flags};
-    if (!Corner(x, y, MirroredHotOffset(facing, scale, width, hotPoint.x), TruncOffset(scale * hotPoint.y), r.left, r.top))
+    if (!Corner(x, y, MirroredHotOffset(facing, scale, width, hotPoint.x), TruncOffset(scale * hotPoint.y), r.left,
+                r.top))
         return;
     if (WholeFrameOutside(drawTarget, r.left, r.top, scale, width, height))
         return;
-    DrawChosenFrame(*this, Blitters::Frame, DisplayScaleSettings(), GetFrame(currentFrame),
-                    GetHalfFrame(currentFrame), r);
+    DrawChosenFrame(*this, Blitters::Frame, DisplayScaleSettings(), GetFrame(currentFrame), GetHalfFrame(currentFrame),
+                    r);
 }
 
 int Sprite::HitTest(int32_t px, int32_t py, int32_t x, int32_t y, int32_t facing, double scale, uint16_t level,
                     uint16_t color, uint16_t flags)
 {
     DrawRequest r{0, 0, scale, DrawRuleMirrors(facing), level, color, flags};
-    if (!Corner(x, y, MirroredHotOffset(facing, scale, width, hotPoint.x), TruncOffset(scale * hotPoint.y), r.left, r.top))
+    if (!Corner(x, y, MirroredHotOffset(facing, scale, width, hotPoint.x), TruncOffset(scale * hotPoint.y), r.left,
+                r.top))
         return 0;
-    return HitChosenFrame(*this, DisplayScaleSettings(), GetFrame(currentFrame), GetHalfFrame(currentFrame), px, py,
-                          r);
+    return HitChosenFrame(*this, DisplayScaleSettings(), GetFrame(currentFrame), GetHalfFrame(currentFrame), px, py, r);
 }
 
 void FacedSprite::Draw(int32_t x, int32_t y, int32_t facing, double scale, uint16_t level, uint16_t color,
@@ -278,8 +278,8 @@ void FacedSprite::Draw(int32_t x, int32_t y, int32_t facing, double scale, uint1
                     FacingEntry(facingHalfFrames, stored, currentFrame, numFrames), r);
 }
 
-void FacedSprite::DirectionalDraw(int32_t x, int32_t y, int32_t facing, double scale, uint16_t level,
-                                  uint16_t color, uint16_t flags)
+void FacedSprite::DirectionalDraw(int32_t x, int32_t y, int32_t facing, double scale, uint16_t level, uint16_t color,
+                                  uint16_t flags)
 {
     RefreshDrawTarget(drawTarget);
     if (!ValidDirection(facing))
@@ -298,8 +298,8 @@ void FacedSprite::DirectionalDraw(int32_t x, int32_t y, int32_t facing, double s
                     FacingEntry(facingHalfFrames, stored, currentFrame, numFrames), r);
 }
 
-int FacedSprite::HitTest(int32_t px, int32_t py, int32_t x, int32_t y, int32_t facing, double scale,
-                         uint16_t level, uint16_t color, uint16_t flags)
+int FacedSprite::HitTest(int32_t px, int32_t py, int32_t x, int32_t y, int32_t facing, double scale, uint16_t level,
+                         uint16_t color, uint16_t flags)
 {
     if (!ValidDirection(facing))
         return 0;
@@ -324,8 +324,8 @@ void FacedSpriteWshadow::DirectionalDraw(int32_t x, int32_t y, int32_t facing, d
     DrawShadowSprite(*this, ShadowSpriteDraw::DirectionalDraw, x, y, facing, scale, level, color, flags);
 }
 
-void FacedSpriteWshadow::DrawShadow(int32_t x, int32_t y, int32_t facing, double scale, uint16_t level,
-                                    uint16_t color, uint16_t flags)
+void FacedSpriteWshadow::DrawShadow(int32_t x, int32_t y, int32_t facing, double scale, uint16_t level, uint16_t color,
+                                    uint16_t flags)
 {
     DrawShadowSprite(*this, ShadowSpriteDraw::DrawShadow, x, y, facing, scale, level, color, flags);
 }

@@ -61,10 +61,10 @@ enum class Outcome { Done, ShortRead, WriteFailed, OutOfMemory, DecompressFailed
 
 struct Repair {
     const char* inPath = nullptr;
-    int folder = -1;         // the folder that holds it, where the output is made and moved
-    std::string gameName;    // its name in that folder
-    std::string outName;     // gameName followed by ".fixed"
-    std::string outPath;     // inPath with its links followed, then ".fixed"
+    int folder = -1;      // the folder that holds it, where the output is made and moved
+    std::string gameName; // its name in that folder
+    std::string outName;  // gameName followed by ".fixed"
+    std::string outPath;  // inPath with its links followed, then ".fixed"
     struct stat game {};
     FILE* in = nullptr;
     FILE* out = nullptr;
@@ -154,7 +154,7 @@ Outcome CopyLeadingBlocks(Repair& repair)
 {
     for (int block = 1; block < kStateHeaderBlock; ++block) {
         Outcome outcome = block == kGridDataBlock1 || block == kGridDataBlock2 ? CopyGridData(repair)
-                                                                                : CopyBlock(repair, kBlockSizes[block]);
+                                                                               : CopyBlock(repair, kBlockSizes[block]);
         if (outcome != Outcome::Done)
             return outcome;
         if (block == kEntryLeadBlock) {
@@ -264,7 +264,8 @@ int repair_player_records(unsigned char* state, std::size_t length)
         if (found == nullptr || remaining <= kRepairOffset)
             break;
         // A candidate whose repair area would pass the end is skipped.
-        if (static_cast<std::size_t>(end - found) >= kRecordReach && std::memcmp(found, kSignature, sizeof kSignature) == 0) {
+        if (static_cast<std::size_t>(end - found) >= kRecordReach &&
+            std::memcmp(found, kSignature, sizeof kSignature) == 0) {
             auto player = static_cast<std::int32_t>(GetWord(found + kPlayerNumberOffset));
             std::printf("Fixing player %d\n", player);
             std::memmove(found + kRepairOffset + kRepairShift, found + kRepairOffset, kMovedLength);
@@ -309,7 +310,8 @@ bool FindSavedGame(Repair& repair)
         }
         // A relative target counts from the folder that holds the link.
         std::size_t slash = current.rfind('/');
-        current = target.starts_with('/') || slash == std::string::npos ? target : current.substr(0, slash + 1) + target;
+        current =
+            target.starts_with('/') || slash == std::string::npos ? target : current.substr(0, slash + 1) + target;
     }
     std::size_t slash = current.rfind('/');
     std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : current.substr(0, slash);

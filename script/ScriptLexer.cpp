@@ -87,7 +87,7 @@ void ScriptLexer::DropNextCharacter()
 int32_t ScriptLexer::Next()
 {
     if (type == kw::TOKEN_EOF) {
-        return type;  // even if a stray 0xFF ended the input early
+        return type; // even if a stray 0xFF ended the input early
     }
     for (;;) {
         while (IsWhiteSpace(lookahead)) {
@@ -136,7 +136,7 @@ int32_t ScriptLexer::ScanQuotedString()
             } else if (c == 'r') {
                 c = '\r';
             } else if (c == 't') {
-                c = 8;  // stored scripts rely on \t giving a backspace
+                c = 8; // stored scripts rely on \t giving a backspace
             }
         } else if (c == '\r' || c == '\n') {
             c = ' ';
@@ -182,7 +182,8 @@ int32_t ScriptLexer::ClassifyWord() const
     // The first character rules out almost every one of the ~450 names cheaply.
     for (int32_t id = kw::OPEN_BRACE; id <= kw::CONST_DO_NOT_USE_LAST; ++id) {
         const char* name = keywordTable[id].name;
-        if (name[0] == word[0] && std::strlen(name) == word.size() && std::memcmp(word.data(), name, word.size()) == 0) {
+        if (name[0] == word[0] && std::strlen(name) == word.size() &&
+            std::memcmp(word.data(), name, word.size()) == 0) {
             return id;
         }
     }

@@ -88,7 +88,7 @@ void Token::RefuseNestedImport()
 int32_t Token::Next()
 {
     if (type == kw::TOKEN_EOF) {
-        return type;  // the main input has ended, even if a stray 0xFF ended it early
+        return type; // the main input has ended, even if a stray 0xFF ended it early
     }
     // `import` words still waiting for the token that names their file. Counted
     // instead of recursing so that a long run of `import` words cannot exhaust the stack.

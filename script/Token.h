@@ -23,8 +23,8 @@
 // from the constructor or from the reading call that met them. The Token stays destructible and closes its files.
 class Token {
 public:
-    static constexpr std::size_t kNameSize = 260;       // file names and bare words
-    static constexpr std::size_t kStringSize = 16384;   // quoted strings
+    static constexpr std::size_t kNameSize = 260;     // file names and bare words
+    static constexpr std::size_t kStringSize = 16384; // quoted strings
     static constexpr std::size_t kErrorPrefixSize = 271;
     static constexpr std::size_t kSavedFileNameSize = 264;
 

@@ -36,8 +36,9 @@ uint32_t LittleEndian32(const unsigned char* bytes)
 class LoaderMessages {
 public:
     LoaderMessages()
-        : scope_(std::make_unique<ScopedMessageSink>(
-              [this](MessageStream stream, std::string_view text) { texts_.emplace_back(stream, text); }))
+        : scope_(std::make_unique<ScopedMessageSink>([this](MessageStream stream, std::string_view text) {
+              texts_.emplace_back(stream, text);
+          }))
     {
     }
     ~LoaderMessages() { PassOn(); }

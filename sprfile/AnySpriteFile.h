@@ -19,7 +19,7 @@ class GoodSpriteGroup;
 struct GroupAction {
     std::string name;
     int index = 0;
-    Sprite* sprite = nullptr;  // null when the file has none for this action
+    Sprite* sprite = nullptr; // null when the file has none for this action
     Anim* anim = nullptr;
 };
 

@@ -84,7 +84,10 @@ int SpriteFile::WriteUnitGroup(UnitSpriteGroup* group)
         }
     }
     return WriteBodyWithOffsetTable(
-        *this, UnitSpriteGroup::kActionCount, [&](int action) { return group->sprites[action] != nullptr; },
+        *this, UnitSpriteGroup::kActionCount,
+        [&](int action) {
+            return group->sprites[action] != nullptr;
+        },
         [&](int action) {
             Sprite* sprite = group->sprites[action];
             if (StoredKindOf(sprite) == StoredKind::Faced)
@@ -94,7 +97,8 @@ int SpriteFile::WriteUnitGroup(UnitSpriteGroup* group)
         },
         [&] {
             WriteU16(group->firePointCount);
-            WritePoints(*this, &group->firePoints[0][0], UnitSpriteGroup::kMaxFirePointSets * UnitSpriteGroup::kFacings);
+            WritePoints(*this, &group->firePoints[0][0],
+                        UnitSpriteGroup::kMaxFirePointSets * UnitSpriteGroup::kFacings);
             WriteU16(group->workFirePointCount);
             WritePoints(*this, &group->workFirePoints[0][0],
                         UnitSpriteGroup::kMaxFirePointSets * UnitSpriteGroup::kFacings);
@@ -113,8 +117,13 @@ int SpriteFile::WriteProjectileGroup(ProjectileSpriteGroup* group)
         return SPRITEFILE_UNSUPPORTED_SPRITE;
     }
     return WriteBodyWithOffsetTable(
-        *this, ProjectileSpriteGroup::kActionCount, [&](int action) { return group->sprites[action] != nullptr; },
-        [&](int action) { WriteFacedSpriteWshadowAndAnim(group->sprites[action], group->anims[action]); },
+        *this, ProjectileSpriteGroup::kActionCount,
+        [&](int action) {
+            return group->sprites[action] != nullptr;
+        },
+        [&](int action) {
+            WriteFacedSpriteWshadowAndAnim(group->sprites[action], group->anims[action]);
+        },
         [&] {
             WriteU16(static_cast<uint32_t>(group->firePointCount));
             WritePoints(*this, &group->firePoints[0][0],

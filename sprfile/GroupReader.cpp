@@ -139,7 +139,8 @@ int ReadUnitTrailer(SpriteFile& file, UnitTrailer& t)
     if (result == SPRITEFILE_OK)
         result = ReadStagedPoints(file, t.moveOffsets, UnitSpriteGroup::kFacings);
     if (result == SPRITEFILE_OK)
-        result = ReadStagedPoints(file, &t.shieldPoints[0][0], UnitSpriteGroup::kActionCount * UnitSpriteGroup::kFacings);
+        result =
+            ReadStagedPoints(file, &t.shieldPoints[0][0], UnitSpriteGroup::kActionCount * UnitSpriteGroup::kFacings);
     if (result == SPRITEFILE_OK)
         result = ReadStagedU16(file, t.isDeath);
     if (result == SPRITEFILE_OK)
@@ -195,13 +196,25 @@ int ReadUnitGroup(SpriteFile& file, UnitSpriteGroup* group, bool basic)
 
 } // namespace
 
-int SpriteFile::ReadGoodGroupBasic(GoodSpriteGroup* group) { return ReadGoodGroup(*this, group, ReadDepth::FirstFrame); }
+int SpriteFile::ReadGoodGroupBasic(GoodSpriteGroup* group)
+{
+    return ReadGoodGroup(*this, group, ReadDepth::FirstFrame);
+}
 
-int SpriteFile::ReadGoodGroupFull(GoodSpriteGroup* group) { return ReadGoodGroup(*this, group, ReadDepth::Full); }
+int SpriteFile::ReadGoodGroupFull(GoodSpriteGroup* group)
+{
+    return ReadGoodGroup(*this, group, ReadDepth::Full);
+}
 
-int SpriteFile::ReadUnitGroupBasic(UnitSpriteGroup* group) { return ReadUnitGroup(*this, group, true); }
+int SpriteFile::ReadUnitGroupBasic(UnitSpriteGroup* group)
+{
+    return ReadUnitGroup(*this, group, true);
+}
 
-int SpriteFile::ReadUnitGroupFull(UnitSpriteGroup* group) { return ReadUnitGroup(*this, group, false); }
+int SpriteFile::ReadUnitGroupFull(UnitSpriteGroup* group)
+{
+    return ReadUnitGroup(*this, group, false);
+}
 
 int SpriteFile::ReadProjectileGroup(ProjectileSpriteGroup* group)
 {
@@ -248,7 +261,8 @@ int SpriteFile::ReadEffectGroup(EffectSpriteGroup* group)
         if ((result = ReadPresence(*this, present)) != SPRITEFILE_OK || !present)
             continue;
         parts[i].read = ActionRead::Kept;
-        if ((result = ReadStagedRecord(*this, kPlainOrFacedTags, nullptr, ReadDepth::Full, parts[i].sprite)) != SPRITEFILE_OK)
+        if ((result = ReadStagedRecord(*this, kPlainOrFacedTags, nullptr, ReadDepth::Full, parts[i].sprite)) !=
+            SPRITEFILE_OK)
             continue;
         if ((result = ReadPresence(*this, parts[i].hasAnim)) != SPRITEFILE_OK || !parts[i].hasAnim)
             continue;

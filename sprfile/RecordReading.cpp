@@ -39,8 +39,14 @@ uint32_t U32At(const std::vector<uint8_t>& bytes, std::size_t offset)
 }
 
 // Frame arrays a layout holds per facing (plain: one "facing").
-int ArraysPerFacing(RecordLayout layout) { return layout == RecordLayout::FacedWithShadow ? 4 : 2; }
-int FacingsOf(RecordLayout layout) { return layout == RecordLayout::Plain ? 1 : kStoredFacings; }
+int ArraysPerFacing(RecordLayout layout)
+{
+    return layout == RecordLayout::FacedWithShadow ? 4 : 2;
+}
+int FacingsOf(RecordLayout layout)
+{
+    return layout == RecordLayout::Plain ? 1 : kStoredFacings;
+}
 
 // The array must belong to the record being filled.
 template <typename T>
@@ -84,13 +90,16 @@ int ReadStagedPoints(SpriteFile& file, POINT* points, int count)
     return SPRITEFILE_OK;
 }
 
-int ReadRecordTag(SpriteFile& file, uint16_t& tag) { return ReadStagedU16(file, tag); }
+int ReadRecordTag(SpriteFile& file, uint16_t& tag)
+{
+    return ReadStagedU16(file, tag);
+}
 
 int LayoutOfTag(SpriteFile& file, uint16_t tag, unsigned acceptedTags, RecordLayout& layout)
 {
     if (tag > 2 || (acceptedTags & (1u << tag)) == 0) {
-        LogError("SpriteFile", "A sprite record in '%s' is of type %u, which this group does not take.",
-                 file.GetPath(), static_cast<unsigned>(tag));
+        LogError("SpriteFile", "A sprite record in '%s' is of type %u, which this group does not take.", file.GetPath(),
+                 static_cast<unsigned>(tag));
         return SPRITEFILE_DAMAGED;
     }
     layout = tag == 0 ? RecordLayout::Plain : tag == 1 ? RecordLayout::Faced : RecordLayout::FacedWithShadow;
@@ -105,7 +114,8 @@ int ReadRecordLayout(SpriteFile& file, unsigned acceptedTags, Sprite* reused, ui
     if (result != SPRITEFILE_OK)
         return result;
     if (reused != nullptr && !SpriteMatchesLayout(reused, layout)) {
-        LogError("SpriteFile", "A sprite record in '%s' is of type %u, but the sprite it would fill is of another kind.",
+        LogError("SpriteFile",
+                 "A sprite record in '%s' is of type %u, but the sprite it would fill is of another kind.",
                  file.GetPath(), static_cast<unsigned>(tag));
         return SPRITEFILE_DAMAGED;
     }
@@ -158,7 +168,7 @@ int ReadStagedSprite(SpriteFile& file, uint16_t tag, RecordLayout layout, ReadDe
     const int perFacing = ArraysPerFacing(layout);
     const int storedPerFacing = layout == RecordLayout::FacedWithShadow && staged.hasShadows == 0 ? 2 : perFacing;
     const int facings = FacingsOf(layout);
-    std::vector<int> storedRuns;   // index into staged.runs of each stored run
+    std::vector<int> storedRuns; // index into staged.runs of each stored run
     for (int f = 0; f < facings; ++f)
         for (int k = 0; k < storedPerFacing; ++k)
             storedRuns.push_back(f * perFacing + k);
@@ -192,7 +202,7 @@ int ReadStagedSprite(SpriteFile& file, uint16_t tag, RecordLayout layout, ReadDe
         for (uint16_t i = 0; i < count; ++i) {
             const uint32_t length = U32At(lengthBytes, 4 * (r * count + i));
             if (length == 0)
-                continue;   // an empty entry, as the writer stores a missing frame
+                continue; // an empty entry, as the writer stores a missing frame
             if (depth == ReadDepth::Skip || (depth == ReadDepth::FirstFrame && i > 0)) {
                 if (file.Seek(file.Tell() + int64_t{length}) != 0)
                     return EndsEarly(file);
@@ -244,7 +254,8 @@ int ReadStagedAnim(SpriteFile& file, ReadDepth depth, StagedAnim& staged)
     for (uint16_t i = 0; i < steps; ++i) {
         staged.frames[i] = U16At(bytes, 2 * i);
         const std::size_t delta = 2 * std::size_t(steps) + 8 * i;
-        staged.deltas[i] = POINT{static_cast<int32_t>(U32At(bytes, delta)), static_cast<int32_t>(U32At(bytes, delta + 4))};
+        staged.deltas[i] =
+            POINT{static_cast<int32_t>(U32At(bytes, delta)), static_cast<int32_t>(U32At(bytes, delta + 4))};
         staged.transparencies[i] = U16At(bytes, 10 * std::size_t(steps) + 2 * i);
     }
     staged.numFrames = steps;
@@ -267,9 +278,12 @@ bool SpriteMatchesLayout(Sprite* sprite, RecordLayout layout)
     const bool shadowed = dynamic_cast<FacedSpriteWshadow*>(sprite) != nullptr;
     const bool faced = dynamic_cast<FacedSprite*>(sprite) != nullptr;
     switch (layout) {
-    case RecordLayout::Plain: return !shadowed && !faced;
-    case RecordLayout::Faced: return faced;
-    case RecordLayout::FacedWithShadow: return shadowed;
+    case RecordLayout::Plain:
+        return !shadowed && !faced;
+    case RecordLayout::Faced:
+        return faced;
+    case RecordLayout::FacedWithShadow:
+        return shadowed;
     }
     return false;
 }
@@ -277,9 +291,12 @@ bool SpriteMatchesLayout(Sprite* sprite, RecordLayout layout)
 Sprite* NewSpriteFor(RecordLayout layout)
 {
     switch (layout) {
-    case RecordLayout::Faced: return new FacedSprite();
-    case RecordLayout::FacedWithShadow: return new FacedSpriteWshadow();
-    case RecordLayout::Plain: break;
+    case RecordLayout::Faced:
+        return new FacedSprite();
+    case RecordLayout::FacedWithShadow:
+        return new FacedSpriteWshadow();
+    case RecordLayout::Plain:
+        break;
     }
     return new Sprite();
 }

@@ -32,8 +32,8 @@ struct StagedSprite {
     POINT hotPoint{0, 0};
     POINT hotPoints[5] = {};
     uint16_t firstFrame = 0;
-    uint16_t storedFrames = 0;   // entries of every frame array
-    uint16_t numFrames = 0;      // what the sprite reports: 1 after a first-frame read
+    uint16_t storedFrames = 0; // entries of every frame array
+    uint16_t numFrames = 0;    // what the sprite reports: 1 after a first-frame read
     uint16_t hasShadows = 0;
     // Runs in file order: plain 2; faced 2 per facing; with shadow 4 per facing.
     std::vector<std::vector<FramePtr>> runs;
@@ -41,10 +41,10 @@ struct StagedSprite {
 
 struct StagedAnim {
     uint16_t type = 0;
-    uint16_t numFrames = 0;      // after a first-frame read: 1
+    uint16_t numFrames = 0; // after a first-frame read: 1
     uint16_t playbackTime = 0;
     uint16_t delay = 0;
-    std::vector<uint16_t> frames;          // all stored steps
+    std::vector<uint16_t> frames; // all stored steps
     std::vector<POINT> deltas;
     std::vector<uint16_t> transparencies;
 };

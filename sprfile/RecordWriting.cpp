@@ -86,6 +86,6 @@ StoredKind StoredKindOf(Sprite* sprite)
 
 void ReportUnstorableSprite(Sprite* sprite, const char* action, const char* group)
 {
-    LogError("SpriteFile", "The %s sprite of this %s group is of type %u, which its sprite file cannot hold.",
-             action, group, static_cast<unsigned>(sprite->spriteType));
+    LogError("SpriteFile", "The %s sprite of this %s group is of type %u, which its sprite file cannot hold.", action,
+             group, static_cast<unsigned>(sprite->spriteType));
 }

@@ -11,7 +11,10 @@ SpriteFile::SpriteFile(const char* filePath)
 {
 }
 
-int SpriteFile::OpenForWrite(uint32_t fileKind) { return OpenForWrite(fileKind, FileOpenOrThrow(path.c_str(), "wb")); }
+int SpriteFile::OpenForWrite(uint32_t fileKind)
+{
+    return OpenForWrite(fileKind, FileOpenOrThrow(path.c_str(), "wb"));
+}
 
 int SpriteFile::OpenForWrite(uint32_t fileKind, FILE* opened)
 {

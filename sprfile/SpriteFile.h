@@ -14,14 +14,14 @@ class UnitSpriteGroup;
 class ProjectileSpriteGroup;
 class EffectSpriteGroup;
 
-inline constexpr uint32_t kSpriteFileMagic = 0x53505246;   // "FRPS" on disk
-inline constexpr uint32_t kSpriteFileVersion = 0x10003;    // 1.3
+inline constexpr uint32_t kSpriteFileMagic = 0x53505246; // "FRPS" on disk
+inline constexpr uint32_t kSpriteFileVersion = 0x10003;  // 1.3
 inline constexpr int32_t kSpriteFileHeaderSize = 12;
 
 // What follows the header. Not the groups' groupType numbers.
 enum SpriteFileKind : uint32_t {
     FILE_KIND_SINGLE_SPRITE = 0,
-    FILE_KIND_UNIT = 4,          // units and cities
+    FILE_KIND_UNIT = 4, // units and cities
     FILE_KIND_PROJECTILE = 5,
     FILE_KIND_EFFECT = 6,
     FILE_KIND_GOOD = 7,
@@ -71,7 +71,7 @@ public:
     int CloseWrite();
     int CloseRead();
     int WriteBytes(const void* source, std::size_t count);
-    int WriteU16(uint32_t value);   // the low 16 bits
+    int WriteU16(uint32_t value); // the low 16 bits
     int WriteU32(uint32_t value);
     int ReadBytes(void* destination, std::size_t count);
     // Positions are 64-bit: a file may be larger than 2 GiB.

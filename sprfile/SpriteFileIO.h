@@ -36,8 +36,8 @@ bool SaveSingleSprite(const char* path, Sprite* sprite);
 enum class LoadDepth { Basic, Full };
 bool LoadGroup(const char* path, GoodSpriteGroup* group, LoadDepth depth);
 bool LoadGroup(const char* path, UnitSpriteGroup* group, LoadDepth depth);
-bool LoadGroup(const char* path, ProjectileSpriteGroup* group);   // full only
-bool LoadGroup(const char* path, EffectSpriteGroup* group);       // full only
+bool LoadGroup(const char* path, ProjectileSpriteGroup* group); // full only
+bool LoadGroup(const char* path, EffectSpriteGroup* group);     // full only
 
 // Loads a single sprite file. On success *sprite and *anim receive new objects
 // owned by the caller; otherwise they are left as they were.

@@ -40,7 +40,10 @@ int ReadAnimInto(SpriteFile& file, Anim* anim, ReadDepth depth)
 
 } // namespace
 
-int SpriteFile::ReadSpriteRecord(Sprite** entry) { return ReadRecordInto(*this, entry, ReadDepth::Full); }
+int SpriteFile::ReadSpriteRecord(Sprite** entry)
+{
+    return ReadRecordInto(*this, entry, ReadDepth::Full);
+}
 
 int SpriteFile::ReadSpriteRecordFirstFrame(Sprite** entry)
 {
@@ -59,7 +62,10 @@ int SpriteFile::ReadFacedSpriteWshadowRecord(FacedSpriteWshadow** entry)
     return SPRITEFILE_OK;
 }
 
-int SpriteFile::ReadSprite(Sprite* sprite) { return ReadBodyInto(*this, sprite, RecordLayout::Plain, ReadDepth::Full); }
+int SpriteFile::ReadSprite(Sprite* sprite)
+{
+    return ReadBodyInto(*this, sprite, RecordLayout::Plain, ReadDepth::Full);
+}
 
 int SpriteFile::ReadFacedSprite(FacedSprite* sprite)
 {
@@ -87,8 +93,17 @@ int SpriteFile::SkipSpriteRecord()
     return ReadStagedRecord(*this, kPlainOrFacedTags, nullptr, ReadDepth::Skip, ignored);
 }
 
-int SpriteFile::ReadAnim(Anim* anim) { return ReadAnimInto(*this, anim, ReadDepth::Full); }
+int SpriteFile::ReadAnim(Anim* anim)
+{
+    return ReadAnimInto(*this, anim, ReadDepth::Full);
+}
 
-int SpriteFile::ReadAnimFirstFrame(Anim* anim) { return ReadAnimInto(*this, anim, ReadDepth::FirstFrame); }
+int SpriteFile::ReadAnimFirstFrame(Anim* anim)
+{
+    return ReadAnimInto(*this, anim, ReadDepth::FirstFrame);
+}
 
-int SpriteFile::SkipAnim() { return SkipAnimRecord(*this); }
+int SpriteFile::SkipAnim()
+{
+    return SkipAnimRecord(*this);
+}

@@ -8,24 +8,57 @@
 // The sprite's and groups' own Save and Load calls, defined here so that the
 // sprites and groups need not know the file layer.
 
-bool Sprite::Save(const char* path) { return SaveSingleSprite(path, this); }
+bool Sprite::Save(const char* path)
+{
+    return SaveSingleSprite(path, this);
+}
 
-bool EffectSpriteGroup::Save(const char* path) { return SaveGroup(path, this); }
+bool EffectSpriteGroup::Save(const char* path)
+{
+    return SaveGroup(path, this);
+}
 
-bool EffectSpriteGroup::LoadFull(const char* path) { return LoadGroup(path, this); }
+bool EffectSpriteGroup::LoadFull(const char* path)
+{
+    return LoadGroup(path, this);
+}
 
-bool GoodSpriteGroup::Save(const char* path) { return SaveGroup(path, this); }
+bool GoodSpriteGroup::Save(const char* path)
+{
+    return SaveGroup(path, this);
+}
 
-bool GoodSpriteGroup::LoadBasic(const char* path) { return LoadGroup(path, this, LoadDepth::Basic); }
+bool GoodSpriteGroup::LoadBasic(const char* path)
+{
+    return LoadGroup(path, this, LoadDepth::Basic);
+}
 
-bool GoodSpriteGroup::LoadFull(const char* path) { return LoadGroup(path, this, LoadDepth::Full); }
+bool GoodSpriteGroup::LoadFull(const char* path)
+{
+    return LoadGroup(path, this, LoadDepth::Full);
+}
 
-bool ProjectileSpriteGroup::Save(const char* path) { return SaveGroup(path, this); }
+bool ProjectileSpriteGroup::Save(const char* path)
+{
+    return SaveGroup(path, this);
+}
 
-bool ProjectileSpriteGroup::LoadFull(const char* path) { return LoadGroup(path, this); }
+bool ProjectileSpriteGroup::LoadFull(const char* path)
+{
+    return LoadGroup(path, this);
+}
 
-bool UnitSpriteGroup::Save(const char* path) { return SaveGroup(path, this); }
+bool UnitSpriteGroup::Save(const char* path)
+{
+    return SaveGroup(path, this);
+}
 
-bool UnitSpriteGroup::LoadBasic(const char* path) { return LoadGroup(path, this, LoadDepth::Basic); }
+bool UnitSpriteGroup::LoadBasic(const char* path)
+{
+    return LoadGroup(path, this, LoadDepth::Basic);
+}
 
-bool UnitSpriteGroup::LoadFull(const char* path) { return LoadGroup(path, this, LoadDepth::Full); }
+bool UnitSpriteGroup::LoadFull(const char* path)
+{
+    return LoadGroup(path, this, LoadDepth::Full);
+}

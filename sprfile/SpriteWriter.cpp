@@ -57,8 +57,14 @@ int SpriteFile::WriteGoodGroup(GoodSpriteGroup* group)
         return SPRITEFILE_UNSUPPORTED_SPRITE;
     }
     return WriteBodyWithOffsetTable(
-        *this, GoodSpriteGroup::kActionCount, [&](int action) { return group->sprites[action] != nullptr; },
-        [&](int action) { WriteSpriteAndAnim(group->sprites[action], group->anims[action]); }, [] {});
+        *this, GoodSpriteGroup::kActionCount,
+        [&](int action) {
+            return group->sprites[action] != nullptr;
+        },
+        [&](int action) {
+            WriteSpriteAndAnim(group->sprites[action], group->anims[action]);
+        },
+        [] {});
 }
 
 int SpriteFile::WriteEffectGroup(EffectSpriteGroup* group)

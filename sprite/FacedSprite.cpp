@@ -22,8 +22,7 @@ int32_t FacingFromDelta(int32_t dx, int32_t dy)
     return dy < 0 ? 1 : (dy == 0 ? 2 : 3);
 }
 
-FacedSprite::FacedSprite()
-    : facingFrames{}, facingHalfFrames{}, hotPoints{}
+FacedSprite::FacedSprite() : facingFrames{}, facingHalfFrames{}, hotPoints{}
 {
     spriteType = 1;
 }

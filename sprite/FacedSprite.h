@@ -31,10 +31,7 @@ public:
 
     // No range checks: facing < kStoredFacings, index < numFrames, arrays made.
     EncodedFrame* GetFacingFrame(uint16_t facing, uint16_t index) const { return facingFrames[facing][index]; }
-    EncodedFrame* GetFacingHalfFrame(uint16_t facing, uint16_t index) const
-    {
-        return facingHalfFrames[facing][index];
-    }
+    EncodedFrame* GetFacingHalfFrame(uint16_t facing, uint16_t index) const { return facingHalfFrames[facing][index]; }
     void SetFacingFrame(uint16_t facing, uint16_t index, EncodedFrame* frame) { facingFrames[facing][index] = frame; }
     void SetFacingHalfFrame(uint16_t facing, uint16_t index, EncodedFrame* frame)
     {

@@ -53,8 +53,7 @@ int FacedSpriteWshadow::ImportWithoutShadows(uint16_t count, const FrameNameList
     return ImportFrames(count, imageNames, nullptr);
 }
 
-int FacedSpriteWshadow::ImportFrames(uint16_t count, const FrameNameList* imageNames,
-                                     const FrameNameList* shadowNames)
+int FacedSpriteWshadow::ImportFrames(uint16_t count, const FrameNameList* imageNames, const FrameNameList* shadowNames)
 {
     if (!CheckFrameCount("FacedSpriteWshadow", count))
         return 0;

@@ -29,10 +29,7 @@ public:
 
     // No range checks: facing < kStoredFacings, index < numFrames, arrays made.
     EncodedFrame* GetFacingFrame(uint16_t facing, uint16_t index) const { return facingFrames[facing][index]; }
-    EncodedFrame* GetFacingHalfFrame(uint16_t facing, uint16_t index) const
-    {
-        return facingHalfFrames[facing][index];
-    }
+    EncodedFrame* GetFacingHalfFrame(uint16_t facing, uint16_t index) const { return facingHalfFrames[facing][index]; }
     EncodedFrame* GetFacingShadow(uint16_t facing, uint16_t index) const { return facingShadows[facing][index]; }
     EncodedFrame* GetFacingHalfShadow(uint16_t facing, uint16_t index) const
     {
@@ -43,10 +40,7 @@ public:
     {
         facingHalfFrames[facing][index] = frame;
     }
-    void SetFacingShadow(uint16_t facing, uint16_t index, EncodedFrame* frame)
-    {
-        facingShadows[facing][index] = frame;
-    }
+    void SetFacingShadow(uint16_t facing, uint16_t index, EncodedFrame* frame) { facingShadows[facing][index] = frame; }
     void SetFacingHalfShadow(uint16_t facing, uint16_t index, EncodedFrame* frame)
     {
         facingHalfShadows[facing][index] = frame;
@@ -64,10 +58,9 @@ public:
               uint16_t flags) override;
     void DirectionalDraw(int32_t x, int32_t y, int32_t facing, double scale, uint16_t level, uint16_t color,
                          uint16_t flags) override;
-    void DrawShadow(int32_t x, int32_t y, int32_t facing, double scale, uint16_t level, uint16_t color,
-                    uint16_t flags);
-    void DirectionalDrawShadow(int32_t x, int32_t y, int32_t facing, double scale, uint16_t level,
-                               uint16_t color, uint16_t flags);
+    void DrawShadow(int32_t x, int32_t y, int32_t facing, double scale, uint16_t level, uint16_t color, uint16_t flags);
+    void DirectionalDrawShadow(int32_t x, int32_t y, int32_t facing, double scale, uint16_t level, uint16_t color,
+                               uint16_t flags);
     void DrawFlashEffect(int32_t x, int32_t y, int32_t facing, double scale, uint16_t level, uint16_t color,
                          uint16_t flags);
 

@@ -34,8 +34,8 @@ FrameLoadResult LoadFrameImages(const char* label, const char* imageName, const 
     const uint16_t height = image.height;
     if (size.known && (width != size.width || height != size.height)) {
         EmitMessage(MessageStream::Out, "\n");
-        LogError(label, ": frame image %s is %u x %u pixels, the sprite's other frames %u x %u.", imageName,
-                 width, height, size.width, size.height);
+        LogError(label, ": frame image %s is %u x %u pixels, the sprite's other frames %u x %u.", imageName, width,
+                 height, size.width, size.height);
         std::free(image.pixels);
         return FrameLoadResult::Refused;
     }

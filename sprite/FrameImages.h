@@ -20,9 +20,9 @@ struct FrameSize {
 struct LoadedFrame {
     uint32_t* image = nullptr;
     uint32_t* shadow = nullptr;
-    uint32_t* halfImage = nullptr;   // NAME.half.tif beside the image (HalfFrameFiles.h)
-    uint32_t* halfShadow = nullptr;  // the same beside the shadow, read only when the shadow loaded
-    std::string reason; // why the image file cannot be read, when Unreadable
+    uint32_t* halfImage = nullptr;  // NAME.half.tif beside the image (HalfFrameFiles.h)
+    uint32_t* halfShadow = nullptr; // the same beside the shadow, read only when the shadow loaded
+    std::string reason;             // why the image file cannot be read, when Unreadable
 
     LoadedFrame() = default;
     LoadedFrame(const LoadedFrame&) = delete;

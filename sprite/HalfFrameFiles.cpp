@@ -53,8 +53,8 @@ HalfFrameFile ReadHalfFrameFile(const char* frameName, uint16_t width, uint16_t 
         std::free(load.pixels);
         half.result = HalfFrameLoadResult::Refused;
         half.problem = "is " + std::to_string(load.width) + " x " + std::to_string(load.height) +
-                       " pixels, half of its " + std::to_string(width) + " x " + std::to_string(height) +
-                       " frame is " + std::to_string(width / 2) + " x " + std::to_string(height / 2);
+                       " pixels, half of its " + std::to_string(width) + " x " + std::to_string(height) + " frame is " +
+                       std::to_string(width / 2) + " x " + std::to_string(height / 2);
         return half;
     }
     half.result = HalfFrameLoadResult::Loaded;

@@ -15,9 +15,9 @@
 std::string HalfFrameFileName(const char* frameName);
 
 enum class HalfFrameLoadResult {
-    Loaded,   // out holds the half-size image (malloc block)
-    Absent,   // no half-size file: the reduction is used
-    Refused,  // reported under label: a half-size file of the wrong size, or one that cannot be read
+    Loaded,  // out holds the half-size image (malloc block)
+    Absent,  // no half-size file: the reduction is used
+    Refused, // reported under label: a half-size file of the wrong size, or one that cannot be read
 };
 
 // The half-size file beside frameName for a frame of width x height, read

@@ -77,11 +77,11 @@ public:
     // Draw the current frame with its hot point at (x, y); facings 5 to 7 mirror.
     virtual void Draw(int32_t x, int32_t y, int32_t facing, double scale, uint16_t level, uint16_t color,
                       uint16_t flags);
-    virtual void DirectionalDraw(int32_t x, int32_t y, int32_t facing, double scale, uint16_t level,
-                                 uint16_t color, uint16_t flags);
+    virtual void DirectionalDraw(int32_t x, int32_t y, int32_t facing, double scale, uint16_t level, uint16_t color,
+                                 uint16_t flags);
     // 1 when (px, py) falls on a drawn pixel of the current frame drawn at (x, y), else 0.
-    virtual int HitTest(int32_t px, int32_t py, int32_t x, int32_t y, int32_t facing, double scale,
-                        uint16_t level, uint16_t color, uint16_t flags);
+    virtual int HitTest(int32_t px, int32_t py, int32_t x, int32_t y, int32_t facing, double scale, uint16_t level,
+                        uint16_t color, uint16_t flags);
 
     uint32_t spriteType;
     uint16_t width;

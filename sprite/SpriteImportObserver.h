@@ -7,13 +7,13 @@
 // observer is installed on the calling thread, each sprite's Import hands it
 // the parsed block and the frame names and returns what it returns.
 struct ObservedSpriteImport {
-    Sprite* sprite;                     // the parsed block: counts, size, hot point(s)
-    int facings;                        // 1 for a plain sprite, kStoredFacings for a faced one
-    const POINT* hotPoints;             // one per facing
-    const FrameNameList* imageNames;    // one list per facing
-    const FrameNameList* shadowNames;   // one list per facing; null when the sprite takes no shadows
-    bool whiteTransparent;              // encoded with white as the transparent colour
-    bool missingImageStops;             // a missing image stops the conversion
+    Sprite* sprite;                   // the parsed block: counts, size, hot point(s)
+    int facings;                      // 1 for a plain sprite, kStoredFacings for a faced one
+    const POINT* hotPoints;           // one per facing
+    const FrameNameList* imageNames;  // one list per facing
+    const FrameNameList* shadowNames; // one list per facing; null when the sprite takes no shadows
+    bool whiteTransparent;            // encoded with white as the transparent colour
+    bool missingImageStops;           // a missing image stops the conversion
 };
 
 class SpriteImportObserver {

@@ -12,7 +12,10 @@
 
 namespace {
 
-std::string SystemReason() { return std::strerror(errno); }
+std::string SystemReason()
+{
+    return std::strerror(errno);
+}
 
 // mkstemp makes the file readable by its owner only; an output should get the
 // permissions a plain fopen would give it.

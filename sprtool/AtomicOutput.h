@@ -28,7 +28,7 @@ public:
 
 private:
     std::string path_;
-    std::string temporaryName_;   // in the folder of path_
+    std::string temporaryName_; // in the folder of path_
     std::string temporaryPath_;
     FILE* stream_ = nullptr;
     bool committed_ = false;

@@ -50,8 +50,8 @@ std::string ParsedArgs::Value(const std::string& option, const std::string& fall
 
 void RequireOutputSuffix(const std::string& path, const std::string& suffix)
 {
-    const bool matches = path.size() > suffix.size() &&
-                         strcasecmp(path.c_str() + path.size() - suffix.size(), suffix.c_str()) == 0;
+    const bool matches =
+        path.size() > suffix.size() && strcasecmp(path.c_str() + path.size() - suffix.size(), suffix.c_str()) == 0;
     if (!matches)
         throw UsageError("the output name must end in " + suffix + ", not \"" + path + "\"");
 }

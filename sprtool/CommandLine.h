@@ -14,10 +14,10 @@
 constexpr std::size_t kOneOrMorePositionals = static_cast<std::size_t>(-1);
 
 struct CommandSyntax {
-    const char* usage;                      // full usage text, printed for --help and usage errors
-    std::size_t positionalCount;            // exactly this many file arguments, or kOneOrMorePositionals
-    std::vector<std::string> flags;         // options without a value, e.g. "--json"
-    std::vector<std::string> valueOptions;  // options followed by a value, e.g. "--ground"
+    const char* usage;                     // full usage text, printed for --help and usage errors
+    std::size_t positionalCount;           // exactly this many file arguments, or kOneOrMorePositionals
+    std::vector<std::string> flags;        // options without a value, e.g. "--json"
+    std::vector<std::string> valueOptions; // options followed by a value, e.g. "--ground"
 };
 
 struct ParsedArgs {

@@ -8,7 +8,7 @@ namespace {
 struct ScriptKind {
     char letter;
     const char* name;
-    int digits;  // the width framesmith pads the id to
+    int digits; // the width framesmith pads the id to
 };
 
 const ScriptKind kKinds[] = {
@@ -19,7 +19,9 @@ constexpr int kMaxSpriteId = 99;
 
 bool AllDigits(const std::string& text)
 {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return c >= '0' && c <= '9';
+    });
 }
 
 } // namespace
@@ -85,7 +87,8 @@ std::vector<SpriteScript> FindSpriteScripts(const std::filesystem::path& dir)
         if (ParseSpriteScriptName(entry.path().filename().string(), &script) && entry.is_regular_file(ignored))
             scripts.push_back(script);
     }
-    std::sort(scripts.begin(), scripts.end(),
-              [](const SpriteScript& a, const SpriteScript& b) { return a.scriptName < b.scriptName; });
+    std::sort(scripts.begin(), scripts.end(), [](const SpriteScript& a, const SpriteScript& b) {
+        return a.scriptName < b.scriptName;
+    });
     return scripts;
 }

@@ -8,7 +8,7 @@
 
 struct SprtoolCommand {
     const char* name;
-    const char* summary;  // one line for `sprtool --help`
+    const char* summary; // one line for `sprtool --help`
     // args excludes the program and command names. Returns the exit status.
     int (*run)(const std::vector<std::string>& args);
 };

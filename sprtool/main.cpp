@@ -12,8 +12,9 @@ std::string programPath;
 
 void PrintUsage(std::FILE* stream)
 {
-    std::fprintf(stream, "usage: sprtool COMMAND [ARGS...]\n"
-                         "       sprtool COMMAND --help\n\ncommands:\n");
+    std::fprintf(stream,
+                 "usage: sprtool COMMAND [ARGS...]\n"
+                 "       sprtool COMMAND --help\n\ncommands:\n");
     for (const SprtoolCommand& command : SprtoolCommands())
         std::fprintf(stream, "  %-8s %s\n", command.name, command.summary);
 }

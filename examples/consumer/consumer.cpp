@@ -21,7 +21,7 @@ bool WritePpm(const char* path, const std::vector<uint16_t>& pixels, int width, 
     if (out == nullptr)
         return false;
     std::fprintf(out, "P6\n%d %d\n255\n", width, height);
-    for (uint16_t c : pixels) {  // 5:6:5, each part widened to 8 bits
+    for (uint16_t c : pixels) { // 5:6:5, each part widened to 8 bits
         const unsigned char rgb[3] = {static_cast<unsigned char>((c >> 11) << 3 | c >> 13),
                                       static_cast<unsigned char>((c >> 5 & 63) << 2 | (c >> 9 & 3)),
                                       static_cast<unsigned char>((c & 31) << 3 | (c >> 2 & 7))};
@@ -71,8 +71,7 @@ int main(int argc, char** argv)
         sprite->SetCurrentFrame(0);
         const int directions = sprite->GetSpriteType() == 0 ? 1 : 8;
         for (int direction = 0; direction < directions; ++direction)
-            sprite->Draw(direction * cell + cell / 2, static_cast<int>(row) * cell + cell / 2, direction, 1.0, 0, 0,
-                         0);
+            sprite->Draw(direction * cell + cell / 2, static_cast<int>(row) * cell + cell / 2, direction, 1.0, 0, 0, 0);
     }
     currentSurface = nullptr;
     return WritePpm(argv[2], pixels, width, height) ? 0 : 1;

@@ -75,29 +75,62 @@ constexpr Rgba kWhite{255, 255, 255, 255};
 constexpr Rgba kBlack{0, 0, 0, 255};
 constexpr Rgba kMagenta{255, 0, 255, 255};
 
-uint8_t Byte(double v) { return static_cast<uint8_t>(std::clamp(v, 0.0, 255.0) + 0.5); }
+uint8_t Byte(double v)
+{
+    return static_cast<uint8_t>(std::clamp(v, 0.0, 255.0) + 0.5);
+}
 
 // A colour with premultiplied-free components 0..1 and a coverage.
 struct Colour {
     double r = 0, g = 0, b = 0;
 };
 
-Colour Mix(Colour a, Colour b, double t) { return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t}; }
-Colour Scale(Colour c, double s) { return {c.r * s, c.g * s, c.b * s}; }
-Colour Rgb(int r, int g, int b) { return {r / 255.0, g / 255.0, b / 255.0}; }
+Colour Mix(Colour a, Colour b, double t)
+{
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
+}
+Colour Scale(Colour c, double s)
+{
+    return {c.r * s, c.g * s, c.b * s};
+}
+Colour Rgb(int r, int g, int b)
+{
+    return {r / 255.0, g / 255.0, b / 255.0};
+}
 
 // ---------------------------------------------------------------- vectors
 
 struct Vec3 {
     double x = 0, y = 0, z = 0;
 };
-Vec3 operator+(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vec3 operator-(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec3 operator*(Vec3 a, double s) { return {a.x * s, a.y * s, a.z * s}; }
-double Dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-double Length(Vec3 a) { return std::sqrt(Dot(a, a)); }
-Vec3 Normalize(Vec3 a) { return a * (1.0 / Length(a)); }
-Vec3 Cross(Vec3 a, Vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+Vec3 operator+(Vec3 a, Vec3 b)
+{
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+Vec3 operator-(Vec3 a, Vec3 b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+Vec3 operator*(Vec3 a, double s)
+{
+    return {a.x * s, a.y * s, a.z * s};
+}
+double Dot(Vec3 a, Vec3 b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+double Length(Vec3 a)
+{
+    return std::sqrt(Dot(a, a));
+}
+Vec3 Normalize(Vec3 a)
+{
+    return a * (1.0 / Length(a));
+}
+Vec3 Cross(Vec3 a, Vec3 b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
 // Turns about the vertical axis by `angle`, clockwise seen from above (x east, z north).
 Vec3 TurnY(Vec3 p, double angle)
 {
@@ -114,12 +147,12 @@ enum class Kind { Sphere, RoundCone, Box, Disc, Convex };
 struct Shape {
     Kind kind;
     int material;
-    Vec3 a, b;            // centre / end points / box centre / disc centre
-    double r1 = 0, r2 = 0; // radii; disc: radius and half thickness
-    Vec3 axes[3];         // box axes (unit), disc axis in axes[0]
-    Vec3 half;            // box half extents
+    Vec3 a, b;                                 // centre / end points / box centre / disc centre
+    double r1 = 0, r2 = 0;                     // radii; disc: radius and half thickness
+    Vec3 axes[3];                              // box axes (unit), disc axis in axes[0]
+    Vec3 half;                                 // box half extents
     std::vector<std::pair<Vec3, Vec3>> planes; // convex: (normal, point)
-    Vec3 clipNormal;      // optional half-space clip: keeps points with (p - clipPoint).n <= 0
+    Vec3 clipNormal;                           // optional half-space clip: keeps points with (p - clipPoint).n <= 0
     Vec3 clipPoint;
     bool clipped = false;
 };
@@ -176,8 +209,14 @@ Shape NewShape(Kind kind, int material, Vec3 a = {}, Vec3 b = {}, double r1 = 0,
     s.r2 = r2;
     return s;
 }
-Shape Sphere(int material, Vec3 c, double r) { return NewShape(Kind::Sphere, material, c, {}, r); }
-Shape Limb(int material, Vec3 a, Vec3 b, double r1, double r2) { return NewShape(Kind::RoundCone, material, a, b, r1, r2); }
+Shape Sphere(int material, Vec3 c, double r)
+{
+    return NewShape(Kind::Sphere, material, c, {}, r);
+}
+Shape Limb(int material, Vec3 a, Vec3 b, double r1, double r2)
+{
+    return NewShape(Kind::RoundCone, material, a, b, r1, r2);
+}
 Shape Box(int material, Vec3 centre, Vec3 half, double turn = 0)
 {
     Shape s = NewShape(Kind::Box, material, centre);
@@ -349,7 +388,8 @@ Image RenderModel(const Model& model, const Camera& camera, int width, int heigh
             Colour c = Scale(Mix(outline, colour[y * width + x], a / total), 255.0);
             double cap = maxChannel;
             uint8_t opacity = total > 0.97 ? 255 : Byte(total * 255);
-            image.Set(x, y, Rgba{Byte(std::min(c.r, cap)), Byte(std::min(c.g, cap)), Byte(std::min(c.b, cap)), opacity});
+            image.Set(x, y,
+                      Rgba{Byte(std::min(c.r, cap)), Byte(std::min(c.g, cap)), Byte(std::min(c.b, cap)), opacity});
         }
     }
     return image;
@@ -389,9 +429,9 @@ enum Material { kSkin = 1, kTunic, kBelt, kBoot, kMetal, kHair, kWood, kShield, 
 struct Pose {
     double footForward[2] = {0, 0}; // left, right: forward offset of each foot
     double footLift[2] = {0, 0};
-    double lift = 0;     // the whole body (a jump)
-    double lean = 0;     // the upper body shifts forward by this much
-    double crouch = 0;   // hips lower by this much
+    double lift = 0;   // the whole body (a jump)
+    double lean = 0;   // the upper body shifts forward by this much
+    double crouch = 0; // hips lower by this much
     Vec3 rightHand{3.9, 12.5, 1.6};
     Vec3 leftHand{-3.9, 13.5, 1.8};
     Vec3 toolDirection{0, 1, 0.25}; // from the hand toward the business end
@@ -432,7 +472,8 @@ Model Spearman(const Pose& pose)
     for (double x : {-1.05, 1.05})
         s.push_back(Sphere(kEye, head + Vec3{x, 0.1, 2.55}, 0.5));
     // Arms: shoulder, elbow pushed out and down, hand.
-    const Vec3 hands[2] = {pose.leftHand + Vec3{0, lift - pose.crouch, 0}, pose.rightHand + Vec3{0, lift - pose.crouch, 0}};
+    const Vec3 hands[2] = {pose.leftHand + Vec3{0, lift - pose.crouch, 0},
+                           pose.rightHand + Vec3{0, lift - pose.crouch, 0}};
     for (int side = 0; side < 2; ++side) {
         double x = side == 0 ? -1 : 1;
         Vec3 shoulder = chest + Vec3{x * 4.0, 0.9, 0};
@@ -466,15 +507,24 @@ Model Spearman(const Pose& pose)
     m.shiny = {kMetal};
     m.paint = [](int material, Vec3 p, Vec3) {
         switch (material) {
-        case kSkin: return Rgb(226, 170, 128);
-        case kTunic: return Rgb(54, 92, 176);
-        case kLeg: return Rgb(92, 72, 58);
-        case kBelt: return Rgb(110, 70, 38);
-        case kBoot: return Rgb(74, 48, 32);
-        case kMetal: return Rgb(176, 182, 196);
-        case kHair: return Rgb(86, 52, 30);
-        case kWood: return Rgb(140, 96, 52);
-        case kEye: return Rgb(30, 24, 30);
+        case kSkin:
+            return Rgb(226, 170, 128);
+        case kTunic:
+            return Rgb(54, 92, 176);
+        case kLeg:
+            return Rgb(92, 72, 58);
+        case kBelt:
+            return Rgb(110, 70, 38);
+        case kBoot:
+            return Rgb(74, 48, 32);
+        case kMetal:
+            return Rgb(176, 182, 196);
+        case kHair:
+            return Rgb(86, 52, 30);
+        case kWood:
+            return Rgb(140, 96, 52);
+        case kEye:
+            return Rgb(30, 24, 30);
         case kShield: {
             // A red field with a light band across it.
             return std::fabs(p.y - p.x * 0.3 - 13.0) < 0.9 ? Rgb(232, 206, 120) : Rgb(178, 42, 40);
@@ -650,9 +700,12 @@ Model Town()
             bool seam = std::fmod(p.y + 100, 1.4) < 0.35;
             return seam ? Rgb(128, 44, 30) : Rgb(188, 74, 46);
         }
-        case kTowerRoof: return std::fmod(p.y + 100, 1.5) < 0.35 ? Rgb(36, 56, 96) : Rgb(62, 90, 150);
-        case kPole: return Rgb(90, 70, 50);
-        case kFlag: return Rgb(236, 196, 48);
+        case kTowerRoof:
+            return std::fmod(p.y + 100, 1.5) < 0.35 ? Rgb(36, 56, 96) : Rgb(62, 90, 150);
+        case kPole:
+            return Rgb(90, 70, 50);
+        case kFlag:
+            return Rgb(236, 196, 48);
         }
         return Rgb(255, 0, 0);
     };
@@ -703,9 +756,12 @@ Model Arrow(double spin)
     m.shiny = {2};
     m.paint = [](int material, Vec3, Vec3) {
         switch (material) {
-        case 1: return Rgb(150, 102, 54);
-        case 2: return Rgb(170, 176, 190);
-        default: return Rgb(206, 48, 40);
+        case 1:
+            return Rgb(150, 102, 54);
+        case 2:
+            return Rgb(170, 176, 190);
+        default:
+            return Rgb(206, 48, 40);
         }
     };
     return m;
@@ -752,7 +808,8 @@ double Noise(double x, double y, int seed)
     double fx = x - ix, fy = y - iy;
     fx = fx * fx * (3 - 2 * fx);
     fy = fy * fy * (3 - 2 * fy);
-    double a = Hash(ix, iy, seed), b = Hash(ix + 1, iy, seed), c = Hash(ix, iy + 1, seed), d = Hash(ix + 1, iy + 1, seed);
+    double a = Hash(ix, iy, seed), b = Hash(ix + 1, iy, seed), c = Hash(ix, iy + 1, seed),
+           d = Hash(ix + 1, iy + 1, seed);
     return a + (b - a) * fx + (c - a) * fy + (a - b - c + d) * fx * fy;
 }
 
@@ -763,7 +820,8 @@ double Fbm(double x, double y, int seed)
 
 Colour FireRamp(double heat)
 {
-    const Colour stops[] = {Rgb(60, 52, 52), Rgb(150, 40, 24), Rgb(236, 110, 24), Rgb(255, 200, 60), Rgb(255, 248, 210)};
+    const Colour stops[] = {Rgb(60, 52, 52), Rgb(150, 40, 24), Rgb(236, 110, 24), Rgb(255, 200, 60),
+                            Rgb(255, 248, 210)};
     heat = std::clamp(heat, 0.0, 1.0) * 4;
     int i = std::min(static_cast<int>(heat), 3);
     return Mix(stops[i], stops[i + 1], heat - i);
@@ -792,7 +850,8 @@ Image Burst(int frame, int size)
                     double px = x + (sx + 0.5) / n - cx, py = y + (sy + 0.5) / n - cy;
                     r = std::hypot(px, py);
                     double angle = std::atan2(py, px);
-                    double ragged = radius[frame] * (0.72 + 0.45 * Fbm(std::cos(angle) * 2.2 + 5, std::sin(angle) * 2.2 + 5, 7 + frame));
+                    double ragged = radius[frame] * (0.72 + 0.45 * Fbm(std::cos(angle) * 2.2 + 5,
+                                                                       std::sin(angle) * 2.2 + 5, 7 + frame));
                     if (frame == 2) {
                         // Smoke: a broken ring that thins towards the middle.
                         double puff = Fbm(px * 0.22 + 3, py * 0.22 + 3, 19);
@@ -877,7 +936,10 @@ std::string Name(const char* format, int a, int b = 0)
 }
 
 // Stored facing f (0 up, then clockwise) turns the model by f times 45 degrees.
-double FacingTurn(int facing) { return facing * M_PI / 4; }
+double FacingTurn(int facing)
+{
+    return facing * M_PI / 4;
+}
 
 } // namespace
 
@@ -928,8 +990,7 @@ int main(int argc, char** argv)
                     Model man = Spearman(action.pose(i));
                     Camera camera{24, 40, 1.2, FacingTurn(facing)};
                     std::string prefix = std::string("./3/gu03") + action.letter;
-                    ok &= Write(RenderModel(man, camera, 48, 48),
-                                Name((prefix + "a%d.%d.tif").c_str(), facing + 1, i));
+                    ok &= Write(RenderModel(man, camera, 48, 48), Name((prefix + "a%d.%d.tif").c_str(), facing + 1, i));
                     ok &= Write(RenderCastShadow(man, camera, 48, 48, kBlack),
                                 Name((prefix + "s%d.%d.tif").c_str(), facing + 1, i));
                 }

@@ -1,13 +1,13 @@
 // sprtool build: converts every description script of a folder with
 // framesmith, only those whose .spr is out of date, several at a time.
+#include "sprtool/SpriteScriptFolder.h"
+#include "sprtool/SprtoolCommand.h"
 #include "sprtool/build/BuildProgress.h"
 #include "sprtool/build/CheckDiagnostic.h"
 #include "sprtool/build/ConversionOutcome.h"
 #include "sprtool/build/ParallelProcesses.h"
 #include "sprtool/build/ProgramLookup.h"
 #include "sprtool/build/SpriteFreshness.h"
-#include "sprtool/SpriteScriptFolder.h"
-#include "sprtool/SprtoolCommand.h"
 
 #include <sched.h>
 #include <unistd.h>
@@ -53,7 +53,7 @@ const char kUsage[] =
 
 struct BuildOptions {
     fs::path dir = ".";
-    unsigned jobs = 0;  // 0: one per core
+    unsigned jobs = 0; // 0: one per core
     bool force = false;
     bool dryRun = false;
     bool quiet = false;
@@ -129,7 +129,7 @@ unsigned CoreCount()
 struct PlannedConversion {
     SpriteScript script;
     std::string reason;
-    SpriteInputs inputs;  // as examined before converting, for the record
+    SpriteInputs inputs; // as examined before converting, for the record
 };
 
 std::string Describe(const SpriteScript& script)
@@ -160,8 +160,8 @@ std::vector<std::string> CheckFindings(const ProcessResult& result)
             diagnostic.file = entry.at("file").get<std::string>();
             diagnostic.line = entry.at("line").is_null() ? 0 : entry.at("line").get<int>();
             diagnostic.column = entry.at("column").is_null() ? 0 : entry.at("column").get<int>();
-            diagnostic.severity = entry.at("severity") == "error" ? CheckDiagnostic::Severity::Error
-                                                                  : CheckDiagnostic::Severity::Warning;
+            diagnostic.severity =
+                entry.at("severity") == "error" ? CheckDiagnostic::Severity::Error : CheckDiagnostic::Severity::Warning;
             diagnostic.message = entry.at("message").get<std::string>();
             lines.push_back(FormatDiagnostic(diagnostic));
         }
@@ -177,8 +177,8 @@ void PrintSummary(std::size_t converted, std::size_t skipped, const std::vector<
                   const std::vector<std::pair<const PlannedConversion*, std::vector<std::string>>>& findings,
                   double seconds)
 {
-    std::printf("sprtool build: %zu converted, %zu skipped, %zu failed in %.1fs\n", converted, skipped,
-                failures.size(), seconds);
+    std::printf("sprtool build: %zu converted, %zu skipped, %zu failed in %.1fs\n", converted, skipped, failures.size(),
+                seconds);
     for (const FinishedConversion& done : withMessages) {
         std::printf("converted with messages: %s\n", Describe(done.plan->script).c_str());
         PrintMessages(done.outcome.messages);

@@ -1,10 +1,10 @@
 // sprtool check: finds the mistakes of a folder of sprites, or of some of its
 // scripts, without converting anything.
 #include "image/FrameFileLoader.h"
-#include "sprtool/build/CheckDiagnostic.h"
-#include "sprtool/build/SpriteCheck.h"
 #include "sprtool/SpriteScriptFolder.h"
 #include "sprtool/SprtoolCommand.h"
+#include "sprtool/build/CheckDiagnostic.h"
+#include "sprtool/build/SpriteCheck.h"
 
 #include <algorithm>
 #include <cctype>
@@ -124,7 +124,7 @@ CheckDiagnostic FileWarning(const std::string& file, const char* code, const std
 void ReportUnusedFrameFiles(const fs::path& dir, const std::string& folder, const std::string& prefix,
                             const std::set<std::string>& used, std::vector<CheckDiagnostic>& out)
 {
-    std::map<std::string, std::string> passedOver;  // PNG -> the TIFF read instead
+    std::map<std::string, std::string> passedOver; // PNG -> the TIFF read instead
     for (const std::string& path : used) {
         const std::string png = PngFrameFileName(path.c_str());
         if (!png.empty())

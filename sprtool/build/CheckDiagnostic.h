@@ -13,7 +13,7 @@ struct CheckDiagnostic {
     int line = 0;
     int column = 0;
     Severity severity = Severity::Error;
-    std::string code;  // stable short name, e.g. "script-syntax", "frame-missing"
+    std::string code; // stable short name, e.g. "script-syntax", "frame-missing"
     std::string message;
 };
 

@@ -7,12 +7,12 @@
 
 // What a finished program wrote and how it ended.
 struct ProcessResult {
-    std::string out;         // standard output
-    std::string err;         // standard error
-    int exitStatus = -1;     // -1 when a signal ended it or it never started
-    int signal = 0;          // the signal that ended it, or 0
-    std::string startError;  // why it could not be started, or ""
-    double seconds = 0.0;    // wall time from start to end
+    std::string out;        // standard output
+    std::string err;        // standard error
+    int exitStatus = -1;    // -1 when a signal ended it or it never started
+    int signal = 0;         // the signal that ended it, or 0
+    std::string startError; // why it could not be started, or ""
+    double seconds = 0.0;   // wall time from start to end
 };
 
 // A program started without a shell, in its own working folder, with standard
@@ -28,8 +28,7 @@ public:
 
     // `program` is used as given (make it absolute: the child starts in
     // `workDir`). False with result().startError set when it cannot start.
-    bool Start(const std::string& program, const std::vector<std::string>& args,
-               const std::filesystem::path& workDir);
+    bool Start(const std::string& program, const std::vector<std::string>& args, const std::filesystem::path& workDir);
 
     // The pipe ends still open (out first), -1 for a closed one.
     int OutFd() const { return fds_[0]; }

@@ -27,7 +27,7 @@ bool StartsWith(const std::string& text, const char* prefix)
 // framesmith's own action labels are taken as progress.
 std::string WithoutProgress(const std::string& line)
 {
-    static const char* const kLabels[] = {" [Move", " [Attack", " [Idle",   " [City",
+    static const char* const kLabels[] = {" [Move",    " [Attack",  " [Idle",   " [City",
                                           " [Victory", " [Work/A2", " [Effect", " [Flash"};
     std::size_t i = 0;
     for (;;) {
@@ -75,9 +75,9 @@ ConversionOutcome JudgeConversion(const ProcessResult& result)
     // The final line may follow a message on the same line (the effect
     // group's frame-count message ends without a line break).
     const std::size_t successLength = std::strlen(kSuccessLine);
-    const bool reportedSuccess = !outLines.empty() && outLines.back().size() >= successLength &&
-                                 outLines.back().compare(outLines.back().size() - successLength, successLength,
-                                                         kSuccessLine) == 0;
+    const bool reportedSuccess =
+        !outLines.empty() && outLines.back().size() >= successLength &&
+        outLines.back().compare(outLines.back().size() - successLength, successLength, kSuccessLine) == 0;
     if (reportedSuccess)
         outLines.back().resize(outLines.back().size() - successLength);
     outcome.messages = MessagesOfLines(outLines);

@@ -23,7 +23,9 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& path)
 } // namespace
 
 ScriptImportScanner::ScriptImportScanner(const std::filesystem::path& dir, const std::string& scriptPath)
-    : dir_(dir), scriptPath_(scriptPath), mainText_(ReadWholeFile(dir / scriptPath)),
+    : dir_(dir),
+      scriptPath_(scriptPath),
+      mainText_(ReadWholeFile(dir / scriptPath)),
       main_(mainText_ ? std::string_view(*mainText_) : std::string_view())
 {
     if (!mainText_) {

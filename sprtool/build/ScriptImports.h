@@ -12,7 +12,7 @@
 // exactly as framesmith does, so an `import` inside a comment or a string does
 // not count and one written without a space before its path does.
 struct ScriptImports {
-    std::vector<std::string> paths;  // as written in the script, in order
+    std::vector<std::string> paths; // as written in the script, in order
     // The script or an import that could not be read (framesmith fails on it
     // too, and nothing after it is known); "" when all could.
     std::string unreadablePath;

@@ -26,8 +26,8 @@
 #include "sprite/FacedSpriteWshadow.h"
 #include "sprite/HalfFrameFiles.h"
 #include "sprite/SpriteImportObserver.h"
-#include "sprtool/build/ConversionOutcome.h"
 #include "sprtool/LibraryMessages.h"
+#include "sprtool/build/ConversionOutcome.h"
 
 namespace fs = std::filesystem;
 using Severity = CheckDiagnostic::Severity;
@@ -54,8 +54,8 @@ struct ObservedSprite {
     int scriptWidth = 0;
     int scriptHeight = 0;
     std::vector<POINT> hotPoints;
-    std::vector<std::vector<std::string>> images;   // [facing][frame]
-    std::vector<std::vector<std::string>> shadows;  // empty when the sprite takes no shadows
+    std::vector<std::vector<std::string>> images;  // [facing][frame]
+    std::vector<std::vector<std::string>> shadows; // empty when the sprite takes no shadows
     bool whiteTransparent = false;
     bool missingImageStops = false;
 };
@@ -196,7 +196,7 @@ bool PngHasAlpha(const std::string& path)
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     if (png_image_begin_read_from_file(&image, path.c_str()) == 0)
-        return true;  // the loader read it; nothing more to tell
+        return true; // the loader read it; nothing more to tell
     const bool alpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
     png_image_free(&image);
     return alpha;
@@ -236,7 +236,7 @@ bool HasAlphaChannel(const std::string& path)
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), IgnoreTiffMessage, nullptr);
     TIFF* tiff = TIFFOpenExt(path.c_str(), "r", options.get());
     if (tiff == nullptr)
-        return true;  // the loader read it; nothing more to tell
+        return true; // the loader read it; nothing more to tell
     uint16_t samples = 1, photometric = PHOTOMETRIC_RGB, extraCount = 0;
     uint16_t* extra = nullptr;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
@@ -275,8 +275,7 @@ public:
         std::optional<std::pair<int, int>> size;
         for (std::size_t facing = 0; facing < sprite.images.size(); ++facing) {
             for (std::size_t i = 0; i < sprite.images[facing].size(); ++i) {
-                const std::string& shadow =
-                    sprite.shadows.empty() ? std::string() : sprite.shadows[facing][i];
+                const std::string& shadow = sprite.shadows.empty() ? std::string() : sprite.shadows[facing][i];
                 CheckFrame(sprite, sprite.images[facing][i], shadow, block, size);
             }
         }
@@ -399,8 +398,7 @@ private:
                 halfShadow = CheckHalfFile(shadowName, width, height, files.halfShadow);
             }
         }
-        CheckPixels(sprite, files, pixels.get(), shadowPixels.get(), halfImage.get(), halfShadow.get(), width,
-                    height);
+        CheckPixels(sprite, files, pixels.get(), shadowPixels.get(), halfImage.get(), halfShadow.get(), width, height);
     }
 
     // The files one frame was read from, as the diagnostics name them.
@@ -445,7 +443,7 @@ private:
         std::optional<std::pair<int, int>> keyPixel;
         std::optional<std::pair<int, int>> alphaless;
         uint32_t alphalessPixel = 0;
-        bool edges[4] = {};  // top, bottom, left, right
+        bool edges[4] = {}; // top, bottom, left, right
         std::size_t keyCount = 0;
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
@@ -510,8 +508,8 @@ private:
         Encode(halfImage != nullptr ? files.halfImage : imageName, [&] {
             if (sprite.whiteTransparent)
                 return EncodeWhiteTransparentHalfFrame(pixels, halfImage, width, height, true, buffer);
-            return EncodeMergedHalfFrame(pixels, mergedShadow, halfImage, mergedShadow != nullptr ? halfShadow : nullptr,
-                                         width, height, buffer);
+            return EncodeMergedHalfFrame(pixels, mergedShadow, halfImage,
+                                         mergedShadow != nullptr ? halfShadow : nullptr, width, height, buffer);
         });
     }
 
@@ -578,7 +576,7 @@ std::vector<CheckDiagnostic> CheckSprite(const fs::path& dir, const SpriteScript
     std::string printed;
     std::vector<ScriptSpot> blocks;
     std::vector<ScriptSpot> animFrames;
-    std::vector<std::pair<int, std::vector<uint16_t>>> animsToCheck;  // sprite frames, ANIM frame numbers
+    std::vector<std::pair<int, std::vector<uint16_t>>> animsToCheck; // sprite frames, ANIM frame numbers
     int result = 0;
     {
         LibraryMessageCapture capture;
@@ -629,7 +627,7 @@ std::vector<CheckDiagnostic> CheckSprite(const fs::path& dir, const SpriteScript
                     "its frames folder " + ShownPath(dir, script.framesFolder) + "/ is missing");
     for (std::size_t i = 0; i < observer.sprites.size() && framesFolder; ++i) {
         const ObservedSprite& sprite = observer.sprites[i];
-        LibraryMessageCapture encoderMessages;  // the encoders print their refusals; they are reported here
+        LibraryMessageCapture encoderMessages; // the encoders print their refusals; they are reported here
         checker.CheckSprite(sprite, i < blocks.size() ? &blocks[i] : nullptr);
     }
     for (std::size_t i = 0; i < animsToCheck.size(); ++i) {

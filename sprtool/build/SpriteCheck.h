@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "sprtool/build/CheckDiagnostic.h"
 #include "sprtool/SpriteScriptFolder.h"
+#include "sprtool/build/CheckDiagnostic.h"
 
 // Checks one sprite without converting it: its script is read by the same
 // group import framesmith runs (so what passes here, framesmith accepts),

@@ -145,8 +145,7 @@ std::optional<InputRecord> ReadRecord(const fs::path& dir, const SpriteScript& s
         std::istringstream fields(line);
         std::string kind, size, modified, hash, path;
         if (!std::getline(fields, kind, '\t') || !std::getline(fields, size, '\t') ||
-            !std::getline(fields, modified, '\t') || !std::getline(fields, hash, '\t') ||
-            !std::getline(fields, path))
+            !std::getline(fields, modified, '\t') || !std::getline(fields, hash, '\t') || !std::getline(fields, path))
             return std::nullopt;
         RecordedFile file;
         try {
@@ -261,9 +260,10 @@ SpriteInputs ExamineInputs(const fs::path& dir, const SpriteScript& script)
             paths.push_back(path);
     }
     if (!imports.unreadablePath.empty()) {
-        inputs.problem = (imports.unreadablePath == script.scriptName ? script.scriptName
-                                                                      : "imported script " + Quote(imports.unreadablePath)) +
-                         (fs::exists(dir / imports.unreadablePath) ? " cannot be read" : " is missing");
+        inputs.problem =
+            (imports.unreadablePath == script.scriptName ? script.scriptName
+                                                         : "imported script " + Quote(imports.unreadablePath)) +
+            (fs::exists(dir / imports.unreadablePath) ? " cannot be read" : " is missing");
         return inputs;
     }
 
@@ -289,9 +289,9 @@ SpriteInputs ExamineInputs(const fs::path& dir, const SpriteScript& script)
     paths.insert(paths.end(), frames.begin(), frames.end());
 
     for (std::size_t i = 0; i < paths.size(); ++i) {
-        const RecordedFile::Role role = i == 0                         ? RecordedFile::Role::Script
+        const RecordedFile::Role role = i == 0                             ? RecordedFile::Role::Script
                                         : i < paths.size() - frames.size() ? RecordedFile::Role::Import
-                                                                       : RecordedFile::Role::Frame;
+                                                                           : RecordedFile::Role::Frame;
         std::optional<RecordedFile> file = StatFile(dir, paths[i], role);
         if (!file) {
             RecordedFile missing;
@@ -374,8 +374,7 @@ Freshness JudgeFreshness(const fs::path& dir, const SpriteScript& script, const 
     return verdict;
 }
 
-bool WriteInputRecord(const fs::path& dir, const SpriteScript& script, const SpriteInputs& inputs,
-                      std::string* error)
+bool WriteInputRecord(const fs::path& dir, const SpriteScript& script, const SpriteInputs& inputs, std::string* error)
 {
     const std::optional<RecordedFile> output = StatFile(dir, script.outputName);
     if (!output) {

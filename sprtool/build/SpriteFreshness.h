@@ -23,14 +23,14 @@ struct RecordedFile {
     enum class Role { Script, Import, Frame };
 
     Role role = Role::Frame;
-    std::string path;  // relative to the built folder, as framesmith opens it
+    std::string path; // relative to the built folder, as framesmith opens it
     std::uintmax_t size = 0;
     std::int64_t modifiedNs = 0;
-    std::string hash;  // hex content hash, or "" when size and time tell
+    std::string hash; // hex content hash, or "" when size and time tell
 };
 
 struct SpriteInputs {
-    std::vector<RecordedFile> files;  // the script, its imports, then the frame files by name
+    std::vector<RecordedFile> files; // the script, its imports, then the frame files by name
     // Why the inputs cannot all be examined (a missing import or frames
     // folder), or "". Such a sprite is always converted.
     std::string problem;
@@ -50,7 +50,7 @@ void HashRecentInputs(const std::filesystem::path& dir, std::int64_t clockNs, Sp
 
 struct Freshness {
     std::string reason;         // why to convert, or "" when up to date
-    bool refreshRecord = false;  // up to date, and hashes were read that the record no longer needs
+    bool refreshRecord = false; // up to date, and hashes were read that the record no longer needs
 };
 
 // Compares the sprite's output and inputs with its record; reads the contents

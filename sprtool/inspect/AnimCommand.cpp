@@ -7,13 +7,13 @@
 #include "group/Anim.h"
 #include "render/Surface.h"
 #include "sprite/Sprite.h"
-#include "sprtool/inspect/AnimPlayback.h"
 #include "sprtool/AtomicOutput.h"
 #include "sprtool/CommandLine.h"
 #include "sprtool/LibraryMessages.h"
-#include "sprtool/inspect/SpriteFileActions.h"
-#include "sprtool/inspect/SpriteCanvas.h"
 #include "sprtool/SprtoolCommand.h"
+#include "sprtool/inspect/AnimPlayback.h"
+#include "sprtool/inspect/SpriteCanvas.h"
+#include "sprtool/inspect/SpriteFileActions.h"
 #include "sprtool/inspect/WebpAnimWriter.h"
 
 namespace {
@@ -82,7 +82,8 @@ int Run(const std::vector<std::string>& args)
 
         const CellGeometry cell = CellFor(sprite, half, &anim);
         if (cell.tooLarge)
-            throw CommandFailure(file->Path(), "the " + action.name + " hot points or move deltas lie too far outside the frames to draw");
+            throw CommandFailure(file->Path(), "the " + action.name +
+                                                   " hot points or move deltas lie too far outside the frames to draw");
         const Playback playback = PlayOnePass(anim);
 
         WebpAnimWriter writer(cell.cellWidth, cell.cellHeight, playback.loops ? 0 : 1);

@@ -7,14 +7,17 @@ namespace {
 
 uint32_t simulatedNow = 0;
 
-uint32_t SimulatedClock() { return simulatedNow; }
+uint32_t SimulatedClock()
+{
+    return simulatedNow;
+}
 
 // Installs the simulated clock for one pass and puts the real one back.
 class SimulatedClockScope {
 public:
     SimulatedClockScope()
     {
-        simulatedNow = 1;  // Advance takes a last-step time of 0 for "not started"
+        simulatedNow = 1; // Advance takes a last-step time of 0 for "not started"
         SetAnimClock(SimulatedClock);
     }
     ~SimulatedClockScope() { SetAnimClock(nullptr); }
@@ -58,7 +61,7 @@ Playback PlayOnePass(Anim& anim)
             break;
         }
         if (next < 0 || static_cast<uint32_t>(next) == current)
-            break;  // a record type that does not step
+            break; // a record type that does not step
         current = static_cast<uint32_t>(next);
         playback.frames.push_back({current, stepTime});
     }

@@ -14,7 +14,7 @@ struct PlaybackFrame {
 
 struct Playback {
     std::vector<PlaybackFrame> frames;
-    bool loops = false;  // the pass repeats (a loop record); otherwise it ends on its last frame
+    bool loops = false; // the pass repeats (a loop record); otherwise it ends on its last frame
 };
 
 // One pass of the animation as the game plays it: Anim::Advance is called

@@ -11,12 +11,27 @@ namespace {
 constexpr uint16_t kWhite = 0xFFFF;
 constexpr uint16_t kBlack = 0x0000;
 
-unsigned Red(uint16_t c) { return c >> 11; }
-unsigned Green(uint16_t c) { return c >> 5 & 0x3F; }
-unsigned Blue(uint16_t c) { return c & 0x1F; }
-uint16_t Pack(unsigned r, unsigned g, unsigned b) { return static_cast<uint16_t>(r << 11 | g << 5 | b); }
+unsigned Red(uint16_t c)
+{
+    return c >> 11;
+}
+unsigned Green(uint16_t c)
+{
+    return c >> 5 & 0x3F;
+}
+unsigned Blue(uint16_t c)
+{
+    return c & 0x1F;
+}
+uint16_t Pack(unsigned r, unsigned g, unsigned b)
+{
+    return static_cast<uint16_t>(r << 11 | g << 5 | b);
+}
 
-int MixComponent(int colour, int ground, int level) { return (ground * 32 + (colour - ground) * level) >> 5; }
+int MixComponent(int colour, int ground, int level)
+{
+    return (ground * 32 + (colour - ground) * level) >> 5;
+}
 
 class ProbeCanvas {
 public:
@@ -50,8 +65,14 @@ uint16_t FarGround(uint16_t colour)
     return Pack(Red(colour) >= 16 ? 0 : 31, Green(colour) >= 32 ? 0 : 63, Blue(colour) >= 16 ? 0 : 31);
 }
 
-uint8_t Widen5(unsigned v) { return static_cast<uint8_t>(v << 3 | v >> 2); }
-uint8_t Widen6(unsigned v) { return static_cast<uint8_t>(v << 2 | v >> 4); }
+uint8_t Widen5(unsigned v)
+{
+    return static_cast<uint8_t>(v << 3 | v >> 2);
+}
+uint8_t Widen6(unsigned v)
+{
+    return static_cast<uint8_t>(v << 2 | v >> 4);
+}
 
 } // namespace
 
@@ -149,7 +170,9 @@ void AppendTransparentRgba(const PixelEffect& under, const PixelEffect* over, st
         blue = blue * (1 - a) + Widen5(Blue(effect->colour)) * a;
         alpha = alpha * (1 - a) + a;
     }
-    auto byte = [](double v) { return static_cast<uint8_t>(std::lround(std::fmin(255.0, std::fmax(0.0, v)))); };
+    auto byte = [](double v) {
+        return static_cast<uint8_t>(std::lround(std::fmin(255.0, std::fmax(0.0, v))));
+    };
     rgba.push_back(alpha > 0 ? byte(red / alpha) : 0);
     rgba.push_back(alpha > 0 ? byte(green / alpha) : 0);
     rgba.push_back(alpha > 0 ? byte(blue / alpha) : 0);

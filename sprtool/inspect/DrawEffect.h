@@ -12,8 +12,8 @@
 struct PixelEffect {
     enum Kind : uint8_t { Untouched, Replace, Mix };
     Kind kind = Untouched;
-    uint8_t level = 0;    // Mix: 0 to 31
-    uint16_t colour = 0;  // 5:6:5
+    uint8_t level = 0;   // Mix: 0 to 31
+    uint16_t colour = 0; // 5:6:5
 };
 
 // draw(flags, level) must draw into currentSurface, which is set to a canvas

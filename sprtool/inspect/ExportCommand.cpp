@@ -5,8 +5,8 @@
 #include "sprtool/AtomicOutput.h"
 #include "sprtool/CommandLine.h"
 #include "sprtool/LibraryMessages.h"
-#include "sprtool/inspect/SpriteFileActions.h"
 #include "sprtool/SprtoolCommand.h"
+#include "sprtool/inspect/SpriteFileActions.h"
 
 namespace {
 

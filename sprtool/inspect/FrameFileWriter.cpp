@@ -61,7 +61,10 @@ bool WriteTiff(const std::string& path, uint32_t width, uint32_t height, const s
 }
 
 void IgnorePngWarning(png_structp, png_const_charp) {}
-void StopOnPngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void StopOnPngError(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
 
 // libpng's errors (a write failing on a full disk) jump back to the setjmp
 // here, so no object of this frame may own memory: the row buffer is the
@@ -112,9 +115,10 @@ bool WriteFrameFile(const std::string& path, FrameFileFormat format, uint32_t wi
                     const std::vector<uint32_t>& pixels, std::string& reason)
 {
     errno = 0;
-    const bool written = format == FrameFileFormat::Png ? WritePng(path, width, height, pixels)
-                                                        : WriteTiff(path, width, height, pixels);
+    const bool written =
+        format == FrameFileFormat::Png ? WritePng(path, width, height, pixels) : WriteTiff(path, width, height, pixels);
     if (!written)
-        reason = std::string("cannot write the frame file") + (errno != 0 ? std::string(": ") + std::strerror(errno) : "");
+        reason =
+            std::string("cannot write the frame file") + (errno != 0 ? std::string(": ") + std::strerror(errno) : "");
     return written;
 }

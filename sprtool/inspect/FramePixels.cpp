@@ -9,7 +9,10 @@ constexpr uint32_t kOpaqueMagenta = 0xFFFF00FF;
 constexpr uint32_t kOpaqueWhite = 0xFFFFFFFF;
 constexpr uint32_t kOpaqueBlack = 0xFF000000;
 
-std::string RowText(uint16_t row) { return "row " + std::to_string(row) + ": "; }
+std::string RowText(uint16_t row)
+{
+    return "row " + std::to_string(row) + ": ";
+}
 
 } // namespace
 

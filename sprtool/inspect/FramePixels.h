@@ -13,8 +13,8 @@ enum class PixelKind : uint8_t { Clear, Colour, Shadow };
 
 struct FramePixel {
     PixelKind kind = PixelKind::Clear;
-    uint8_t alpha = 0;    // 255 for an opaque run, the run's alpha for an alpha pixel
-    uint16_t colour = 0;  // the stored 5:6:5 word of a Colour pixel
+    uint8_t alpha = 0;   // 255 for an opaque run, the run's alpha for an alpha pixel
+    uint16_t colour = 0; // the stored 5:6:5 word of a Colour pixel
 };
 
 // The pixels of a width x height frame, top row first. False, with the reason,

@@ -2,9 +2,9 @@
 #include <cstdio>
 
 #include "sprtool/CommandLine.h"
+#include "sprtool/SprtoolCommand.h"
 #include "sprtool/inspect/SpriteFileActions.h"
 #include "sprtool/inspect/SpriteFileReport.h"
-#include "sprtool/SprtoolCommand.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include "sprite/Sprite.h"
 #include "sprtool/AtomicOutput.h"
 #include "sprtool/CommandLine.h"
+#include "sprtool/LibraryMessages.h"
+#include "sprtool/SprtoolCommand.h"
 #include "sprtool/inspect/DrawEffect.h"
 #include "sprtool/inspect/FramePlacement.h"
-#include "sprtool/LibraryMessages.h"
-#include "sprtool/inspect/SpriteFileActions.h"
 #include "sprtool/inspect/PngWriter.h"
 #include "sprtool/inspect/SpriteCanvas.h"
-#include "sprtool/SprtoolCommand.h"
+#include "sprtool/inspect/SpriteFileActions.h"
 
 namespace {
 
@@ -146,7 +146,8 @@ int Run(const std::vector<std::string>& args)
                 continue;
             const CellGeometry cell = CellFor(*action.sprite, half);
             if (cell.tooLarge)
-                throw CommandFailure(file->Path(), "the " + action.name + " hot points lie too far outside the frames to draw");
+                throw CommandFailure(file->Path(),
+                                     "the " + action.name + " hot points lie too far outside the frames to draw");
             const int directions = IsFaced(*action.sprite) ? 8 : 1;
             for (int32_t direction = 0; direction < directions; ++direction) {
                 rows.push_back({&action, direction, cell, static_cast<int32_t>(height)});
@@ -171,15 +172,14 @@ int Run(const std::vector<std::string>& args)
             for (uint16_t frame = 0; frame < sprite.GetNumFrames(); ++frame) {
                 const int32_t cellX = frame * row.cell.cellWidth;
                 if (transparent) {
-                    const auto layers = ProbeActionFrame(sprite, frame, row.cell.hotX, row.cell.hotY, row.direction,
-                                                         half, row.cell.cellWidth, row.cell.cellHeight, kOpaqueLevel,
-                                                         kSheetFlags);
+                    const auto layers =
+                        ProbeActionFrame(sprite, frame, row.cell.hotX, row.cell.hotY, row.direction, half,
+                                         row.cell.cellWidth, row.cell.cellHeight, kOpaqueLevel, kSheetFlags);
                     std::vector<uint8_t> rgba;
                     for (std::size_t i = 0; i < layers[0].size(); ++i)
                         AppendTransparentRgba(layers[0][i], layers.size() > 1 ? &layers[1][i] : nullptr, rgba);
                     for (int32_t y = 0; y < row.cell.cellHeight; ++y)
-                        std::copy_n(&rgba[static_cast<std::size_t>(y) * row.cell.cellWidth * 4],
-                                    row.cell.cellWidth * 4,
+                        std::copy_n(&rgba[static_cast<std::size_t>(y) * row.cell.cellWidth * 4], row.cell.cellWidth * 4,
                                     &image.bytes[((static_cast<std::size_t>(row.y) + y) * width + cellX) * 4]);
                 } else {
                     canvas.Target(cellX, row.y, row.cell.cellWidth, row.cell.cellHeight);
@@ -215,15 +215,14 @@ int Run(const std::vector<std::string>& args)
             throw CommandFailure(output.Path(), "libpng could not write the image");
         output.Commit();
 
-        std::printf("%s: %d x %d pixels, %s frames, ground %s%s\n", output.Path().c_str(), image.width,
-                    image.height, half ? "half-size" : "full-size", transparent ? "none" : ground.Describe().c_str(),
+        std::printf("%s: %d x %d pixels, %s frames, ground %s%s\n", output.Path().c_str(), image.width, image.height,
+                    half ? "half-size" : "full-size", transparent ? "none" : ground.Describe().c_str(),
                     zoom > 1 ? (", zoom " + std::to_string(zoom)).c_str() : "");
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const SheetRow& row = rows[i];
             std::printf("row %zu: y=%d cell=%dx%d hot=%d,%d frames=%d action=%s direction=%s\n", i, row.y * zoom,
                         row.cell.cellWidth * zoom, row.cell.cellHeight * zoom, row.cell.hotX * zoom,
-                        row.cell.hotY * zoom,
-                        row.action->sprite->GetNumFrames(), row.action->name.c_str(),
+                        row.cell.hotY * zoom, row.action->sprite->GetNumFrames(), row.action->name.c_str(),
                         DirectionText(*row.action->sprite, row.direction).c_str());
         }
         ReportLibraryWarnings(file->Path(), drawMessages);

@@ -146,7 +146,7 @@ POINT ScaledDelta(const Anim& anim, uint32_t step, bool half)
 
 const char* DirectionName(int32_t direction)
 {
-    static const char* const names[] = {"up", "up-right", "right", "down-right",
-                                        "down", "down-left", "left", "up-left"};
+    static const char* const names[] = {"up",   "up-right",  "right", "down-right",
+                                        "down", "down-left", "left",  "up-left"};
     return direction >= 0 && direction < 8 ? names[direction] : "?";
 }

@@ -14,8 +14,8 @@ class Anim;
 // edges and shadows show) or one plain colour. Colours are 5:6:5.
 struct Ground {
     static constexpr int kSquare = 8;
-    static constexpr uint16_t kLight = 0xCE79;  // #CECFCE
-    static constexpr uint16_t kDark = 0x9CD3;   // #9C9A9C
+    static constexpr uint16_t kLight = 0xCE79; // #CECFCE
+    static constexpr uint16_t kDark = 0x9CD3;  // #9C9A9C
 
     bool checker = true;
     uint16_t colour = 0;

@@ -38,11 +38,14 @@ const char* AnimTypeName(uint16_t type)
     case 1:
         return "loop";
     default:
-        return "other";  // Advance never moves on from the current step
+        return "other"; // Advance never moves on from the current step
     }
 }
 
-ordered_json Point(const POINT& point) { return ordered_json{{"x", point.x}, {"y", point.y}}; }
+ordered_json Point(const POINT& point)
+{
+    return ordered_json{{"x", point.x}, {"y", point.y}};
+}
 
 ordered_json Points(const POINT* points, int count)
 {
@@ -159,22 +162,17 @@ ordered_json SpriteReport(const Sprite& sprite)
 
 ordered_json AnimReport(const Anim& anim)
 {
-    ordered_json frames = ordered_json::array(), deltas = ordered_json::array(),
-                 transparencies = ordered_json::array();
+    ordered_json frames = ordered_json::array(), deltas = ordered_json::array(), transparencies = ordered_json::array();
     for (uint16_t i = 0; i < anim.numFrames; ++i) {
         frames.push_back(anim.frames != nullptr ? anim.frames[i] : 0);
         const POINT delta = anim.deltas != nullptr ? anim.deltas[i] : POINT{0, 0};
         deltas.push_back(ordered_json::array({delta.x, delta.y}));
         transparencies.push_back(anim.transparencies != nullptr ? anim.transparencies[i] : 15);
     }
-    return ordered_json{{"type", anim.type},
-                        {"typeName", AnimTypeName(anim.type)},
-                        {"steps", anim.numFrames},
-                        {"playbackTime", anim.playbackTime},
-                        {"delay", anim.delay},
-                        {"frameOrder", frames},
-                        {"moveDeltas", deltas},
-                        {"transparencies", transparencies}};
+    return ordered_json{{"type", anim.type},       {"typeName", AnimTypeName(anim.type)},
+                        {"steps", anim.numFrames}, {"playbackTime", anim.playbackTime},
+                        {"delay", anim.delay},     {"frameOrder", frames},
+                        {"moveDeltas", deltas},    {"transparencies", transparencies}};
 }
 
 ordered_json PointSets(const POINT (&sets)[8][5], int32_t count)
@@ -246,9 +244,9 @@ std::string ValuesText(const ordered_json& values)
     std::string text;
     for (const auto& value : values) {
         text += text.empty() ? "" : " ";
-        text += value.is_array() ? "(" + std::to_string(value[0].get<int>()) + "," +
-                                       std::to_string(value[1].get<int>()) + ")"
-                                 : std::to_string(value.get<long long>());
+        text += value.is_array()
+                    ? "(" + std::to_string(value[0].get<int>()) + "," + std::to_string(value[1].get<int>()) + ")"
+                    : std::to_string(value.get<long long>());
     }
     return text;
 }
@@ -261,8 +259,8 @@ void ActionText(std::ostream& out, const ordered_json& action)
         return;
     }
     out << " " << action["spriteClass"].get<std::string>() << " (type " << action["spriteType"] << "), "
-        << action["width"] << " x " << action["height"] << ", " << action["frameCount"]
-        << " frames from frame file " << action["firstFrame"] << "\n";
+        << action["width"] << " x " << action["height"] << ", " << action["frameCount"] << " frames from frame file "
+        << action["firstFrame"] << "\n";
     if (action.contains("hotPoint")) {
         out << "  hot point " << PointText(action["hotPoint"]) << "; one set of frames for every direction\n";
     } else {
@@ -272,8 +270,9 @@ void ActionText(std::ostream& out, const ordered_json& action)
     }
     const std::string shadows = action["shadows"].get<std::string>();
     out << "  shadows: "
-        << (shadows == "merged" ? "merged into the frames"
-                                : shadows == "separate" ? "separate shadow frames" : "none")
+        << (shadows == "merged"     ? "merged into the frames"
+            : shadows == "separate" ? "separate shadow frames"
+                                    : "none")
         << "\n";
     const ordered_json& bytes = action["frameBytes"];
     out << "  frame bytes: " << bytes["total"] << " (full " << bytes["full"] << ", half " << bytes["half"];
@@ -288,8 +287,8 @@ void ActionText(std::ostream& out, const ordered_json& action)
         out << "  animation: none\n";
         return;
     }
-    out << "  animation: " << anim["typeName"].get<std::string>() << " (type " << anim["type"] << "), "
-        << anim["steps"] << " steps, playback time " << anim["playbackTime"] << ", delay " << anim["delay"] << "\n";
+    out << "  animation: " << anim["typeName"].get<std::string>() << " (type " << anim["type"] << "), " << anim["steps"]
+        << " steps, playback time " << anim["playbackTime"] << ", delay " << anim["delay"] << "\n";
     out << "    frame order: " << ValuesText(anim["frameOrder"]) << "\n";
     out << "    move deltas: " << ValuesText(anim["moveDeltas"]) << "\n";
     out << "    transparencies: " << ValuesText(anim["transparencies"]) << "\n";
@@ -308,9 +307,9 @@ void PointSetsText(std::ostream& out, const char* title, const ordered_json& cou
 std::string ReportText(const ordered_json& report)
 {
     std::ostringstream out;
-    out << report["file"].get<std::string>() << ": " << report["kind"].get<std::string>()
-        << " sprite file (fileKind " << report["fileKind"] << "), format " << report["version"]["major"] << "."
-        << report["version"]["minor"] << ", " << report["fileBytes"] << " bytes\n";
+    out << report["file"].get<std::string>() << ": " << report["kind"].get<std::string>() << " sprite file (fileKind "
+        << report["fileKind"] << "), format " << report["version"]["major"] << "." << report["version"]["minor"] << ", "
+        << report["fileBytes"] << " bytes\n";
     for (const auto& action : report["actions"])
         ActionText(out, action);
     if (report.contains("firePoints"))

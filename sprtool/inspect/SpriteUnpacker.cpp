@@ -15,8 +15,8 @@
 #include "sprite/FacedSpriteWshadow.h"
 #include "sprite/HalfFrameFiles.h"
 #include "sprtool/CommandLine.h"
-#include "sprtool/inspect/FramePixels.h"
 #include "sprtool/LibraryMessages.h"
+#include "sprtool/inspect/FramePixels.h"
 #include "sprtool/inspect/SpriteFileActions.h"
 #include "sprtool/inspect/StagedFiles.h"
 
@@ -74,8 +74,8 @@ struct SpriteUnpacker::ActionFiles {
     std::string action;
     SpriteShape shape;
     const char* imageCode;
-    const char* shadowCode;  // null: the action reads no shadow files
-    int fixedFacing;         // the facing number in plain sprites' names, or 0 for none
+    const char* shadowCode; // null: the action reads no shadow files
+    int fixedFacing;        // the facing number in plain sprites' names, or 0 for none
 };
 
 SpriteUnpacker::SpriteUnpacker(const AnySpriteFile& file, const SpriteScript& script, const std::string& dir,
@@ -103,8 +103,8 @@ void SpriteUnpacker::CheckRebuildable() const
         if (city && action.name != "Idle")
             Refuse("it has a " + action.name + " action, which a city sprite cannot have");
         if (action.sprite->GetNumFrames() > kMaxSpriteFrames)
-            Refuse(action.name + " has " + std::to_string(action.sprite->GetNumFrames()) +
-                   " frames, more than the " + std::to_string(kMaxSpriteFrames) + " a sprite can hold");
+            Refuse(action.name + " has " + std::to_string(action.sprite->GetNumFrames()) + " frames, more than the " +
+                   std::to_string(kMaxSpriteFrames) + " a sprite can hold");
         if (action.anim == nullptr)
             Refuse(action.name + " has no animation record, which every converted action has");
     }
@@ -166,8 +166,9 @@ void SpriteUnpacker::CheckRebuildable() const
     const std::string again = ReadWholeFile(name);
     std::remove(name);
     if (!saved || again != ReadWholeFile(file_.Path()))
-        Refuse("the sprite library does not write it back to the same bytes (data it does not read, or a layout "
-               "framesmith does not write)");
+        Refuse(
+            "the sprite library does not write it back to the same bytes (data it does not read, or a layout "
+            "framesmith does not write)");
 }
 
 void SpriteUnpacker::Stage()
@@ -206,7 +207,7 @@ void SpriteUnpacker::Stage()
         Refuse("a single sprite file has no description script");
     }
 
-    LibraryMessageCapture capture;  // the encoders' messages, should a frame be refused
+    LibraryMessageCapture capture; // the encoders' messages, should a frame be refused
     for (std::size_t i = 0; i < actions.size(); ++i) {
         const Sprite* sprite = file_.Actions()[i].sprite;
         if (sprite != nullptr)
@@ -311,8 +312,8 @@ void SpriteUnpacker::Decode(const std::string& label, const EncodedFrame* frame,
 }
 
 void SpriteUnpacker::StageMergedFrame(const std::string& label, const std::string& imageStem,
-                                      const std::string& shadowStem, const EncodedFrame* full,
-                                      const EncodedFrame* half, uint16_t width, uint16_t height)
+                                      const std::string& shadowStem, const EncodedFrame* full, const EncodedFrame* half,
+                                      uint16_t width, uint16_t height)
 {
     if (full == nullptr && half == nullptr) {
         // A frame missing at conversion: no file, so the rebuild misses it again.
@@ -376,9 +377,8 @@ void SpriteUnpacker::StageMergedFrame(const std::string& label, const std::strin
     RemoveStale(shadowStem);
 }
 
-void SpriteUnpacker::StageWhiteRuleFrame(const std::string& label, const std::string& stem,
-                                         const EncodedFrame* full, const EncodedFrame* half, uint16_t width,
-                                         uint16_t height, bool average)
+void SpriteUnpacker::StageWhiteRuleFrame(const std::string& label, const std::string& stem, const EncodedFrame* full,
+                                         const EncodedFrame* half, uint16_t width, uint16_t height, bool average)
 {
     if (full == nullptr) {
         RemoveStale(stem);
@@ -401,8 +401,8 @@ void SpriteUnpacker::StageWhiteRuleFrame(const std::string& label, const std::st
             EncodeFrameWhiteTransparent(image.data(), width, height, buffer_), ReleaseEncodedFrame);
         if (!SameEncodedFrame(again.get(), full))
             Refuse(label + " is not stored as framesmith encodes its pixels");
-        again.reset(EncodeWhiteTransparentHalfFrame(image.data(), halfFile ? halfImage.data() : nullptr, width,
-                                                    height, average, buffer_));
+        again.reset(EncodeWhiteTransparentHalfFrame(image.data(), halfFile ? halfImage.data() : nullptr, width, height,
+                                                    average, buffer_));
         if (!SameEncodedFrame(again.get(), half))
             Refuse(label + ": the half-size frame is not stored as framesmith encodes its pixels");
     } catch (const ConversionError&) {

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "image/FrameEncoder.h"
-#include "sprtool/inspect/FrameFileWriter.h"
 #include "sprtool/SpriteScriptFolder.h"
+#include "sprtool/inspect/FrameFileWriter.h"
 
 class AnySpriteFile;
 class Sprite;

@@ -11,7 +11,10 @@
 
 namespace {
 
-std::string SystemReason() { return std::strerror(errno); }
+std::string SystemReason()
+{
+    return std::strerror(errno);
+}
 
 bool Exists(const std::string& path)
 {

@@ -24,7 +24,8 @@ public:
     // Makes a temporary file for path and lets write fill it through its name;
     // write returns false with a reason. Throws CommandFailure when path exists
     // (without replace) or the file cannot be written.
-    void Add(const std::string& path, const std::function<bool(const std::string& temporaryPath, std::string& reason)>& write);
+    void Add(const std::string& path,
+             const std::function<bool(const std::string& temporaryPath, std::string& reason)>& write);
     // A file that must not stay, because it would be read in place of what is
     // written: removed by Commit with replace, refused without. Nothing happens
     // when it does not exist.

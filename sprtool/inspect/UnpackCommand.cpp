@@ -5,9 +5,9 @@
 
 #include "sprfile/SpriteFile.h"
 #include "sprtool/CommandLine.h"
+#include "sprtool/SprtoolCommand.h"
 #include "sprtool/inspect/SpriteFileActions.h"
 #include "sprtool/inspect/SpriteUnpacker.h"
-#include "sprtool/SprtoolCommand.h"
 #include "sprtool/inspect/StagedFiles.h"
 
 namespace {
@@ -95,8 +95,7 @@ int Run(const std::vector<std::string>& args)
             throw CommandFailure(path, "a single sprite file has no description script to build it from");
         if (file->FileKind() != FileKindOf(script.kind))
             throw CommandFailure(path, std::string("it holds a ") + file->KindName() + " group, but " +
-                                           script.baseName + " names a " + script.KindName() +
-                                           " (name it with --as)");
+                                           script.baseName + " names a " + script.KindName() + " (name it with --as)");
 
         StagedFiles staged(parsed.Has("--force"));
         SpriteUnpacker unpacker(*file, script, dir, format, staged);

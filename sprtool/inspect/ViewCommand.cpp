@@ -10,8 +10,8 @@
 #include "sprtool/AtomicOutput.h"
 #include "sprtool/CommandLine.h"
 #include "sprtool/LibraryMessages.h"
-#include "sprtool/inspect/SpriteFileActions.h"
 #include "sprtool/SprtoolCommand.h"
+#include "sprtool/inspect/SpriteFileActions.h"
 #include "sprtool/inspect/ViewerAssets.h"
 #include "sprtool/inspect/ViewerModel.h"
 
@@ -42,7 +42,9 @@ const CommandSyntax kSyntax{
 bool HasSprSuffix(const fs::path& path)
 {
     std::string extension = path.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) {
+        return std::tolower(c);
+    });
     return extension == ".spr";
 }
 

@@ -6,13 +6,13 @@
 
 #include "group/Anim.h"
 #include "sprite/Sprite.h"
-#include "sprtool/inspect/AnimPlayback.h"
 #include "sprtool/CommandLine.h"
+#include "sprtool/inspect/AnimPlayback.h"
 #include "sprtool/inspect/DrawEffect.h"
 #include "sprtool/inspect/FramePlacement.h"
-#include "sprtool/inspect/SpriteFileActions.h"
 #include "sprtool/inspect/PngWriter.h"
 #include "sprtool/inspect/SpriteCanvas.h"
+#include "sprtool/inspect/SpriteFileActions.h"
 #include "sprtool/inspect/SpriteFileReport.h"
 
 using nlohmann::ordered_json;
@@ -59,7 +59,8 @@ std::string PngBytes(const std::string& path, uint32_t width, uint32_t height, c
 
 ordered_json Cell(const CellGeometry& cell)
 {
-    return ordered_json{{"width", cell.cellWidth}, {"height", cell.cellHeight}, {"hotX", cell.hotX}, {"hotY", cell.hotY}};
+    return ordered_json{
+        {"width", cell.cellWidth}, {"height", cell.cellHeight}, {"hotX", cell.hotX}, {"hotY", cell.hotY}};
 }
 
 // One shown picture of an action: a frame at a draw level.
@@ -70,7 +71,10 @@ struct Variant {
     bool operator==(const Variant& other) const = default;
 };
 
-uint16_t ShownFrame(const Sprite& sprite, uint16_t frame) { return frame < sprite.GetNumFrames() ? frame : 0; }
+uint16_t ShownFrame(const Sprite& sprite, uint16_t frame)
+{
+    return frame < sprite.GetNumFrames() ? frame : 0;
+}
 
 ordered_json SizeModel(const AnySpriteFile& file, const GroupAction& action, bool half, int32_t sheetRowY)
 {
@@ -79,7 +83,8 @@ ordered_json SizeModel(const AnySpriteFile& file, const GroupAction& action, boo
     const CellGeometry cell = CellFor(sprite, half);
     const CellGeometry animCell = CellFor(sprite, half, action.anim);
     if (cell.tooLarge || animCell.tooLarge)
-        throw CommandFailure(file.Path(), "the " + action.name + " hot points or move deltas lie too far outside the frames to draw");
+        throw CommandFailure(
+            file.Path(), "the " + action.name + " hot points or move deltas lie too far outside the frames to draw");
 
     // The sheet's cells first (every frame, opaque), then what translucent steps add.
     std::vector<Variant> variants;
@@ -112,8 +117,9 @@ ordered_json SizeModel(const AnySpriteFile& file, const GroupAction& action, boo
             missingFrames.push_back(IsFrameMissing(sprite, direction, frame, half));
         missing.push_back(missingFrames);
         for (std::size_t v = 0; v < variants.size(); ++v) {
-            const auto effects = ProbeActionFrame(sprite, variants[v].frame, cell.hotX, cell.hotY, direction, half,
-                                                  cell.cellWidth, cell.cellHeight, variants[v].level, variants[v].flags);
+            const auto effects =
+                ProbeActionFrame(sprite, variants[v].frame, cell.hotX, cell.hotY, direction, half, cell.cellWidth,
+                                 cell.cellHeight, variants[v].level, variants[v].flags);
             for (int layer = 0; layer < static_cast<int>(effects.size()); ++layer) {
                 std::vector<uint8_t> rgba;
                 for (const PixelEffect& effect : effects[layer])
@@ -121,8 +127,8 @@ ordered_json SizeModel(const AnySpriteFile& file, const GroupAction& action, boo
                 const int64_t top = int64_t{cell.cellHeight} * (layer * directions + direction);
                 for (int32_t y = 0; y < cell.cellHeight; ++y)
                     std::copy_n(&rgba[static_cast<std::size_t>(y) * cell.cellWidth * 4], cell.cellWidth * 4,
-                                &strip[static_cast<std::size_t>(((top + y) * stripWidth + int64_t{cell.cellWidth} *
-                                                                 static_cast<int64_t>(v)) * 4)]);
+                                &strip[static_cast<std::size_t>(
+                                    ((top + y) * stripWidth + int64_t{cell.cellWidth} * static_cast<int64_t>(v)) * 4)]);
             }
         }
     }
@@ -158,7 +164,7 @@ ordered_json AnimModel(const GroupAction& action)
     const Playback playback = PlayOnePass(anim);
     ordered_json pass = ordered_json::array();
     for (const PlaybackFrame& shown : playback.frames)
-        pass.push_back({shown.step % anim.numFrames, shown.durationMs});  // the step FrameAt shows
+        pass.push_back({shown.step % anim.numFrames, shown.durationMs}); // the step FrameAt shows
     return ordered_json{{"type", anim.type}, {"loops", playback.loops}, {"stepFrames", steps}, {"pass", pass}};
 }
 
@@ -194,5 +200,6 @@ ordered_json ViewerModel(const AnySpriteFile& file, const std::string& name)
                                        {"anim", AnimModel(action)},
                                        {"sizes", sizes}});
     }
-    return ordered_json{{"name", name}, {"kind", file.KindName()}, {"actions", actions}, {"info", SpriteFileReport(file)}};
+    return ordered_json{
+        {"name", name}, {"kind", file.KindName()}, {"actions", actions}, {"info", SpriteFileReport(file)}};
 }

@@ -24,8 +24,9 @@ TEST(Diagnostics, LogErrorJoinsLabelAndMessageOnStandardOutput)
 
 TEST(Diagnostics, FatalErrorPrintsThenThrowsTheSameText)
 {
-    const testing_support::Stop stop =
-        testing_support::CatchStop([] { FatalError(ConversionError::Cause::NestedImport, "Token", "Nested %d", 2); });
+    const testing_support::Stop stop = testing_support::CatchStop([] {
+        FatalError(ConversionError::Cause::NestedImport, "Token", "Nested %d", 2);
+    });
     EXPECT_TRUE(stop.thrown);
     EXPECT_EQ(stop.cause, ConversionError::Cause::NestedImport);
     EXPECT_EQ(stop.printed, "ERR: TokenNested 2\n");
@@ -46,7 +47,9 @@ TEST(CheckedFile, MissingFileIsPrintedAndThrown)
 {
     testing_support::TempDir dir;
     std::string path = (dir / "missing.txt").string();
-    const testing_support::Stop stop = testing_support::CatchStop([&] { FileOpenOrThrow(path.c_str(), "r"); });
+    const testing_support::Stop stop = testing_support::CatchStop([&] {
+        FileOpenOrThrow(path.c_str(), "r");
+    });
     EXPECT_TRUE(stop.thrown);
     EXPECT_EQ(stop.cause, ConversionError::Cause::CannotOpenFile);
     EXPECT_EQ(stop.printed, "Could not open '" + path + "'\n");

@@ -50,7 +50,9 @@ TEST(Memory, ExhaustionGoesThroughTheNewHandlerOrThrows)
     EXPECT_THROW(MemAlloc(static_cast<std::size_t>(-8)), std::bad_alloc);
 
     handlerCalls = 0;
-    std::set_new_handler([] { ++handlerCalls; });
+    std::set_new_handler([] {
+        ++handlerCalls;
+    });
     EXPECT_THROW(MemAlloc(static_cast<std::size_t>(-8)), std::bad_alloc);
     EXPECT_EQ(handlerCalls, 1);
     std::set_new_handler(previous);

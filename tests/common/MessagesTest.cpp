@@ -20,7 +20,9 @@ using Received = std::vector<std::pair<MessageStream, std::string>>;
 
 MessageSink Collect(Received& received)
 {
-    return [&received](MessageStream stream, std::string_view text) { received.emplace_back(stream, text); };
+    return [&received](MessageStream stream, std::string_view text) {
+        received.emplace_back(stream, text);
+    };
 }
 
 // Without a sink the texts are stdio's: buffered as printf's, except where
@@ -49,7 +51,9 @@ TEST(Messages, SinksNestAndOtherThreadsKeepTheirOwn)
         {
             ScopedMessageSink innerSink(Collect(inner));
             EmitMessageAndFlush(MessageStream::Err, "b");
-            std::thread([] { EmitMessage(MessageStream::Out, "thread\n"); }).join();
+            std::thread([] {
+                EmitMessage(MessageStream::Out, "thread\n");
+            }).join();
         }
         // Longer than a line: formatted whole all the same.
         EmitFormattedMessage(MessageStream::Out, "%s", std::string(2000, 'c').c_str());

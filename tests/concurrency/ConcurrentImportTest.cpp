@@ -46,7 +46,9 @@ struct SpriteCase {
 };
 
 const SpriteCase kUnit{"-u", 3, "gu03.txt",
-                       [](const fs::path& folder) { fs::remove(folder / "3" / "gu03va4.1.tif"); },
+                       [](const fs::path& folder) {
+                           fs::remove(folder / "3" / "gu03va4.1.tif");
+                       },
                        [](const char* folder, const fs::path& output) {
                            UnitSpriteGroup group(UnitSpriteGroup::kUnitKind);
                            const int result = group.Import(3, UnitSpriteGroup::kUnitKind, folder);
@@ -85,9 +87,9 @@ fs::path ChangedCopy(const TempDir& dir, const std::string& name, const SpriteCa
 }
 
 struct Reference {
-    std::string file;  // the .spr framesmith writes
-    std::string out;   // what the library prints for it from `folder`: framesmith's lines
-    std::string err;   // but its last one, with the folder in the names
+    std::string file; // the .spr framesmith writes
+    std::string out;  // what the library prints for it from `folder`: framesmith's lines
+    std::string err;  // but its last one, with the folder in the names
 };
 
 Reference FramesmithReference(const TempDir& dir, const SpriteCase& sprite, const fs::path& folder)

@@ -6,9 +6,9 @@
 
 #include <csignal>
 #include <cstdint>
-#include <sys/resource.h>
 #include <filesystem>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 #include <unistd.h>
@@ -37,7 +37,10 @@ std::string Header(uint8_t fileKind)
     return std::string("FRPS\x03\x00\x01\x00", 8) + std::string(1, static_cast<char>(fileKind)) + std::string(3, '\0');
 }
 
-std::string Dots(int count) { return std::string(count, '.'); }
+std::string Dots(int count)
+{
+    return std::string(count, '.');
+}
 
 void CopyExamples(const TempDir& dir)
 {
@@ -119,13 +122,14 @@ TEST(Conversion, IdleOnlyUnitHasOneOffset)
 {
     TempDir dir;
     CopyExamples(dir);
-    dir.WriteFile("gu03.txt",
-                  "0 UNIT_SPRITE { UNIT_SPRITE_MOVE 0 UNIT_SPRITE_ATTACK 0 UNIT_SPRITE_IDLE 1 "
-                  "{ SPRITE_NUM_FRAMES 2 SPRITE_FIRST_FRAME 0 SPRITE_WIDTH 48 SPRITE_HEIGHT 48 SPRITE_HOT_POINT 24 40 } "
-                  "ANIM 1 { ANIM_TYPE 1 ANIM_NUM_FRAMES 2 ANIM_PLAYBACK_TIME 800 ANIM_DELAY 0 ANIM_FRAME_DATA 0 1 "
-                  "ANIM_MOVE_DELTAS 0 ANIM_TRANSPARENCIES 0 } "
-                  "UNIT_SPRITE_VICTORY 0 UNIT_SPRITE_WORK 0 UNIT_SPRITE_FIREPOINTS 0 UNIT_SPRITE_FIREPOINTS_WORK 0 "
-                  "UNIT_SPRITE_MOVEOFFSETS 0 UNIT_SPRITE_SHIELDPOINTS 0 }");
+    dir.WriteFile(
+        "gu03.txt",
+        "0 UNIT_SPRITE { UNIT_SPRITE_MOVE 0 UNIT_SPRITE_ATTACK 0 UNIT_SPRITE_IDLE 1 "
+        "{ SPRITE_NUM_FRAMES 2 SPRITE_FIRST_FRAME 0 SPRITE_WIDTH 48 SPRITE_HEIGHT 48 SPRITE_HOT_POINT 24 40 } "
+        "ANIM 1 { ANIM_TYPE 1 ANIM_NUM_FRAMES 2 ANIM_PLAYBACK_TIME 800 ANIM_DELAY 0 ANIM_FRAME_DATA 0 1 "
+        "ANIM_MOVE_DELTAS 0 ANIM_TRANSPARENCIES 0 } "
+        "UNIT_SPRITE_VICTORY 0 UNIT_SPRITE_WORK 0 UNIT_SPRITE_FIREPOINTS 0 UNIT_SPRITE_FIREPOINTS_WORK 0 "
+        "UNIT_SPRITE_MOVEOFFSETS 0 UNIT_SPRITE_SHIELDPOINTS 0 }");
     RunResult result = RunFramesmith(dir, "-u", "3");
     EXPECT_EQ(result.out, "Processing 'gu03.txt'\n [Idle..]\nConversion completed successfully.\n");
     std::string bytes = dir.ReadFile("gu03.spr");
@@ -153,8 +157,9 @@ TEST(Conversion, FailedImportWritesNothingAndKeepsAnOldFile)
     dir.WriteFile("gg05.txt", "0 GOOD_SPRITE { GOOD_SPRITE_IDLE }");
     dir.WriteFile("gg05.spr", "previous");
     RunResult result = RunFramesmith(dir, "-g", "5");
-    EXPECT_EQ(result.out, "Good Processing 'gg05.txt'\nERR: gg05.txt line 1:Expected number not found\n"
-                          "Error in conversion process.\n");
+    EXPECT_EQ(result.out,
+              "Good Processing 'gg05.txt'\nERR: gg05.txt line 1:Expected number not found\n"
+              "Error in conversion process.\n");
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(dir.ReadFile("gg05.spr"), "previous");
 
@@ -176,8 +181,9 @@ TEST(Conversion, WriteFailureIsReportedAndKeepsTheOldFile)
         rlimit limit{64, 64};
         setrlimit(RLIMIT_FSIZE, &limit);
     });
-    EXPECT_EQ(result.out, "Good Processing 'gg01.txt'\n [Idle....]\nERR: SpriteFileCould not write './gg01.spr'.\n"
-                          "Error in conversion process.\n");
+    EXPECT_EQ(result.out,
+              "Good Processing 'gg01.txt'\n [Idle....]\nERR: SpriteFileCould not write './gg01.spr'.\n"
+              "Error in conversion process.\n");
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(dir.ReadFile("gg01.spr"), "previous");
     // No temporary file is left behind.

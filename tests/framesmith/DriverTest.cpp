@@ -28,8 +28,7 @@ RunResult RunFramesmith(const TempDir& dir, const std::vector<std::string>& args
 TEST(Driver, WrongArgumentCountPrintsUsageAndExits1)
 {
     TempDir dir;
-    for (const std::vector<std::string>& args :
-         std::vector<std::vector<std::string>>{{}, {"-u"}, {"-u", "5", "6"}}) {
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{{}, {"-u"}, {"-u", "5", "6"}}) {
         RunResult result = RunFramesmith(dir, args);
         EXPECT_EQ(result.out, kUsage) << args.size() << " arguments";
         EXPECT_EQ(result.err, "");
@@ -41,10 +40,19 @@ TEST(Driver, WrongArgumentCountPrintsUsageAndExits1)
 TEST(Driver, IdOutOfRangeOrNotANumberIsRejectedBeforeTheOption)
 {
     TempDir dir;
-    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"-u", "-1"}, {"-u", "100"}, {"-q", "500"}, {"-g", "4294967296"}, {"-c", "-4294967295"},
-             {"-g", "abc"}, {"-u", "7x"}, {"-u", ""}, {"-u", " "}, {"-u", "-"}, {"-u", "5 "}, {"-u", "0x5"},
-             {"-u", "99999999999999999999"}}) {
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{{"-u", "-1"},
+                                                                                      {"-u", "100"},
+                                                                                      {"-q", "500"},
+                                                                                      {"-g", "4294967296"},
+                                                                                      {"-c", "-4294967295"},
+                                                                                      {"-g", "abc"},
+                                                                                      {"-u", "7x"},
+                                                                                      {"-u", ""},
+                                                                                      {"-u", " "},
+                                                                                      {"-u", "-"},
+                                                                                      {"-u", "5 "},
+                                                                                      {"-u", "0x5"},
+                                                                                      {"-u", "99999999999999999999"}}) {
         RunResult result = RunFramesmith(dir, args);
         EXPECT_EQ(result.out, "Sprite ID must be between 0 and 99.\n") << args[0] << " " << args[1];
         EXPECT_EQ(result.exitCode, 255);

@@ -43,15 +43,17 @@ TEST(FrameFileMessages, FilesOfAnotherKindAreToldApart)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
         TempDir dir;
-        dir.WriteFile("gu05.txt", "0 UNIT_SPRITE { UNIT_SPRITE_MOVE 1 { SPRITE_NUM_FRAMES 1 SPRITE_FIRST_FRAME 0 "
-                                  "SPRITE_WIDTH 4 SPRITE_HEIGHT 4 SPRITE_HOT_POINTS 1 1 1 1 1 1 1 1 1 1 }" +
-                                      kAnim + " UNIT_SPRITE_ATTACK 0 }");
+        dir.WriteFile("gu05.txt",
+                      "0 UNIT_SPRITE { UNIT_SPRITE_MOVE 1 { SPRITE_NUM_FRAMES 1 SPRITE_FIRST_FRAME 0 "
+                      "SPRITE_WIDTH 4 SPRITE_HEIGHT 4 SPRITE_HOT_POINTS 1 1 1 1 1 1 1 1 1 1 }" +
+                          kAnim + " UNIT_SPRITE_ATTACK 0 }");
         WriteFrame(dir, "5/gu05ma1.0.tif");
         dir.WriteFile("5/gu05ma2.0.tif", c.bytes);
         const RunResult result = RunProgram(FRAMESMITH_EXE, {"-u", "5"}, dir.Path());
-        EXPECT_EQ(result.out, "Processing 'gu05.txt'\n [Move.Could not locate ./5/gu05ma2.0.tif.  Aborting.  The file "
-                              "is there but cannot be read: not a TIFF file: " +
-                                  c.kind + ".\n\n");
+        EXPECT_EQ(result.out,
+                  "Processing 'gu05.txt'\n [Move.Could not locate ./5/gu05ma2.0.tif.  Aborting.  The file "
+                  "is there but cannot be read: not a TIFF file: " +
+                      c.kind + ".\n\n");
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(result.exitCode, 255);
     }
@@ -62,8 +64,8 @@ TEST(FrameFileMessages, FilesOfAnotherKindAreToldApart)
 TEST(FrameFileMessages, AbsentShadowsAreQuiet)
 {
     TempDir dir;
-    dir.WriteFile("gx05.txt", "0 EFFECT_SPRITE { EFFECT_SPRITE_PLAY 1" + kPlainBlock + kAnim + " EFFECT_SPRITE_FLASH 1" +
-                                  kPlainBlock + kAnim + " }");
+    dir.WriteFile("gx05.txt", "0 EFFECT_SPRITE { EFFECT_SPRITE_PLAY 1" + kPlainBlock + kAnim +
+                                  " EFFECT_SPRITE_FLASH 1" + kPlainBlock + kAnim + " }");
     WriteFrame(dir, "5/gx05ea.0.tif");
     WriteFrame(dir, "5/gx05fa.0.tif");
     const RunResult result = RunProgram(FRAMESMITH_EXE, {"-x", "5"}, dir.Path());

@@ -33,22 +33,23 @@ constexpr uint32_t kBlack = 0xFF000000;
 constexpr uint32_t kMagenta = 0xFFFF00FF;
 constexpr uint32_t kGreen = 0xFF00FF00;
 
-const char kGoodScript[] = "0 GOOD_SPRITE { GOOD_SPRITE_IDLE 1\n"
-                           "{ SPRITE_NUM_FRAMES 1 SPRITE_FIRST_FRAME 0 SPRITE_WIDTH 5 SPRITE_HEIGHT 4 SPRITE_HOT_POINT 2 3 }\n"
-                           "ANIM 1 { ANIM_TYPE 0 ANIM_NUM_FRAMES 1 ANIM_PLAYBACK_TIME 100 ANIM_DELAY 0 ANIM_FRAME_DATA 0\n"
-                           "ANIM_MOVE_DELTAS 0 ANIM_TRANSPARENCIES 0 } }\n";
+const char kGoodScript[] =
+    "0 GOOD_SPRITE { GOOD_SPRITE_IDLE 1\n"
+    "{ SPRITE_NUM_FRAMES 1 SPRITE_FIRST_FRAME 0 SPRITE_WIDTH 5 SPRITE_HEIGHT 4 SPRITE_HOT_POINT 2 3 }\n"
+    "ANIM 1 { ANIM_TYPE 0 ANIM_NUM_FRAMES 1 ANIM_PLAYBACK_TIME 100 ANIM_DELAY 0 ANIM_FRAME_DATA 0\n"
+    "ANIM_MOVE_DELTAS 0 ANIM_TRANSPARENCIES 0 } }\n";
 
 // A 5 x 4 frame (odd width: the last column is not halved) and its shadow.
 const std::vector<uint32_t> kImage = {
-    kClear, kRed,   kRed,   kSoftBlue, kClear,  //
-    kClear, kRed,   kRed,   kSoftBlue, kGreen,  //
-    kClear, kClear, kClear, kClear,    kClear,  //
+    kClear, kRed,   kRed,   kSoftBlue, kClear, //
+    kClear, kRed,   kRed,   kSoftBlue, kGreen, //
+    kClear, kClear, kClear, kClear,    kClear, //
     kClear, kClear, kClear, kClear,    kClear,
 };
 const std::vector<uint32_t> kShadow = {
-    kWhite, kWhite, kWhite, kWhite, kWhite,  //
-    kWhite, kWhite, kWhite, kWhite, kWhite,  //
-    kWhite, kWhite, kBlack, kBlack, kWhite,  //
+    kWhite, kWhite, kWhite, kWhite, kWhite, //
+    kWhite, kWhite, kWhite, kWhite, kWhite, //
+    kWhite, kWhite, kBlack, kBlack, kWhite, //
     kWhite, kBlack, kBlack, kBlack, kWhite,
 };
 // Hand-drawn halves, 2 x 2, unlike the reduction of the frames above.
@@ -166,8 +167,7 @@ TEST(HalfFrameFile, ProjectileHalvesAreEncodedByTheWhiteRule)
     const std::vector<uint32_t> reduced = Halved(kImage, 5, 4, true);
     const std::vector<uint32_t> reducedShadow = Halved(kShadow, 5, 4, false);
     EXPECT_EQ(Words(sprite->GetFacingHalfFrame(0, 0)), Take(EncodeFrameWhiteTransparent(reduced.data(), 2, 2)));
-    EXPECT_EQ(Words(sprite->GetFacingHalfShadow(0, 0)),
-              Take(EncodeFrameWhiteTransparent(reducedShadow.data(), 2, 2)));
+    EXPECT_EQ(Words(sprite->GetFacingHalfShadow(0, 0)), Take(EncodeFrameWhiteTransparent(reducedShadow.data(), 2, 2)));
 }
 
 TEST(HalfFrameFile, AHalfFileThatDoesNotFitStopsTheConversion)
@@ -175,7 +175,7 @@ TEST(HalfFrameFile, AHalfFileThatDoesNotFitStopsTheConversion)
     struct Case {
         const char* name;
         const char* file;
-        uint32_t width, height;  // 0: a text file
+        uint32_t width, height; // 0: a text file
         std::string message;
     };
     const Case cases[] = {
@@ -183,7 +183,8 @@ TEST(HalfFrameFile, AHalfFileThatDoesNotFitStopsTheConversion)
          "ERR: Sprite: half-size file ./7/gg07a.0.half.tif is 3 x 2 pixels, half of its 5 x 4 frame is 2 x 2.\n"},
         {"full size, beside the shadow", "7/gg07s.0.half.tif", 5, 4,
          "ERR: Sprite: half-size file ./7/gg07s.0.half.tif is 5 x 4 pixels, half of its 5 x 4 frame is 2 x 2.\n"},
-        {"not an image", "7/gg07a.0.half.tif", 0, 0, "ERR: Sprite: half-size file ./7/gg07a.0.half.tif cannot be read: "},
+        {"not an image", "7/gg07a.0.half.tif", 0, 0,
+         "ERR: Sprite: half-size file ./7/gg07a.0.half.tif cannot be read: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

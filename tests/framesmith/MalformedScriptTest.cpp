@@ -28,7 +28,7 @@ struct MalformedScript {
     const char* name;
     std::string option;
     std::string text;
-    std::string error;   // the one message expected, without its line break
+    std::string error; // the one message expected, without its line break
 };
 
 std::string ScriptName(const std::string& option)
@@ -55,7 +55,8 @@ TEST(MalformedScript, FailsTheConversionAtItsFirstError)
          "ERR: gg05.txt line 3:Expected number not found"},
         {"misspelt sprite keyword", "-x",
          "0 EFFECT_SPRITE { EFFECT_SPRITE_PLAY 1 {\n SPRITE_NUM_FRAMES 1 SPRITE_FIRST_FRAME 0\n sprite_width 64\n"
-         " SPRITE_HEIGHT 8 SPRITE_HOT_POINT 4 4 }\n" + kAnim + "EFFECT_SPRITE_FLASH 0 }",
+         " SPRITE_HEIGHT 8 SPRITE_HOT_POINT 4 4 }\n" +
+             kAnim + "EFFECT_SPRITE_FLASH 0 }",
          "ERR: gx05.txt line 3:Expected keword SPRITE_WIDTH not found"},
         {"cut off inside the sprite block", "-g", "0 GOOD_SPRITE { GOOD_SPRITE_IDLE 1 {",
          "ERR: gg05.txt line 1:Expected keword SPRITE_NUM_FRAMES not found"},
@@ -90,8 +91,8 @@ TEST(MalformedScript, FailsTheConversionAtItsFirstError)
     for (const MalformedScript& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string script = ScriptName(c.option);
-        const std::string expected = std::string(c.option == "-g" ? "Good " : "") + "Processing '" + script +
-                                     "'\n" + c.error + "\nError in conversion process.\n";
+        const std::string expected = std::string(c.option == "-g" ? "Good " : "") + "Processing '" + script + "'\n" +
+                                     c.error + "\nError in conversion process.\n";
         for (bool earlierFile : {false, true}) {
             TempDir dir;
             dir.WriteFile(script, c.text);

@@ -19,7 +19,8 @@ struct ParseOutcome {
     std::string printed;
 };
 
-ParseOutcome ParseBlock(Anim& anim, const std::string& block) {
+ParseOutcome ParseBlock(Anim& anim, const std::string& block)
+{
     TempDir dir;
     dir.WriteFile("anim.txt", "0\n" + block);
     std::string path = (dir / "anim.txt").string();
@@ -32,7 +33,8 @@ ParseOutcome ParseBlock(Anim& anim, const std::string& block) {
     return {result, testing::internal::GetCapturedStdout()};
 }
 
-std::string ExportText(const Anim& anim) {
+std::string ExportText(const Anim& anim)
+{
     TempDir dir;
     std::string path = (dir / "out.txt").string();
     FILE* out = fopen(path.c_str(), "w");
@@ -49,7 +51,8 @@ const char* kFullBlock =
     "  ANIM_TRANSPARENCIES 1 { 7 8 9 }\n"
     "}\n";
 
-TEST(AnimParse, ReadsEveryFieldKeepingLow16Bits) {
+TEST(AnimParse, ReadsEveryFieldKeepingLow16Bits)
+{
     Anim anim;
     ParseOutcome outcome = ParseBlock(anim, kFullBlock);
     ASSERT_EQ(outcome.result, 1);
@@ -67,7 +70,8 @@ TEST(AnimParse, ReadsEveryFieldKeepingLow16Bits) {
     EXPECT_EQ(anim.transparencies[1], 8);
 }
 
-TEST(AnimParse, ZeroCountListsKeepDefaults) {
+TEST(AnimParse, ZeroCountListsKeepDefaults)
+{
     Anim anim;
     ParseOutcome outcome = ParseBlock(anim,
                                       "ANIM 1 { ANIM_TYPE 0 ANIM_NUM_FRAMES 2 ANIM_PLAYBACK_TIME 0 ANIM_DELAY 0 "
@@ -90,21 +94,21 @@ TEST(AnimParse, ZeroCountListsKeepDefaults) {
 // Whatever point a block breaks off at, the record keeps numFrames entries in
 // every array (the file writer stores all of them), with defaults where
 // nothing was read.
-TEST(AnimParse, FailuresLeaveConsistentRecords) {
+TEST(AnimParse, FailuresLeaveConsistentRecords)
+{
     struct Case {
         const char* name;
         const char* block;
-        const char* message;  // after the tokenizer's prefix
+        const char* message; // after the tokenizer's prefix
         uint16_t numFrames;
         uint16_t firstFrame;
     };
     const Case cases[] = {
         {"zero after ANIM", "ANIM 0 { ANIM_TYPE 0 }", "ANIM 0 is out of range: any number but 0 is allowed.", 0, 0},
         {"missing open brace", "ANIM 1 ANIM_TYPE 0", "Expected open brace missing", 0, 0},
-        {"stops after the step count",
-         "ANIM 1 { ANIM_TYPE 0 ANIM_NUM_FRAMES 4 ANIM_PLAYBACK_TIME x", "Expected number not found", 4, 0},
-        {"missing frame data keyword",
-         "ANIM 1 { ANIM_TYPE 0 ANIM_NUM_FRAMES 3 ANIM_PLAYBACK_TIME 1 ANIM_DELAY 0 3 4 5",
+        {"stops after the step count", "ANIM 1 { ANIM_TYPE 0 ANIM_NUM_FRAMES 4 ANIM_PLAYBACK_TIME x",
+         "Expected number not found", 4, 0},
+        {"missing frame data keyword", "ANIM 1 { ANIM_TYPE 0 ANIM_NUM_FRAMES 3 ANIM_PLAYBACK_TIME 1 ANIM_DELAY 0 3 4 5",
          "Expected keword ANIM_FRAME_DATA not found", 3, 0},
         {"word inside frame list",
          "ANIM 1 { ANIM_TYPE 0 ANIM_NUM_FRAMES 3 ANIM_PLAYBACK_TIME 1 ANIM_DELAY 0 ANIM_FRAME_DATA 9 x 2",
@@ -139,15 +143,16 @@ TEST(AnimParse, FailuresLeaveConsistentRecords) {
     }
 }
 
-TEST(AnimParse, MessagesCarryTheTokenizerPrefix) {
+TEST(AnimParse, MessagesCarryTheTokenizerPrefix)
+{
     Anim anim;
     ParseOutcome outcome = ParseBlock(anim, "ANIM 1 {\nANIM_NUM_FRAMES 2");
     EXPECT_EQ(outcome.result, 0);
-    EXPECT_NE(outcome.printed.find("line 3:Expected keword ANIM_TYPE not found"), std::string::npos)
-        << outcome.printed;
+    EXPECT_NE(outcome.printed.find("line 3:Expected keword ANIM_TYPE not found"), std::string::npos) << outcome.printed;
 }
 
-TEST(AnimExport, WritesBlockThatParsesBack) {
+TEST(AnimExport, WritesBlockThatParsesBack)
+{
     Anim anim;
     ASSERT_EQ(ParseBlock(anim,
                          "ANIM 1 { ANIM_TYPE 1 ANIM_NUM_FRAMES 7 ANIM_PLAYBACK_TIME 700 ANIM_DELAY 65535 "
@@ -184,7 +189,8 @@ TEST(AnimExport, WritesBlockThatParsesBack) {
     }
 }
 
-TEST(AnimExport, RecordWithoutArraysWritesDefaults) {
+TEST(AnimExport, RecordWithoutArraysWritesDefaults)
+{
     Anim anim;
     anim.numFrames = 2;
     std::string text = ExportText(anim);
@@ -192,7 +198,8 @@ TEST(AnimExport, RecordWithoutArraysWritesDefaults) {
     EXPECT_NE(text.find("{\n\t\t\t15\t15\t\n"), std::string::npos) << text;
 }
 
-TEST(AnimFrameAt, WrapsAroundTheSteps) {
+TEST(AnimFrameAt, WrapsAroundTheSteps)
+{
     Anim anim;
     ASSERT_EQ(ParseBlock(anim,
                          "ANIM 1 { ANIM_TYPE 0 ANIM_NUM_FRAMES 5 ANIM_PLAYBACK_TIME 0 ANIM_DELAY 0 "
@@ -205,18 +212,23 @@ TEST(AnimFrameAt, WrapsAroundTheSteps) {
 }
 
 uint32_t fakeNow = 0;
-uint32_t FakeClock() { return fakeNow; }
+uint32_t FakeClock()
+{
+    return fakeNow;
+}
 
 class AnimAdvance : public testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         fakeNow = 1000;
         SetAnimClock(FakeClock);
     }
     void TearDown() override { SetAnimClock(nullptr); }
 };
 
-TEST_F(AnimAdvance, PlayOnceStopsAfterLastStep) {
+TEST_F(AnimAdvance, PlayOnceStopsAfterLastStep)
+{
     Anim anim;
     anim.type = 0;
     anim.numFrames = 3;
@@ -231,7 +243,8 @@ TEST_F(AnimAdvance, PlayOnceStopsAfterLastStep) {
     EXPECT_EQ(anim.stopped, 1);
 }
 
-TEST_F(AnimAdvance, LoopPausesOrStopsAtEndOfPass) {
+TEST_F(AnimAdvance, LoopPausesOrStopsAtEndOfPass)
+{
     struct Case {
         const char* name;
         uint16_t numFrames;
@@ -265,7 +278,8 @@ TEST_F(AnimAdvance, LoopPausesOrStopsAtEndOfPass) {
     }
 }
 
-TEST_F(AnimAdvance, OtherTypesHold) {
+TEST_F(AnimAdvance, OtherTypesHold)
+{
     Anim anim;
     anim.type = 2;
     anim.numFrames = 4;
@@ -273,4 +287,4 @@ TEST_F(AnimAdvance, OtherTypesHold) {
     EXPECT_EQ(anim.Advance(2), 2);
 }
 
-}  // namespace
+} // namespace

@@ -18,14 +18,16 @@ using group_test::Printed;
 using group_test::WorkDir;
 using testing_support::CatchStop;
 
-void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to)
+{
     for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
         text.replace(at, from.size(), to);
     }
 }
 
 template <typename Group>
-int ImportAndSave(Group& group, const std::function<int(Group&)>& import, const std::string& output) {
+int ImportAndSave(Group& group, const std::function<int(Group&)>& import, const std::string& output)
+{
     const int result = import(group);
     if (result == 1) {
         group.Save(output.c_str());
@@ -35,39 +37,65 @@ int ImportAndSave(Group& group, const std::function<int(Group&)>& import, const 
 
 // Each kind of group imported from a folder writes what framesmith writes
 // when run in that folder, and prints what it prints with the folder in the names.
-TEST(FolderImport, EveryGroupFromAFolderEqualsFramesmithRunThere) {
+TEST(FolderImport, EveryGroupFromAFolderEqualsFramesmithRunThere)
+{
     struct Case {
         const char* option;
         const char* number;
         const char* script;
-        const char* folder;  // as given to Import
+        const char* folder; // as given to Import
         std::function<int(const char* folder, const std::string& output)> convert;
     };
     const Case cases[] = {
         {"-g", "1", "gg01", "art",
          [](const char* folder, const std::string& output) {
              GoodSpriteGroup group(5);
-             return ImportAndSave<GoodSpriteGroup>(group, [&](auto& g) { return g.Import(1, folder); }, output);
+             return ImportAndSave<GoodSpriteGroup>(
+                 group,
+                 [&](auto& g) {
+                     return g.Import(1, folder);
+                 },
+                 output);
          }},
         {"-x", "2", "gx02", "art/",
          [](const char* folder, const std::string& output) {
              EffectSpriteGroup group(3);
-             return ImportAndSave<EffectSpriteGroup>(group, [&](auto& g) { return g.Import(2, folder); }, output);
+             return ImportAndSave<EffectSpriteGroup>(
+                 group,
+                 [&](auto& g) {
+                     return g.Import(2, folder);
+                 },
+                 output);
          }},
         {"-u", "3", "gu03", "art",
          [](const char* folder, const std::string& output) {
              UnitSpriteGroup group(1);
-             return ImportAndSave<UnitSpriteGroup>(group, [&](auto& g) { return g.Import(3, 1, folder); }, output);
+             return ImportAndSave<UnitSpriteGroup>(
+                 group,
+                 [&](auto& g) {
+                     return g.Import(3, 1, folder);
+                 },
+                 output);
          }},
         {"-c", "4", "gc004", "art",
          [](const char* folder, const std::string& output) {
              UnitSpriteGroup group(4);
-             return ImportAndSave<UnitSpriteGroup>(group, [&](auto& g) { return g.Import(4, 4, folder); }, output);
+             return ImportAndSave<UnitSpriteGroup>(
+                 group,
+                 [&](auto& g) {
+                     return g.Import(4, 4, folder);
+                 },
+                 output);
          }},
         {"-p", "5", "gp05", "art",
          [](const char* folder, const std::string& output) {
              ProjectileSpriteGroup group(2);
-             return ImportAndSave<ProjectileSpriteGroup>(group, [&](auto& g) { return g.Import(5, folder); }, output);
+             return ImportAndSave<ProjectileSpriteGroup>(
+                 group,
+                 [&](auto& g) {
+                     return g.Import(5, folder);
+                 },
+                 output);
          }},
     };
     for (const Case& c : cases) {
@@ -87,7 +115,9 @@ TEST(FolderImport, EveryGroupFromAFolderEqualsFramesmithRunThere) {
         ReplaceAll(expected, std::string("./") + c.number + "/", std::string("art/") + c.number + "/");
 
         int result = 0;
-        const std::string printed = Printed([&] { result = c.convert(c.folder, "out.spr"); });
+        const std::string printed = Printed([&] {
+            result = c.convert(c.folder, "out.spr");
+        });
         EXPECT_EQ(result, 1);
         EXPECT_EQ(printed, expected);
         EXPECT_NE(printed.find("'art/" + script + "'"), std::string::npos);
@@ -100,7 +130,8 @@ TEST(FolderImport, EveryGroupFromAFolderEqualsFramesmithRunThere) {
 
 // `import` names a file in the import's folder, not in the current directory,
 // and messages about it name it there.
-TEST(FolderImport, ImportLinesResolveInTheFolder) {
+TEST(FolderImport, ImportLinesResolveInTheFolder)
+{
     const std::string sprite =
         "{ SPRITE_NUM_FRAMES 1 SPRITE_FIRST_FRAME 0 SPRITE_WIDTH 4 SPRITE_HEIGHT 4 SPRITE_HOT_POINT 2 3 }\n";
     const std::string anim =
@@ -108,7 +139,7 @@ TEST(FolderImport, ImportLinesResolveInTheFolder) {
         " ANIM_MOVE_DELTAS 0 ANIM_TRANSPARENCIES 0 }\n";
     struct Case {
         const char* name;
-        std::string importedText;  // art/anim.txt; "" leaves it out
+        std::string importedText; // art/anim.txt; "" leaves it out
         int result;
         bool stopped;
         std::string printed;
@@ -131,7 +162,9 @@ TEST(FolderImport, ImportLinesResolveInTheFolder) {
         }
         GoodSpriteGroup group(5);
         int result = -2;
-        const testing_support::Stop stop = CatchStop([&] { result = group.Import(7, "art"); });
+        const testing_support::Stop stop = CatchStop([&] {
+            result = group.Import(7, "art");
+        });
         EXPECT_EQ(stop.thrown, c.stopped);
         if (!c.stopped) {
             EXPECT_EQ(result, c.result);
@@ -140,10 +173,13 @@ TEST(FolderImport, ImportLinesResolveInTheFolder) {
     }
 }
 
-TEST(FolderImport, AFolderThatCannotServeIsRefused) {
+TEST(FolderImport, AFolderThatCannotServeIsRefused)
+{
     WorkDir work;
     UnitSpriteGroup unit(1);
-    const testing_support::Stop missing = CatchStop([&] { unit.Import(3, 1, "no such folder"); });
+    const testing_support::Stop missing = CatchStop([&] {
+        unit.Import(3, 1, "no such folder");
+    });
     EXPECT_TRUE(missing.thrown);
     EXPECT_EQ(missing.cause, ConversionError::Cause::CannotOpenFile);
     EXPECT_EQ(missing.printed, "Processing 'no such folder/gu03.txt'\nCould not open 'no such folder/gu03.txt'\n");
@@ -153,9 +189,11 @@ TEST(FolderImport, AFolderThatCannotServeIsRefused) {
     const std::string longFolder(240, 'f');
     GoodSpriteGroup good(5);
     int result = -2;
-    const std::string printed = Printed([&] { result = good.Import(1, longFolder.c_str()); });
+    const std::string printed = Printed([&] {
+        result = good.Import(1, longFolder.c_str());
+    });
     EXPECT_EQ(result, 0);
     EXPECT_EQ(printed, "ERR: Import: the folder " + longFolder + " is too long for the frame file names in it.\n");
 }
 
-}  // namespace
+} // namespace

@@ -19,7 +19,8 @@ namespace {
 using group_test::Printed;
 using group_test::WorkDir;
 
-uint32_t U32At(const std::string& bytes, size_t offset) {
+uint32_t U32At(const std::string& bytes, size_t offset)
+{
     uint32_t value = 0;
     for (int i = 3; i >= 0; --i) {
         value = (value << 8) | static_cast<uint8_t>(bytes[offset + i]);
@@ -27,14 +28,16 @@ uint32_t U32At(const std::string& bytes, size_t offset) {
     return value;
 }
 
-bool SameFrame(const EncodedFrame* a, const EncodedFrame* b) {
+bool SameFrame(const EncodedFrame* a, const EncodedFrame* b)
+{
     if (a == nullptr || b == nullptr) {
         return a == b;
     }
     return MemSize(a) == MemSize(b) && std::memcmp(a, b, MemSize(a)) == 0;
 }
 
-void ExpectSameAnim(const Anim* a, const Anim* b) {
+void ExpectSameAnim(const Anim* a, const Anim* b)
+{
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->type, a->type);
@@ -49,7 +52,8 @@ void ExpectSameAnim(const Anim* a, const Anim* b) {
     }
 }
 
-TEST(GroupSave, EachGroupWritesItsFileKind) {
+TEST(GroupSave, EachGroupWritesItsFileKind)
+{
     WorkDir work;
     GoodSpriteGroup good(5);
     UnitSpriteGroup unit(1);
@@ -77,7 +81,8 @@ TEST(GroupSave, EachGroupWritesItsFileKind) {
 // so the group saves without reading a missing array.
 // A broken ANIM block fails the import before the frames are read, and the
 // group keeps nothing half-read for a save.
-TEST(GroupSave, BrokenAnimBlockFailsTheImport) {
+TEST(GroupSave, BrokenAnimBlockFailsTheImport)
+{
     WorkDir work;
     work.Write("gg07.txt",
                "0 GOOD_SPRITE { GOOD_SPRITE_IDLE 1 { SPRITE_NUM_FRAMES 1 SPRITE_FIRST_FRAME 0 SPRITE_WIDTH 4 "
@@ -85,13 +90,16 @@ TEST(GroupSave, BrokenAnimBlockFailsTheImport) {
                "ANIM_PLAYBACK_TIME 9 ANIM_DELAY 0 ANIM_FRAME_DATA 2 oops }");
     work.Frame("7/gg07a.0.tif");
     GoodSpriteGroup group(5);
-    std::string out = Printed([&] { EXPECT_EQ(group.Import(7), 0); });
+    std::string out = Printed([&] {
+        EXPECT_EQ(group.Import(7), 0);
+    });
     EXPECT_EQ(out, "Good Processing 'gg07.txt'\nERR: gg07.txt line 1:Expected number not found\n");
     EXPECT_EQ(group.GetSprite(0), nullptr);
     EXPECT_EQ(group.GetAnim(0), nullptr);
 }
 
-TEST(GroupLoad, GoodGroupLoadsWhatItSaved) {
+TEST(GroupLoad, GoodGroupLoadsWhatItSaved)
+{
     WorkDir work;
     work.Write("gg07.txt",
                "0 GOOD_SPRITE { GOOD_SPRITE_IDLE 1 { SPRITE_NUM_FRAMES 2 SPRITE_FIRST_FRAME 0 SPRITE_WIDTH 4 "
@@ -101,7 +109,9 @@ TEST(GroupLoad, GoodGroupLoadsWhatItSaved) {
     work.Frame("7/gg07a.0.tif", 6, 5, 10);
     work.Frame("7/gg07a.1.tif", 6, 5, 250);
     GoodSpriteGroup saved(5);
-    Printed([&] { ASSERT_EQ(saved.Import(7), 1); });
+    Printed([&] {
+        ASSERT_EQ(saved.Import(7), 1);
+    });
     ASSERT_TRUE(saved.Save("gg07.spr"));
 
     GoodSpriteGroup loaded(5);
@@ -127,7 +137,8 @@ TEST(GroupLoad, GoodGroupLoadsWhatItSaved) {
     EXPECT_EQ(basic.GetAnim(0)->GetPlaybackTime(), 200);
 }
 
-TEST(GroupLoad, RefusedFileLeavesGroupUnchanged) {
+TEST(GroupLoad, RefusedFileLeavesGroupUnchanged)
+{
     WorkDir work;
     work.Write("bad.spr", std::string("XXXX\3\0\1\0\7\0\0\0\0\0\0\0", 16));
     GoodSpriteGroup good(5);
@@ -152,7 +163,8 @@ TEST(GroupLoad, RefusedFileLeavesGroupUnchanged) {
     EXPECT_EQ(good.GetSprite(0), nullptr);
 }
 
-TEST(GroupLoad, UnitGroupLoadsWhatItSaved) {
+TEST(GroupLoad, UnitGroupLoadsWhatItSaved)
+{
     WorkDir work;
     const char* faced =
         "{ SPRITE_NUM_FRAMES 2 SPRITE_FIRST_FRAME 0 SPRITE_WIDTH 4 SPRITE_HEIGHT 4 "
@@ -171,15 +183,17 @@ TEST(GroupLoad, UnitGroupLoadsWhatItSaved) {
     for (const char* action : {"ma", "aa"}) {
         for (int facing = 1; facing <= 5; ++facing) {
             for (int frame = 0; frame < 2; ++frame) {
-                work.Frame("5/gu05" + std::string(action) + std::to_string(facing) + "." + std::to_string(frame) +
-                               ".tif",
-                           4, 4, static_cast<uint8_t>(facing * 40 + frame));
+                work.Frame(
+                    "5/gu05" + std::string(action) + std::to_string(facing) + "." + std::to_string(frame) + ".tif", 4,
+                    4, static_cast<uint8_t>(facing * 40 + frame));
             }
         }
     }
     work.Frame("5/gu05ia4.0.tif");
     UnitSpriteGroup saved(1);
-    Printed([&] { ASSERT_EQ(saved.Import(5, 1), 1); });
+    Printed([&] {
+        ASSERT_EQ(saved.Import(5, 1), 1);
+    });
     ASSERT_TRUE(saved.Save("gu05.spr"));
 
     UnitSpriteGroup loaded(1);
@@ -208,11 +222,12 @@ TEST(GroupLoad, UnitGroupLoadsWhatItSaved) {
     ASSERT_TRUE(basic.LoadBasic("gu05.spr"));
     EXPECT_EQ(basic.GetLoadKind(), 0);
     EXPECT_EQ(basic.GetNumFrames(0), 1);
-    EXPECT_EQ(basic.GetSprite(1), nullptr);  // a basic load keeps Move and Idle only
+    EXPECT_EQ(basic.GetSprite(1), nullptr); // a basic load keeps Move and Idle only
     EXPECT_NE(basic.GetSprite(2), nullptr);
 }
 
-TEST(GroupLoad, ProjectileAndEffectGroupsLoadWhatTheySaved) {
+TEST(GroupLoad, ProjectileAndEffectGroupsLoadWhatTheySaved)
+{
     WorkDir work;
     ProjectileSpriteGroup projectile(2);
     auto* move = new FacedSpriteWshadow();
@@ -238,7 +253,9 @@ TEST(GroupLoad, ProjectileAndEffectGroupsLoadWhatTheySaved) {
                "ANIM_TRANSPARENCIES 0 } }");
     work.Frame("4/gx04fa.0.tif");
     EffectSpriteGroup effect(3);
-    Printed([&] { ASSERT_EQ(effect.Import(4), 1); });
+    Printed([&] {
+        ASSERT_EQ(effect.Import(4), 1);
+    });
     ASSERT_TRUE(effect.Save("gx04.spr"));
     EffectSpriteGroup loadedEffect(3);
     ASSERT_TRUE(loadedEffect.LoadFull("gx04.spr"));
@@ -248,4 +265,4 @@ TEST(GroupLoad, ProjectileAndEffectGroupsLoadWhatTheySaved) {
     ExpectSameAnim(effect.GetAnim(1), loadedEffect.GetAnim(1));
 }
 
-}  // namespace
+} // namespace

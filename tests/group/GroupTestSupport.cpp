@@ -8,18 +8,29 @@
 
 namespace group_test {
 
-WorkDir::WorkDir() : previous(std::filesystem::current_path()) { std::filesystem::current_path(dir.Path()); }
+WorkDir::WorkDir() : previous(std::filesystem::current_path())
+{
+    std::filesystem::current_path(dir.Path());
+}
 
-WorkDir::~WorkDir() { std::filesystem::current_path(previous); }
+WorkDir::~WorkDir()
+{
+    std::filesystem::current_path(previous);
+}
 
-void WorkDir::Write(const std::string& relativePath, const std::string& contents) const {
+void WorkDir::Write(const std::string& relativePath, const std::string& contents) const
+{
     std::filesystem::create_directories((dir / relativePath).parent_path());
     dir.WriteFile(relativePath, contents);
 }
 
-std::string WorkDir::Read(const std::string& relativePath) const { return dir.ReadFile(relativePath); }
+std::string WorkDir::Read(const std::string& relativePath) const
+{
+    return dir.ReadFile(relativePath);
+}
 
-void WorkDir::Frame(const std::string& relativePath, uint32_t width, uint32_t height, uint8_t shade) const {
+void WorkDir::Frame(const std::string& relativePath, uint32_t width, uint32_t height, uint8_t shade) const
+{
     std::filesystem::create_directories((dir / relativePath).parent_path());
     std::vector<uint8_t> rgba;
     for (uint32_t i = 0; i < width * height; ++i) {
@@ -28,10 +39,11 @@ void WorkDir::Frame(const std::string& relativePath, uint32_t width, uint32_t he
     testing_support::WriteTiffRGBA(dir / relativePath, width, height, rgba);
 }
 
-std::string Printed(const std::function<void()>& body) {
+std::string Printed(const std::function<void()>& body)
+{
     testing::internal::CaptureStdout();
     body();
     return testing::internal::GetCapturedStdout();
 }
 
-}  // namespace group_test
+} // namespace group_test

@@ -32,4 +32,4 @@ private:
 // Runs `body` with standard output captured; returns what it printed.
 std::string Printed(const std::function<void()>& body);
 
-}  // namespace group_test
+} // namespace group_test

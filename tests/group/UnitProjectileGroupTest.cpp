@@ -23,7 +23,8 @@ const char* kAnimBlock =
     "ANIM 1 { ANIM_TYPE 0 ANIM_NUM_FRAMES 2 ANIM_PLAYBACK_TIME 100 ANIM_DELAY 0 ANIM_FRAME_DATA 0 0\n"
     "  ANIM_MOVE_DELTAS 1 { 1 2 3 4 } ANIM_TRANSPARENCIES 0 }\n";
 
-std::string PlainBlock(int numFrames) {
+std::string PlainBlock(int numFrames)
+{
     return "{ SPRITE_NUM_FRAMES " + std::to_string(numFrames) +
            " SPRITE_FIRST_FRAME 0 SPRITE_WIDTH 4 SPRITE_HEIGHT 4 SPRITE_HOT_POINT 7 8 }\n";
 }
@@ -41,14 +42,16 @@ const char* kTrailingFields =
     "}\n"
     "} anything after the block is not read {";
 
-std::string FullUnitScript() {
+std::string FullUnitScript()
+{
     return std::string("0 UNIT_SPRITE {\n") + "UNIT_SPRITE_MOVE 1 " + kFacedBlock + kAnimBlock +
            "UNIT_SPRITE_ATTACK 1 UNIT_SPRITE_ATTACK_IS_DIRECTIONAL 5 " + kFacedBlock + kAnimBlock +
            "UNIT_SPRITE_IDLE 1 " + PlainBlock(2) + kAnimBlock + "UNIT_SPRITE_VICTORY 1 UNIT_SPRITE_IS_DEATH 1 " +
            PlainBlock(1) + kAnimBlock + "UNIT_SPRITE_WORK 1 " + kFacedBlock + kAnimBlock + kTrailingFields;
 }
 
-void UnitFrames(const WorkDir& work) {
+void UnitFrames(const WorkDir& work)
+{
     for (const char* action : {"ma", "aa", "wa"}) {
         for (int facing = 1; facing <= 5; ++facing) {
             work.Frame("5/gu05" + std::string(action) + std::to_string(facing) + ".0.tif");
@@ -59,23 +62,26 @@ void UnitFrames(const WorkDir& work) {
     work.Frame("5/gu05va4.0.tif");
 }
 
-void ExpectSamePoints(const POINT* a, const POINT* b, int count) {
+void ExpectSamePoints(const POINT* a, const POINT* b, int count)
+{
     for (int i = 0; i < count; ++i) {
         EXPECT_EQ(a[i].x, b[i].x) << "point " << i;
         EXPECT_EQ(a[i].y, b[i].y) << "point " << i;
     }
 }
 
-TEST(UnitImport, ReadsEveryActionAndTrailingField) {
+TEST(UnitImport, ReadsEveryActionAndTrailingField)
+{
     WorkDir work;
     work.Write("gu05.txt", FullUnitScript());
     UnitFrames(work);
     UnitSpriteGroup group(1);
     int result = 0;
-    std::string out = Printed([&] { result = group.Import(5, 1); });
+    std::string out = Printed([&] {
+        result = group.Import(5, 1);
+    });
     ASSERT_EQ(result, 1) << out;
-    EXPECT_EQ(out,
-              "Processing 'gu05.txt'\n [Move.....]\n [Attack.....]\n [Idle..]\n [Victory.]\n [Work/A2.....]\n");
+    EXPECT_EQ(out, "Processing 'gu05.txt'\n [Move.....]\n [Attack.....]\n [Idle..]\n [Victory.]\n [Work/A2.....]\n");
 
     for (int action : {0, 1, 4}) {
         ASSERT_NE(dynamic_cast<FacedSprite*>(group.GetSprite(action)), nullptr) << action;
@@ -104,7 +110,8 @@ TEST(UnitImport, ReadsEveryActionAndTrailingField) {
     EXPECT_EQ(group.GetShieldPoints(4)[4].y, -5);
 }
 
-TEST(UnitImport, EmptyScriptKeepsDefaults) {
+TEST(UnitImport, EmptyScriptKeepsDefaults)
+{
     WorkDir work;
     work.Write("gu05.txt",
                "0 UNIT_SPRITE { UNIT_SPRITE_MOVE 0 UNIT_SPRITE_ATTACK 0 UNIT_SPRITE_IDLE 0 UNIT_SPRITE_VICTORY 0 "
@@ -112,7 +119,9 @@ TEST(UnitImport, EmptyScriptKeepsDefaults) {
                "UNIT_SPRITE_MOVEOFFSETS 0 UNIT_SPRITE_SHIELDPOINTS 0");
     UnitSpriteGroup group(1);
     int result = 0;
-    std::string out = Printed([&] { result = group.Import(5, 1); });
+    std::string out = Printed([&] {
+        result = group.Import(5, 1);
+    });
     EXPECT_EQ(result, 1);
     EXPECT_EQ(out, "Processing 'gu05.txt'\n");
     for (int action = 0; action < 5; ++action) {
@@ -126,7 +135,8 @@ TEST(UnitImport, EmptyScriptKeepsDefaults) {
     EXPECT_EQ(group.GetFirePointCount(), 0);
 }
 
-std::string CityScript(const char* move, const char* attack, const char* victory, const char* work) {
+std::string CityScript(const char* move, const char* attack, const char* victory, const char* work)
+{
     return std::string("0 UNIT_SPRITE { UNIT_SPRITE_MOVE ") + move + " UNIT_SPRITE_ATTACK " + attack +
            " UNIT_SPRITE_IDLE 1 " + PlainBlock(1) + kAnimBlock + " UNIT_SPRITE_VICTORY " + victory +
            " UNIT_SPRITE_WORK " + work +
@@ -134,7 +144,8 @@ std::string CityScript(const char* move, const char* attack, const char* victory
            "UNIT_SPRITE_MOVEOFFSETS 0 UNIT_SPRITE_SHIELDPOINTS 0 }";
 }
 
-TEST(CityImport, OnlyIdleIsAllowed) {
+TEST(CityImport, OnlyIdleIsAllowed)
+{
     struct Case {
         const char* name;
         std::string script;
@@ -159,7 +170,9 @@ TEST(CityImport, OnlyIdleIsAllowed) {
         work.Frame("5/gc005a.0.tif");
         UnitSpriteGroup group(4);
         int result = 99;
-        std::string out = Printed([&] { result = group.Import(5, 4); });
+        std::string out = Printed([&] {
+            result = group.Import(5, 4);
+        });
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(out, c.printed);
         if (c.result == 1) {
@@ -170,18 +183,20 @@ TEST(CityImport, OnlyIdleIsAllowed) {
     }
 }
 
-TEST(UnitImport, ScriptErrorsFailWithTheirMessage) {
-    const std::string head = "0 UNIT_SPRITE { UNIT_SPRITE_MOVE 0 UNIT_SPRITE_ATTACK 0 UNIT_SPRITE_IDLE 0 "
-                             "UNIT_SPRITE_VICTORY 0 UNIT_SPRITE_WORK 0\n";
+TEST(UnitImport, ScriptErrorsFailWithTheirMessage)
+{
+    const std::string head =
+        "0 UNIT_SPRITE { UNIT_SPRITE_MOVE 0 UNIT_SPRITE_ATTACK 0 UNIT_SPRITE_IDLE 0 "
+        "UNIT_SPRITE_VICTORY 0 UNIT_SPRITE_WORK 0\n";
     struct Case {
         const char* name;
         std::string script;
-        std::string message;  // after the processing line
+        std::string message; // after the processing line
     };
     const Case cases[] = {
         {"no leading token", "UNIT_SPRITE { UNIT_SPRITE_MOVE 0", ""},
-        {"attack without its direction flag", std::string("0 UNIT_SPRITE { UNIT_SPRITE_MOVE 0 UNIT_SPRITE_ATTACK 1 ") +
-                                                   kFacedBlock,
+        {"attack without its direction flag",
+         std::string("0 UNIT_SPRITE { UNIT_SPRITE_MOVE 0 UNIT_SPRITE_ATTACK 1 ") + kFacedBlock,
          "ERR: gu05.txt line 1:Expected keword UNIT_SPRITE_ATTACK_IS_DIRECTIONAL not found\n"},
         {"nine fire-point sets", head + "UNIT_SPRITE_FIREPOINTS 9 { 1 2 3 4 5 6 7 8 9 10 }",
          "ERR: gu05.txt line 2:UNIT_SPRITE_FIREPOINTS 9 is out of range: from 0 to 8 sets are allowed.\n"},
@@ -203,13 +218,16 @@ TEST(UnitImport, ScriptErrorsFailWithTheirMessage) {
         work.Write("gu05.txt", c.script);
         UnitSpriteGroup group(1);
         int result = 99;
-        std::string out = Printed([&] { result = group.Import(5, 1); });
+        std::string out = Printed([&] {
+            result = group.Import(5, 1);
+        });
         EXPECT_EQ(result, 0);
         EXPECT_EQ(out, "Processing 'gu05.txt'\n" + c.message);
     }
 }
 
-TEST(UnitImport, RefusedFacedSpriteFailsTheImport) {
+TEST(UnitImport, RefusedFacedSpriteFailsTheImport)
+{
     WorkDir work;
     work.Write("gu05.txt", std::string("0 UNIT_SPRITE { UNIT_SPRITE_MOVE 1 ") +
                                "{ SPRITE_NUM_FRAMES 101 SPRITE_FIRST_FRAME 0 SPRITE_WIDTH 4 SPRITE_HEIGHT 4 "
@@ -217,23 +235,30 @@ TEST(UnitImport, RefusedFacedSpriteFailsTheImport) {
                                kAnimBlock + kTrailingFields);
     UnitSpriteGroup group(1);
     int result = 99;
-    Printed([&] { result = group.Import(5, 1); });
+    Printed([&] {
+        result = group.Import(5, 1);
+    });
     EXPECT_EQ(result, 0);
     EXPECT_EQ(group.GetSprite(0), nullptr);
 }
 
-TEST(UnitExport, ExportedScriptImportsToSameGroup) {
+TEST(UnitExport, ExportedScriptImportsToSameGroup)
+{
     WorkDir work;
     work.Write("gu05.txt", FullUnitScript());
     UnitFrames(work);
     UnitSpriteGroup first(1);
-    Printed([&] { ASSERT_EQ(first.Import(5, 1), 1); });
+    Printed([&] {
+        ASSERT_EQ(first.Import(5, 1), 1);
+    });
     first.SetAttackIsDirectional(0);
     first.Export("gu05.txt");
     EXPECT_TRUE(work.Read("gu05.txt").starts_with("#\n# This file was automatically generated by Cel-Bench\n"));
 
     UnitSpriteGroup second(1);
-    std::string out = Printed([&] { ASSERT_EQ(second.Import(5, 1), 1); });
+    std::string out = Printed([&] {
+        ASSERT_EQ(second.Import(5, 1), 1);
+    });
     EXPECT_EQ(out.find("ERR"), std::string::npos) << out;
 
     EXPECT_EQ(second.GetIsDeath(), 1);
@@ -263,7 +288,8 @@ TEST(UnitExport, ExportedScriptImportsToSameGroup) {
     }
 }
 
-TEST(UnitHotPoint, FacingsMirrorAndIdleFallsBackToMove) {
+TEST(UnitHotPoint, FacingsMirrorAndIdleFallsBackToMove)
+{
     UnitSpriteGroup group(1);
     EXPECT_EQ(group.GetHotPoint(0, 3).x, 0);
     auto* move = new FacedSprite();
@@ -297,15 +323,18 @@ struct Calls {
 
 class RecordingFacedSprite : public FacedSprite {
 public:
-    void Draw(int32_t, int32_t, int32_t, double, uint16_t, uint16_t, uint16_t) override {
+    void Draw(int32_t, int32_t, int32_t, double, uint16_t, uint16_t, uint16_t) override
+    {
         ++calls.draws;
         calls.frame = currentFrame;
     }
-    void DirectionalDraw(int32_t, int32_t, int32_t, double, uint16_t, uint16_t, uint16_t) override {
+    void DirectionalDraw(int32_t, int32_t, int32_t, double, uint16_t, uint16_t, uint16_t) override
+    {
         ++calls.directionalDraws;
         calls.frame = currentFrame;
     }
-    int HitTest(int32_t, int32_t, int32_t, int32_t, int32_t, double, uint16_t, uint16_t, uint16_t) override {
+    int HitTest(int32_t, int32_t, int32_t, int32_t, int32_t, double, uint16_t, uint16_t, uint16_t) override
+    {
         ++calls.hitTests;
         calls.frame = currentFrame;
         return 1;
@@ -315,11 +344,13 @@ public:
 
 class RecordingSprite : public Sprite {
 public:
-    void Draw(int32_t, int32_t, int32_t, double, uint16_t, uint16_t, uint16_t) override {
+    void Draw(int32_t, int32_t, int32_t, double, uint16_t, uint16_t, uint16_t) override
+    {
         ++calls.draws;
         calls.frame = currentFrame;
     }
-    int HitTest(int32_t, int32_t, int32_t, int32_t, int32_t, double, uint16_t, uint16_t, uint16_t) override {
+    int HitTest(int32_t, int32_t, int32_t, int32_t, int32_t, double, uint16_t, uint16_t, uint16_t) override
+    {
         ++calls.hitTests;
         calls.frame = currentFrame;
         return 1;
@@ -327,7 +358,8 @@ public:
     Calls calls;
 };
 
-TEST(UnitDraw, ChoosesSpriteFrameAndDrawOperation) {
+TEST(UnitDraw, ChoosesSpriteFrameAndDrawOperation)
+{
     struct Case {
         const char* name;
         bool withIdle;
@@ -335,7 +367,7 @@ TEST(UnitDraw, ChoosesSpriteFrameAndDrawOperation) {
         uint16_t frame;
         int forceMove;
         int directional;
-        const char* drawn;  // "move", "idle" or "none"
+        const char* drawn; // "move", "idle" or "none"
         int expectedFrame;
         bool directionalCall;
     };
@@ -389,7 +421,8 @@ TEST(UnitDraw, ChoosesSpriteFrameAndDrawOperation) {
     }
 }
 
-TEST(UnitDestroy, SpritesAndExtraAnims) {
+TEST(UnitDestroy, SpritesAndExtraAnims)
+{
     UnitSpriteGroup group(1);
     for (int action = 0; action < 5; ++action) {
         group.SetSprite(action, new Sprite());
@@ -408,10 +441,11 @@ TEST(UnitDestroy, SpritesAndExtraAnims) {
     }
 }
 
-TEST(CityGroupDraw, DrawsTheCurrentEntry) {
+TEST(CityGroupDraw, DrawsTheCurrentEntry)
+{
     CitySpriteGroup group(4);
     SpriteGroup& base = group;
-    base.Draw(0, 0, 0, 1.0, 0, 0, 0);  // empty entry: nothing
+    base.Draw(0, 0, 0, 1.0, 0, 0, 0); // empty entry: nothing
     auto* sprite = new RecordingSprite();
     group.sprites[3] = sprite;
     group.currentSprite = 3;
@@ -421,14 +455,16 @@ TEST(CityGroupDraw, DrawsTheCurrentEntry) {
 
 // ---- projectile group ----
 
-std::string ProjectileScript(const std::string& firePoints) {
+std::string ProjectileScript(const std::string& firePoints)
+{
     return std::string("0 PROJECTILE_SPRITE {\nPROJECTILE_SPRITE_MOVE 1 ") +
            "{ SPRITE_NUM_FRAMES 2 SPRITE_FIRST_FRAME 0 SPRITE_WIDTH 4 SPRITE_HEIGHT 4\n"
            "  SPRITE_HOT_POINTS 0 1 10 11 20 21 30 31 40 41 }\n" +
            kAnimBlock + firePoints + "\nPROJECTILE_SPRITE_MOVEOFFSETS 1 { 1 1 2 2 3 3 4 4 5 -5 }\n}";
 }
 
-TEST(ProjectileImport, ReadsSpriteFirePointsAndOffsets) {
+TEST(ProjectileImport, ReadsSpriteFirePointsAndOffsets)
+{
     WorkDir work;
     work.Write("gp03.txt", ProjectileScript("PROJECTILE_SPRITE_FIREPOINTS 2 { 1 2 3 4 5 6 7 8 9 10 } "
                                             "{ 11 12 13 14 15 16 17 18 19 20 }"));
@@ -440,7 +476,9 @@ TEST(ProjectileImport, ReadsSpriteFirePointsAndOffsets) {
     work.Frame("3/gp03ms2.1.tif");
     ProjectileSpriteGroup group(2);
     int result = 0;
-    std::string out = Printed([&] { result = group.Import(3); });
+    std::string out = Printed([&] {
+        result = group.Import(3);
+    });
     ASSERT_EQ(result, 1);
     EXPECT_EQ(out, "Processing 'gp03.txt'\n [Move..........]\n");
 
@@ -466,7 +504,8 @@ TEST(ProjectileImport, ReadsSpriteFirePointsAndOffsets) {
     EXPECT_EQ(group.GetHotPoint(0, 9).x, 0);
 }
 
-TEST(ProjectileImport, FailuresAndTheirMessages) {
+TEST(ProjectileImport, FailuresAndTheirMessages)
+{
     struct Case {
         const char* name;
         std::string script;
@@ -476,8 +515,7 @@ TEST(ProjectileImport, FailuresAndTheirMessages) {
         {"not a projectile script", "0 GOOD_SPRITE {", ""},
         {"missing brace", "0 PROJECTILE_SPRITE PROJECTILE_SPRITE_MOVE 0",
          "ERR: gp03.txt line 1:Expected open brace missing\n"},
-        {"nine fire-point sets",
-         "0 PROJECTILE_SPRITE { PROJECTILE_SPRITE_MOVE 0 PROJECTILE_SPRITE_FIREPOINTS 9",
+        {"nine fire-point sets", "0 PROJECTILE_SPRITE { PROJECTILE_SPRITE_MOVE 0 PROJECTILE_SPRITE_FIREPOINTS 9",
          "ERR: gp03.txt line 1:PROJECTILE_SPRITE_FIREPOINTS 9 is out of range: from 0 to 8 sets are allowed.\n"},
         {"negative fire-point count",
          "0 PROJECTILE_SPRITE { PROJECTILE_SPRITE_MOVE 0 PROJECTILE_SPRITE_FIREPOINTS -1 "
@@ -493,20 +531,25 @@ TEST(ProjectileImport, FailuresAndTheirMessages) {
         work.Write("gp03.txt", c.script);
         ProjectileSpriteGroup group(2);
         int result = 99;
-        std::string out = Printed([&] { result = group.Import(3); });
+        std::string out = Printed([&] {
+            result = group.Import(3);
+        });
         EXPECT_EQ(result, 0);
         EXPECT_EQ(out, "Processing 'gp03.txt'\n" + c.message);
     }
 }
 
-TEST(ProjectileImport, EmptyScriptSucceeds) {
+TEST(ProjectileImport, EmptyScriptSucceeds)
+{
     WorkDir work;
     work.Write("gp03.txt",
                "0 PROJECTILE_SPRITE { PROJECTILE_SPRITE_MOVE 0 PROJECTILE_SPRITE_FIREPOINTS 0 "
                "PROJECTILE_SPRITE_MOVEOFFSETS 0 }");
     ProjectileSpriteGroup group(2);
     int result = 0;
-    Printed([&] { result = group.Import(3); });
+    Printed([&] {
+        result = group.Import(3);
+    });
     EXPECT_EQ(result, 1);
     EXPECT_EQ(group.GetSprite(0), nullptr);
     EXPECT_EQ(group.GetHotPoint(0, 2).x, 0);
@@ -514,23 +557,26 @@ TEST(ProjectileImport, EmptyScriptSucceeds) {
 
 class RecordingShadowSprite : public FacedSpriteWshadow {
 public:
-    void Draw(int32_t, int32_t, int32_t, double, uint16_t, uint16_t, uint16_t) override {
+    void Draw(int32_t, int32_t, int32_t, double, uint16_t, uint16_t, uint16_t) override
+    {
         ++calls.draws;
         calls.frame = currentFrame;
     }
-    void DirectionalDraw(int32_t, int32_t, int32_t, double, uint16_t, uint16_t, uint16_t) override {
+    void DirectionalDraw(int32_t, int32_t, int32_t, double, uint16_t, uint16_t, uint16_t) override
+    {
         ++calls.directionalDraws;
         calls.frame = currentFrame;
     }
     Calls calls;
 };
 
-TEST(ProjectileDraw, DrawsImageThroughTheChosenOperation) {
+TEST(ProjectileDraw, DrawsImageThroughTheChosenOperation)
+{
     ProjectileSpriteGroup group(2);
-    group.Draw(0, 0, 0, 0, 0, 0, 0, 1.0, 0, 0, 0, 0, 0);  // no sprite: nothing
+    group.Draw(0, 0, 0, 0, 0, 0, 0, 1.0, 0, 0, 0, 0, 0); // no sprite: nothing
     auto* sprite = new RecordingShadowSprite();
     sprite->SetNumFrames(2);
-    sprite->AllocFrameArrays();  // empty shadow entries: the shadow draws show nothing
+    sprite->AllocFrameArrays(); // empty shadow entries: the shadow draws show nothing
     group.SetSprite(0, sprite);
     group.Draw(0, 1, 10, 10, 12, 14, 2, 1.0, 0, 0, 0, 0, 0);
     EXPECT_EQ(sprite->calls.draws, 1);
@@ -540,4 +586,4 @@ TEST(ProjectileDraw, DrawsImageThroughTheChosenOperation) {
     EXPECT_EQ(sprite->calls.frame, 0);
 }
 
-}  // namespace
+} // namespace

@@ -72,20 +72,24 @@ std::string PlainBlock(int frames, int size)
            std::to_string(size) + " SPRITE_HEIGHT " + std::to_string(size) + " SPRITE_HOT_POINT 4 7 }";
 }
 
-std::string Good(int frames, int size = 8) { return "0 GOOD_SPRITE { GOOD_SPRITE_IDLE 1" + PlainBlock(frames, size) + kAnim + " }"; }
+std::string Good(int frames, int size = 8)
+{
+    return "0 GOOD_SPRITE { GOOD_SPRITE_IDLE 1" + PlainBlock(frames, size) + kAnim + " }";
+}
 
 const std::string kUnitWithoutActions =
-    "0 UNIT_SPRITE { UNIT_SPRITE_MOVE 0 UNIT_SPRITE_ATTACK 0 UNIT_SPRITE_IDLE 0 UNIT_SPRITE_VICTORY 0 UNIT_SPRITE_WORK 0";
+    "0 UNIT_SPRITE { UNIT_SPRITE_MOVE 0 UNIT_SPRITE_ATTACK 0 UNIT_SPRITE_IDLE 0 UNIT_SPRITE_VICTORY 0 UNIT_SPRITE_WORK "
+    "0";
 const std::string kFacedBlock =
     " { SPRITE_NUM_FRAMES 1 SPRITE_FIRST_FRAME 0 SPRITE_WIDTH 8 SPRITE_HEIGHT 8"
     " SPRITE_HOT_POINTS 4 7 4 7 4 7 4 7 4 7 }";
 
 struct MessageCase {
-    std::string documented;            // as the guide writes it
+    std::string documented; // as the guide writes it
     std::vector<std::string> args;
     std::function<void(const TempDir&)> setup;
     int exitCode;
-    std::string alsoPrinted = "";      // a further exact text of the output
+    std::string alsoPrinted = ""; // a further exact text of the output
     bool onStandardError = false;
     std::function<void()> beforeExec = {};
 };
@@ -93,7 +97,9 @@ struct MessageCase {
 std::vector<MessageCase> Cases()
 {
     const auto script = [](std::string name, std::string text) {
-        return [name, text](const TempDir& dir) { dir.WriteFile(name, text); };
+        return [name, text](const TempDir& dir) {
+            dir.WriteFile(name, text);
+        };
     };
     const auto goodWith = [](std::function<void(const TempDir&)> frames, int count = 1) {
         return [frames, count](const TempDir& dir) {
@@ -102,97 +108,182 @@ std::vector<MessageCase> Cases()
         };
     };
     const auto frame = [](std::string name, int width, int height, std::vector<uint8_t> rgba) {
-        return [name, width, height, rgba](const TempDir& dir) { WriteTiff(dir, name, width, height, rgba); };
+        return [name, width, height, rgba](const TempDir& dir) {
+            WriteTiff(dir, name, width, height, rgba);
+        };
     };
     const auto both = [](std::function<void(const TempDir&)> a, std::function<void(const TempDir&)> b) {
-        return [a, b](const TempDir& dir) { a(dir); b(dir); };
+        return [a, b](const TempDir& dir) {
+            a(dir);
+            b(dir);
+        };
     };
     const auto goodFrame = frame("5/gg05a.0.tif", 8, 8, Frame(8, 8));
     return {
         // Command line.
         {"framesmith 0.3: turns a bunch o' tifs into an '.SPR'", {"-u"}, {}, 1},
         {"Sprite ID must be between 0 and 99.", {"-q", "100"}, {}, 255},
-        {"invalid option used (<option>)", {"-uu", "5"}, {}, 1, "invalid option used (-uu)\nError in conversion process.\n"},
+        {"invalid option used (<option>)",
+         {"-uu", "5"},
+         {},
+         1,
+         "invalid option used (-uu)\nError in conversion process.\n"},
         {"Sprite ID must be between 0 and 99.", {"-u", "7x"}, {}, 255},
         // Files.
         {"Could not open '<file>'", {"-u", "5"}, {}, 255, "Could not open 'gu05.txt'\n"},
-        {"Could not open '<file>'", {"-g", "5"}, both(script("gg05.txt", "0 GOOD_SPRITE { GOOD_SPRITE_IDLE 0 }"),
-                                                     [](const TempDir& dir) { std::filesystem::create_directory(dir / "gg05.spr"); }),
-         255, "Could not open './gg05.spr'\n"},
-        {"Could not locate <file>.  Aborting.", {"-u", "5"}, script("gu05.txt", "0 UNIT_SPRITE { UNIT_SPRITE_MOVE 1" + kFacedBlock + kAnim), 255,
+        {"Could not open '<file>'",
+         {"-g", "5"},
+         both(script("gg05.txt", "0 GOOD_SPRITE { GOOD_SPRITE_IDLE 0 }"),
+              [](const TempDir& dir) {
+                  std::filesystem::create_directory(dir / "gg05.spr");
+              }),
+         255,
+         "Could not open './gg05.spr'\n"},
+        {"Could not locate <file>.  Aborting.",
+         {"-u", "5"},
+         script("gu05.txt", "0 UNIT_SPRITE { UNIT_SPRITE_MOVE 1" + kFacedBlock + kAnim),
+         255,
          " [MoveCould not locate ./5/gu05ma1.0.tif.  Aborting.\n\n"},
-        {"Could not find <file>.", {"-g", "5"}, script("gg05.txt", Good(1)), 0, "Could not find ./5/gg05a.0.tif.\n.]\nConversion completed successfully.\n"},
-        {"Could not locate <file>.  Aborting.  The file is there but cannot be read: not a TIFF file: it is a PNG image.", {"-u", "5"},
+        {"Could not find <file>.",
+         {"-g", "5"},
+         script("gg05.txt", Good(1)),
+         0,
+         "Could not find ./5/gg05a.0.tif.\n.]\nConversion completed successfully.\n"},
+        {"Could not locate <file>.  Aborting.  The file is there but cannot be read: not a TIFF file: it is a PNG "
+         "image.",
+         {"-u", "5"},
          both(script("gu05.txt", "0 UNIT_SPRITE { UNIT_SPRITE_MOVE 1" + kFacedBlock + kAnim),
-              [](const TempDir& dir) { dir.WriteFile("5/gu05ma1.0.tif", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)); }),
-         255, "Could not locate ./5/gu05ma1.0.tif.  Aborting.  The file is there but cannot be read: not a TIFF file: it is a PNG image.\n\n"},
-        {"ERR: SpriteFileCould not write '<file>'.", {"-g", "5"}, goodWith(goodFrame), 1, "Error in conversion process.\n",
-         false, [] {
+              [](const TempDir& dir) {
+                  dir.WriteFile("5/gu05ma1.0.tif", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+              }),
+         255,
+         "Could not locate ./5/gu05ma1.0.tif.  Aborting.  The file is there but cannot be read: not a TIFF file: it is "
+         "a PNG image.\n\n"},
+        {"ERR: SpriteFileCould not write '<file>'.",
+         {"-g", "5"},
+         goodWith(goodFrame),
+         1,
+         "Error in conversion process.\n",
+         false,
+         [] {
              std::signal(SIGXFSZ, SIG_IGN);
              rlimit limit{16, 16};
              setrlimit(RLIMIT_FSIZE, &limit);
          }},
         // Script.
-        {"ERR: <script> line <n>:Expected keword <keyword> not found", {"-u", "5"},
-         script("gu05.txt", "0 UNIT_SPRITE {\n UNIT_SPRITE_ATTACK 0"), 1, "ERR: gu05.txt line 2:Expected keword UNIT_SPRITE_MOVE not found\n"},
-        {"ERR: <script> line <n>:Expected number not found", {"-g", "5"}, script("gg05.txt", "0 GOOD_SPRITE { GOOD_SPRITE_IDLE 1. }"), 1},
-        {"ERR: <script> line <n>:Expected open brace missing", {"-g", "5"}, script("gg05.txt", "0 GOOD_SPRITE GOOD_SPRITE_IDLE 0"), 1},
-        {"ERR: <script> line <n>:Expected close brace missing", {"-u", "5"},
-         script("gu05.txt", kUnitWithoutActions + " UNIT_SPRITE_FIREPOINTS 1 { 1 2 3 4 5 6 7 8 9 10 11 }"), 1},
-        {"ERR: <script> line <n>:ANIM 0 is out of range: any number but 0 is allowed.", {"-g", "5"},
-         both(script("gg05.txt", "0 GOOD_SPRITE { GOOD_SPRITE_IDLE 1" + PlainBlock(1, 8) + "\r\n ANIM 0 }"), goodFrame), 1,
+        {"ERR: <script> line <n>:Expected keword <keyword> not found",
+         {"-u", "5"},
+         script("gu05.txt", "0 UNIT_SPRITE {\n UNIT_SPRITE_ATTACK 0"),
+         1,
+         "ERR: gu05.txt line 2:Expected keword UNIT_SPRITE_MOVE not found\n"},
+        {"ERR: <script> line <n>:Expected number not found",
+         {"-g", "5"},
+         script("gg05.txt", "0 GOOD_SPRITE { GOOD_SPRITE_IDLE 1. }"),
+         1},
+        {"ERR: <script> line <n>:Expected open brace missing",
+         {"-g", "5"},
+         script("gg05.txt", "0 GOOD_SPRITE GOOD_SPRITE_IDLE 0"),
+         1},
+        {"ERR: <script> line <n>:Expected close brace missing",
+         {"-u", "5"},
+         script("gu05.txt", kUnitWithoutActions + " UNIT_SPRITE_FIREPOINTS 1 { 1 2 3 4 5 6 7 8 9 10 11 }"),
+         1},
+        {"ERR: <script> line <n>:ANIM 0 is out of range: any number but 0 is allowed.",
+         {"-g", "5"},
+         both(script("gg05.txt", "0 GOOD_SPRITE { GOOD_SPRITE_IDLE 1" + PlainBlock(1, 8) + "\r\n ANIM 0 }"), goodFrame),
+         1,
          "ERR: gg05.txt line 2:ANIM 0"},
-        {"ERR: <script> line <n>:<keyword> <count> is out of range: from 0 to 8 sets are allowed.", {"-p", "5"},
-         script("gp05.txt", "0 PROJECTILE_SPRITE { PROJECTILE_SPRITE_MOVE 0 PROJECTILE_SPRITE_FIREPOINTS 9"), 1,
+        {"ERR: <script> line <n>:<keyword> <count> is out of range: from 0 to 8 sets are allowed.",
+         {"-p", "5"},
+         script("gp05.txt", "0 PROJECTILE_SPRITE { PROJECTILE_SPRITE_MOVE 0 PROJECTILE_SPRITE_FIREPOINTS 9"),
+         1,
          "PROJECTILE_SPRITE_FIREPOINTS 9 is out of range"},
-        {"ERR: TokenNested import is not supported.", {"-g", "5"},
-         both(script("gg05.txt", "0 import \"a.txt\""), script("a.txt", "import \"b.txt\"")), 255,
+        {"ERR: TokenNested import is not supported.",
+         {"-g", "5"},
+         both(script("gg05.txt", "0 import \"a.txt\""), script("a.txt", "import \"b.txt\"")),
+         255,
          "ERR: TokenNested import is not supported. The import on a.txt line 1 is inside an imported file.\n\n"},
-        {"File is not a Good file or is corrupted.", {"-g", "5"}, script("gg05.txt", "GOOD_SPRITE { GOOD_SPRITE_IDLE 0 }"), 1},
-        {"Illegal unit action (<action>) for a city sprite.", {"-c", "5"},
-         script("gc005.txt", "0 UNIT_SPRITE { UNIT_SPRITE_MOVE 0 UNIT_SPRITE_ATTACK 1"), 1,
+        {"File is not a Good file or is corrupted.",
+         {"-g", "5"},
+         script("gg05.txt", "GOOD_SPRITE { GOOD_SPRITE_IDLE 0 }"),
+         1},
+        {"Illegal unit action (<action>) for a city sprite.",
+         {"-c", "5"},
+         script("gc005.txt", "0 UNIT_SPRITE { UNIT_SPRITE_MOVE 0 UNIT_SPRITE_ATTACK 1"),
+         1,
          "Processing 'gc005.txt'\n\n Illegal unit action (Attack) for a city sprite.\n"},
-        {"Must have same number of special frames as effect frames", {"-x", "5"},
+        {"Must have same number of special frames as effect frames",
+         {"-x", "5"},
          script("gx05.txt", "0 EFFECT_SPRITE { EFFECT_SPRITE_PLAY 1" + PlainBlock(1, 8) + kAnim +
                                 " EFFECT_SPRITE_FLASH 1" + PlainBlock(2, 8) + kAnim + " }"),
-         1, " [Flash\n Must have same number of special frames as effect frames Error in conversion process.\n"},
+         1,
+         " [Flash\n Must have same number of special frames as effect frames Error in conversion process.\n"},
         // Frames.
-        {"ERR: <label>: <count> frames, more than the 100 a sprite can hold.", {"-g", "5"}, script("gg05.txt", Good(101)), 1,
+        {"ERR: <label>: <count> frames, more than the 100 a sprite can hold.",
+         {"-g", "5"},
+         script("gg05.txt", Good(101)),
+         1,
          " [Idle\nERR: Sprite: 101 frames"},
-        {"ERR: <label>: frame image <file> is <w> x <h> pixels, the sprite's other frames <w> x <h>.", {"-g", "5"},
-         goodWith(both(goodFrame, frame("5/gg05a.1.tif", 6, 6, Frame(6, 6))), 2), 1,
+        {"ERR: <label>: frame image <file> is <w> x <h> pixels, the sprite's other frames <w> x <h>.",
+         {"-g", "5"},
+         goodWith(both(goodFrame, frame("5/gg05a.1.tif", 6, 6, Frame(6, 6))), 2),
+         1,
          "ERR: Sprite: frame image ./5/gg05a.1.tif is 6 x 6 pixels, the sprite's other frames 8 x 8.\n"},
-        {"ERR: <label>: shadow image <file> is <w> x <h> pixels, its frame image <w> x <h>.", {"-g", "5"},
-         goodWith(both(goodFrame, frame("5/gg05s.0.tif", 6, 6, Filled(6, 6, 0xFFFFFFFF)))), 1},
-        {"ERR: <label>: half-size file <file> is <w> x <h> pixels, half of its <w> x <h> frame is <w> x <h>.", {"-g", "5"},
-         goodWith(both(goodFrame, frame("5/gg05a.0.half.tif", 8, 8, Frame(8, 8)))), 1,
-         " [Idle\nERR: Sprite: half-size file ./5/gg05a.0.half.tif is 8 x 8 pixels, half of its 8 x 8 frame is 4 x 4.\n"},
-        {"ERR: <label>: half-size file <file> cannot be read: <reason>.", {"-g", "5"},
-         goodWith(both(goodFrame, script("5/gg05a.0.half.tif", "a note, not a frame"))), 1,
+        {"ERR: <label>: shadow image <file> is <w> x <h> pixels, its frame image <w> x <h>.",
+         {"-g", "5"},
+         goodWith(both(goodFrame, frame("5/gg05s.0.tif", 6, 6, Filled(6, 6, 0xFFFFFFFF)))),
+         1},
+        {"ERR: <label>: half-size file <file> is <w> x <h> pixels, half of its <w> x <h> frame is <w> x <h>.",
+         {"-g", "5"},
+         goodWith(both(goodFrame, frame("5/gg05a.0.half.tif", 8, 8, Frame(8, 8)))),
+         1,
+         " [Idle\nERR: Sprite: half-size file ./5/gg05a.0.half.tif is 8 x 8 pixels, half of its 8 x 8 frame is 4 x "
+         "4.\n"},
+        {"ERR: <label>: half-size file <file> cannot be read: <reason>.",
+         {"-g", "5"},
+         goodWith(both(goodFrame, script("5/gg05a.0.half.tif", "a note, not a frame"))),
+         1,
          "ERR: Sprite: half-size file ./5/gg05a.0.half.tif cannot be read: "},
-        {"ERR: <label>: shadow image <file> cannot be read: <reason>. The frame goes on without its shadow.", {"-g", "5"},
-         goodWith(both(goodFrame, script("5/gg05s.0.tif", "shadow to be drawn"))), 0,
-         "ERR: Sprite: shadow image ./5/gg05s.0.tif cannot be read: not a TIFF file: it is a text file. The frame goes on without its shadow.\n"},
-        {"ERR: FacedSpriteWshadow: frame image <file> cannot be read: <reason>. Its frame stays empty.", {"-p", "5"},
+        {"ERR: <label>: shadow image <file> cannot be read: <reason>. The frame goes on without its shadow.",
+         {"-g", "5"},
+         goodWith(both(goodFrame, script("5/gg05s.0.tif", "shadow to be drawn"))),
+         0,
+         "ERR: Sprite: shadow image ./5/gg05s.0.tif cannot be read: not a TIFF file: it is a text file. The frame goes "
+         "on without its shadow.\n"},
+        {"ERR: FacedSpriteWshadow: frame image <file> cannot be read: <reason>. Its frame stays empty.",
+         {"-p", "5"},
          both(script("gp05.txt", "0 PROJECTILE_SPRITE { PROJECTILE_SPRITE_MOVE 1" + kFacedBlock + kAnim +
                                      " PROJECTILE_SPRITE_FIREPOINTS 0 PROJECTILE_SPRITE_MOVEOFFSETS 0 }"),
               script("5/gp05ma1.0.tif", "")),
-         0, "cannot be read: not a TIFF file: the file is empty. Its frame stays empty.\n"},
-        {"Error in bitmap data.  Pixel with no associated alpha.", {"-g", "5"},
-         goodWith(frame("5/gg05a.0.tif", 8, 8, Filled(8, 8, 0x000A0AC8))), 255,
+         0,
+         "cannot be read: not a TIFF file: the file is empty. Its frame stays empty.\n"},
+        {"Error in bitmap data.  Pixel with no associated alpha.",
+         {"-g", "5"},
+         goodWith(frame("5/gg05a.0.tif", 8, 8, Filled(8, 8, 0x000A0AC8))),
+         255,
          "Pixel with no associated alpha.  File ./5/gg05a.0.tif, x 0, y 0: colour (200, 10, 10) with alpha 0.\n"},
-        {"Error in bitmap data.  Frame too large to encode.", {"-g", "5"},
-         both(script("gg05.txt", Good(1, 200)), frame("5/gg05a.0.tif", 200, 170, Filled(200, 170, 0x80646464))), 255},
-        {"Shadow file is in invalid format.", {"-g", "5"},
-         goodWith(both(goodFrame, frame("5/gg05s.0.tif", 8, 8, Filled(8, 8, 0xFF808080)))), 255},
+        {"Error in bitmap data.  Frame too large to encode.",
+         {"-g", "5"},
+         both(script("gg05.txt", Good(1, 200)), frame("5/gg05a.0.tif", 200, 170, Filled(200, 170, 0x80646464))),
+         255},
+        {"Shadow file is in invalid format.",
+         {"-g", "5"},
+         goodWith(both(goodFrame, frame("5/gg05s.0.tif", 8, 8, Filled(8, 8, 0xFF808080)))),
+         255},
         // Troubleshooting.
-        {"Expected keword ANIM_TYPE not found", {"-u", "5"},
-         script("gu05.txt", "0 UNIT_SPRITE { UNIT_SPRITE_MOVE 1" + kFacedBlock + "\n ANIM 1 { ANIM_NUM_FRAMES 1"), 1,
+        {"Expected keword ANIM_TYPE not found",
+         {"-u", "5"},
+         script("gu05.txt", "0 UNIT_SPRITE { UNIT_SPRITE_MOVE 1" + kFacedBlock + "\n ANIM 1 { ANIM_NUM_FRAMES 1"),
+         1,
          "ERR: gu05.txt line 2:Expected keword ANIM_TYPE not found\nError in conversion process.\n"},
         // A good's broken ANIM block fails the conversion before its frames are read.
-        {"Error in conversion process.", {"-g", "5"},
-         both(script("gg05.txt", "0 GOOD_SPRITE { GOOD_SPRITE_IDLE 1" + PlainBlock(1, 8) + " ANIM 1 { ANIM_TYPE 0 }"), goodFrame), 1,
-         "Good Processing 'gg05.txt'\nERR: gg05.txt line 1:Expected keword ANIM_NUM_FRAMES not found\nError in conversion process.\n"},
+        {"Error in conversion process.",
+         {"-g", "5"},
+         both(script("gg05.txt", "0 GOOD_SPRITE { GOOD_SPRITE_IDLE 1" + PlainBlock(1, 8) + " ANIM 1 { ANIM_TYPE 0 }"),
+              goodFrame),
+         1,
+         "Good Processing 'gg05.txt'\nERR: gg05.txt line 1:Expected keword ANIM_NUM_FRAMES not found\nError in "
+         "conversion process.\n"},
     };
 }
 

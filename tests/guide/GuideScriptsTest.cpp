@@ -73,9 +73,15 @@ struct SpriteBlock {
 bool IsAction(int32_t type)
 {
     switch (type) {
-    case kw::UNIT_SPRITE_MOVE: case kw::UNIT_SPRITE_ATTACK: case kw::UNIT_SPRITE_IDLE: case kw::UNIT_SPRITE_VICTORY:
-    case kw::UNIT_SPRITE_WORK: case kw::GOOD_SPRITE_IDLE: case kw::PROJECTILE_SPRITE_MOVE:
-    case kw::EFFECT_SPRITE_PLAY: case kw::EFFECT_SPRITE_FLASH:
+    case kw::UNIT_SPRITE_MOVE:
+    case kw::UNIT_SPRITE_ATTACK:
+    case kw::UNIT_SPRITE_IDLE:
+    case kw::UNIT_SPRITE_VICTORY:
+    case kw::UNIT_SPRITE_WORK:
+    case kw::GOOD_SPRITE_IDLE:
+    case kw::PROJECTILE_SPRITE_MOVE:
+    case kw::EFFECT_SPRITE_PLAY:
+    case kw::EFFECT_SPRITE_FLASH:
         return true;
     }
     return false;
@@ -172,9 +178,9 @@ int DrawFrames(const TempDir& dir, char kind, const std::vector<SpriteBlock>& bl
                 if (pattern.shadow.empty())
                     continue;
                 const bool magenta = kind == 'p'; // projectile shadows are frames of their own
-                testing_support::WriteTiffRGBA(dir / Fill(pattern.shadow, facing, number), block.width, block.height,
-                                               ShadowFrame(block.width, block.height, magenta ? 255 : 0, 0,
-                                                           magenta ? 255 : 0));
+                testing_support::WriteTiffRGBA(
+                    dir / Fill(pattern.shadow, facing, number), block.width, block.height,
+                    ShadowFrame(block.width, block.height, magenta ? 255 : 0, 0, magenta ? 255 : 0));
             }
         }
     }
@@ -188,7 +194,8 @@ int ProgressDots(const std::string& out)
     std::size_t at = 0;
     while ((at = out.find(" [", at)) != std::string::npos) {
         const std::size_t end = out.find(']', at);
-        dots += static_cast<int>(std::count(out.begin() + static_cast<long>(at), out.begin() + static_cast<long>(end), '.'));
+        dots += static_cast<int>(
+            std::count(out.begin() + static_cast<long>(at), out.begin() + static_cast<long>(end), '.'));
         at = end;
     }
     return dots;

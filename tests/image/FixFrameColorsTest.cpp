@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/PixelFormatGuard.h"
 #include "image/FrameEncoder.h"
+#include "support/PixelFormatGuard.h"
 
 namespace {
 
@@ -26,15 +26,11 @@ TEST(FixFrameColors, MovesColoursTo555InEveryRun)
     PixelFormatGuard guard(0);
     // Row 0 empty; row 1 alpha pixel, transparent, opaque run ending the row;
     // row 2 a single opaque run ending at once; row 3 shadow then alpha pixel as last.
-    EncodedFrame* frame = MakeFrame({4, 0xFFFF, 0, 7, 10,
-                                     0x0F80, 0xF800, 0x0A02, 0xFC03, 0x07E0, 0x0020, 0x0000,
-                                     0xFC02, 0xFFFF, 0x001F,
-                                     0x0E03, 0xFF10, 0x0040});
+    EncodedFrame* frame = MakeFrame({4, 0xFFFF, 0, 7, 10, 0x0F80, 0xF800, 0x0A02, 0xFC03, 0x07E0, 0x0020, 0x0000,
+                                     0xFC02, 0xFFFF, 0x001F, 0x0E03, 0xFF10, 0x0040});
     FixFrameColors(frame);
-    EXPECT_EQ(FrameWords(frame), (Words{4, 0xFFFF, 0, 7, 10,
-                                        0x0F80, 0x7C00, 0x0A02, 0xFC03, 0x03E0, 0x0001, 0x0001,
-                                        0xFC02, 0x7FFF, 0x001F,
-                                        0x0E03, 0xFF10, 0x0020}));
+    EXPECT_EQ(FrameWords(frame), (Words{4, 0xFFFF, 0, 7, 10, 0x0F80, 0x7C00, 0x0A02, 0xFC03, 0x03E0, 0x0001, 0x0001,
+                                        0xFC02, 0x7FFF, 0x001F, 0x0E03, 0xFF10, 0x0020}));
     ReleaseEncodedFrame(frame);
 }
 

@@ -43,7 +43,7 @@ Words FrameWords(const EncodedFrame* frame)
 struct RowCase {
     const char* name;
     std::vector<uint32_t> row;
-    Words plain;           // EncodeRow; empty means an empty row
+    Words plain; // EncodeRow; empty means an empty row
     Words whiteTransparent;
 };
 
@@ -51,8 +51,10 @@ TEST(EncodeRow, WorkedRows)
 {
     PixelFormatGuard guard(1);
     const RowCase cases[] = {
-        {"red red clear clear", {kRed, kRed, kClear, kClear},
-         {0x0C02, 0xF800, 0xF800, 0xFA02}, {0x0C02, 0xF800, 0xF800, 0xFA02}},
+        {"red red clear clear",
+         {kRed, kRed, kClear, kClear},
+         {0x0C02, 0xF800, 0xF800, 0xFA02},
+         {0x0C02, 0xF800, 0xF800, 0xFA02}},
         {"clear black (black stored as 1)", {kClear, kBlack}, {0x0A01, 0xFC01, 0x0001}, {0x0A01, 0xFC01, 0x0001}},
         {"white at alpha 128", {Rgba(255, 255, 255, 128)}, {0xFF80, 0xFFFF}, {}},
         {"magenta at mixed alphas", {kMagenta, Rgba(255, 0, 255, 0), Rgba(250, 2, 249, 77)}, {0xFE03}, {0xFE03}},
@@ -60,14 +62,19 @@ TEST(EncodeRow, WorkedRows)
         {"white red", {kWhite, kRed}, {0xFC02, 0xFFFF, 0xF800}, {0x0A01, 0xFC01, 0xF800}},
         {"white clear clear", {kWhite, kClear, kClear}, {0x0C01, 0xFFFF, 0xFA02}, {}},
         {"all clear", {kClear, kClear, kClear}, {}, {}},
-        {"alpha pixels, one black", {Rgba(255, 0, 0, 1), Rgba(0, 0, 0, 254)},
-         {0x0F01, 0xF800, 0xFFFE, 0x0001}, {0x0F01, 0xF800, 0xFFFE, 0x0001}},
-        {"opaque run broken by shadow and alpha", {kRed, kMagenta, kBlack, Rgba(0, 255, 0, 128), kRed},
+        {"alpha pixels, one black",
+         {Rgba(255, 0, 0, 1), Rgba(0, 0, 0, 254)},
+         {0x0F01, 0xF800, 0xFFFE, 0x0001},
+         {0x0F01, 0xF800, 0xFFFE, 0x0001}},
+        {"opaque run broken by shadow and alpha",
+         {kRed, kMagenta, kBlack, Rgba(0, 255, 0, 128), kRed},
          {0x0C01, 0xF800, 0x0E01, 0x0C01, 0x0001, 0x0F80, 0x07E0, 0xFC01, 0xF800},
          {0x0C01, 0xF800, 0x0E01, 0x0C01, 0x0001, 0x0F80, 0x07E0, 0xFC01, 0xF800}},
         {"trailing clear after shadow", {kMagenta, kClear}, {0x0E01, 0xFA01}, {0x0E01, 0xFA01}},
-        {"colour that truncates to 0 is clear only at alpha 0", {Rgba(7, 3, 7, 0), Rgba(7, 3, 7, 255)},
-         {0x0A01, 0xFC01, 0x0001}, {0x0A01, 0xFC01, 0x0001}},
+        {"colour that truncates to 0 is clear only at alpha 0",
+         {Rgba(7, 3, 7, 0), Rgba(7, 3, 7, 255)},
+         {0x0A01, 0xFC01, 0x0001},
+         {0x0A01, 0xFC01, 0x0001}},
     };
     for (const RowCase& c : cases) {
         for (bool white : {false, true}) {
@@ -129,8 +136,8 @@ TEST(EncodeFrame, FrameLayoutAndLength)
     {
         std::vector<uint32_t> image = {kClear, kClear, kRed, kRed, kBlack, kBlack, kClear, Rgba(0, 0, 255, 9)};
         EncodedFrame* frame = EncodeFrame(image.data(), nullptr, 2, 4);
-        EXPECT_EQ(FrameWords(frame), (Words{4, 0xFFFF, 0, 3, 6, 0xFC02, 0xF800, 0xF800, 0xFC02, 1, 1, 0x0A01,
-                                            0xFF09, 0x001F}));
+        EXPECT_EQ(FrameWords(frame),
+                  (Words{4, 0xFFFF, 0, 3, 6, 0xFC02, 0xF800, 0xF800, 0xFC02, 1, 1, 0x0A01, 0xFF09, 0x001F}));
         EXPECT_EQ(EncodedFrameRunData(frame)[EncodedFrameRowOffsets(frame)[3]], 0x0A01);
         ReleaseEncodedFrame(frame);
     }
@@ -189,10 +196,16 @@ TEST(EncodeFrame, RefusedFrames)
     const std::string pixel = ": colour (200, 10, 10) with alpha 0.\n";
     std::vector<uint32_t> image = {kRed, kRed, kRed, Rgba(200, 10, 10, 0)};
     const auto refused = [&](const std::string& message) {
-        ExpectRefused([&] { EncodeFrame(image.data(), nullptr, 2, 2); }, ConversionError::Cause::PixelWithoutAlpha,
-                      message);
-        ExpectRefused([&] { EncodeFrameWhiteTransparent(image.data(), 2, 2); },
-                      ConversionError::Cause::PixelWithoutAlpha, message);
+        ExpectRefused(
+            [&] {
+                EncodeFrame(image.data(), nullptr, 2, 2);
+            },
+            ConversionError::Cause::PixelWithoutAlpha, message);
+        ExpectRefused(
+            [&] {
+                EncodeFrameWhiteTransparent(image.data(), 2, 2);
+            },
+            ConversionError::Cause::PixelWithoutAlpha, message);
     };
     refused(noAlpha + "  x 1, y 1" + pixel);
     {
@@ -206,13 +219,19 @@ TEST(EncodeFrame, RefusedFrames)
     }
     uint16_t words[8];
     uint16_t* cursor = words;
-    ExpectRefused([&] { EncodeRow(image.data() + 2, 2, cursor); }, ConversionError::Cause::PixelWithoutAlpha,
-                  noAlpha + "  x 1" + pixel);
+    ExpectRefused(
+        [&] {
+            EncodeRow(image.data() + 2, 2, cursor);
+        },
+        ConversionError::Cause::PixelWithoutAlpha, noAlpha + "  x 1" + pixel);
 
     // Row 32768 would start at word 65536.
     std::vector<uint32_t> tall(32769, Rgba(10, 20, 30, 40));
-    ExpectRefused([&] { EncodeFrame(tall.data(), nullptr, 1, 32769); }, ConversionError::Cause::FrameTooLarge,
-                  "\nError in bitmap data.  Frame too large to encode.\n");
+    ExpectRefused(
+        [&] {
+            EncodeFrame(tall.data(), nullptr, 1, 32769);
+        },
+        ConversionError::Cause::FrameTooLarge, "\nError in bitmap data.  Frame too large to encode.\n");
 }
 
 TEST(MergeShadow, WhiteAndBlackBackgrounds)
@@ -223,8 +242,8 @@ TEST(MergeShadow, WhiteAndBlackBackgrounds)
     // Columns: clear image pixel, half-transparent, opaque; the shadow marks all three.
     {
         std::vector<uint32_t> image = {kClear, halfRed, kRed, kClear, kClear, kClear};
-        const std::vector<uint32_t> shadow = {Rgba(255, 255, 255, 0), Rgba(0, 0, 0, 0), Rgba(0, 0, 0, 7),
-                                              Rgba(0, 0, 0, 255), Rgba(255, 255, 255, 0), Rgba(255, 255, 254, 0)};
+        const std::vector<uint32_t> shadow = {Rgba(255, 255, 255, 0), Rgba(0, 0, 0, 0),       Rgba(0, 0, 0, 7),
+                                              Rgba(0, 0, 0, 255),     Rgba(255, 255, 255, 0), Rgba(255, 255, 254, 0)};
         EncodedFrame* frame = EncodeFrame(image.data(), shadow.data(), 3, 2);
         EXPECT_EQ(image, (std::vector<uint32_t>{kClear, 0x00FF00FF, kRed, 0x00FF00FF, kClear, 0x00FF00FF}));
         EXPECT_EQ(FrameWords(frame), (Words{2, 0, 4, 0x0A01, 0x0E01, 0xFC01, 0xF800, 0x0E01, 0x0A01, 0xFE01}));
@@ -267,8 +286,11 @@ TEST(MergeShadow, BackgroundNeitherWhiteNorBlack)
     PixelFormatGuard guard(1);
     std::vector<uint32_t> image = {kClear, kClear};
     const std::vector<uint32_t> shadow = {Rgba(128, 128, 128, 255), kWhite};
-    ExpectRefused([&] { EncodeFrame(image.data(), shadow.data(), 2, 1); }, ConversionError::Cause::InvalidShadow,
-                  "\nShadow file is in invalid format.\n");
+    ExpectRefused(
+        [&] {
+            EncodeFrame(image.data(), shadow.data(), 2, 1);
+        },
+        ConversionError::Cause::InvalidShadow, "\nShadow file is in invalid format.\n");
     EXPECT_EQ(image, (std::vector<uint32_t>{kClear, kClear}));
 }
 
@@ -279,10 +301,16 @@ TEST(EncodeFrame, OnePassRefusesWhatThePlainPathRefuses)
     const std::vector<uint32_t> clear(4 * 4, kClear);
     const std::string badShadow = "\nShadow file is in invalid format.\n";
     FrameEncodeBuffer buffer;
-    ExpectRefused([&] { EncodeMergedFrame(clear.data(), greyBackground.data(), 4, 4, buffer); },
-                  ConversionError::Cause::InvalidShadow, badShadow);
-    ExpectRefused([&] { EncodeHalfFrame(clear.data(), greyBackground.data(), 4, 4, buffer); },
-                  ConversionError::Cause::InvalidShadow, badShadow);
+    ExpectRefused(
+        [&] {
+            EncodeMergedFrame(clear.data(), greyBackground.data(), 4, 4, buffer);
+        },
+        ConversionError::Cause::InvalidShadow, badShadow);
+    ExpectRefused(
+        [&] {
+            EncodeHalfFrame(clear.data(), greyBackground.data(), 4, 4, buffer);
+        },
+        ConversionError::Cause::InvalidShadow, badShadow);
     // A half size with no pixels has no background to check, as MergeShadow of an empty image.
     EncodedFrame* frame = EncodeHalfFrame(clear.data(), greyBackground.data(), 1, 4, buffer);
     EXPECT_EQ(FrameWords(frame), (Words{2, 0xFFFF, 0xFFFF}));
@@ -295,10 +323,13 @@ TEST(EncodeFrame, OnePassRefusesWhatThePlainPathRefuses)
     frame = EncodeHalfFrame(noAlpha.data(), nullptr, 2, 2, buffer);
     EXPECT_EQ(FrameWords(frame), (Words{1, 0xFFFF}));
     ReleaseEncodedFrame(frame);
-    ExpectRefused([&] { EncodeMergedFrame(noAlpha.data(), nullptr, 2, 2, buffer); },
-                  ConversionError::Cause::PixelWithoutAlpha,
-                  "\nError in bitmap data.  Pixel with no associated alpha.  x 0, y 0: colour (200, 10, 10) with "
-                  "alpha 0.\n");
+    ExpectRefused(
+        [&] {
+            EncodeMergedFrame(noAlpha.data(), nullptr, 2, 2, buffer);
+        },
+        ConversionError::Cause::PixelWithoutAlpha,
+        "\nError in bitmap data.  Pixel with no associated alpha.  x 0, y 0: colour (200, 10, 10) with "
+        "alpha 0.\n");
 }
 
 } // namespace

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/PixelFormatGuard.h"
 #include "image/FrameEncoder.h"
+#include "support/PixelFormatGuard.h"
 
 namespace {
 
@@ -26,12 +26,15 @@ TEST(AveragePixels, CeilingMeanOfOrdinaryPixels)
     PixelFormatGuard guard(1);
     const AverageCase cases[] = {
         {"opaque red beside clear", {Rgba(255, 0, 0, 255), kClear, kClear, kClear}, Rgba(64, 0, 0, 64)},
-        {"ceiling per byte", {Rgba(1, 2, 3, 4), Rgba(0, 0, 0, 255), Rgba(0, 0, 0, 255), Rgba(0, 0, 0, 255)},
+        {"ceiling per byte",
+         {Rgba(1, 2, 3, 4), Rgba(0, 0, 0, 255), Rgba(0, 0, 0, 255), Rgba(0, 0, 0, 255)},
          Rgba(1, 1, 1, 193)},
-        {"equal pixels", {Rgba(9, 99, 199, 255), Rgba(9, 99, 199, 255), Rgba(9, 99, 199, 255), Rgba(9, 99, 199, 255)},
+        {"equal pixels",
+         {Rgba(9, 99, 199, 255), Rgba(9, 99, 199, 255), Rgba(9, 99, 199, 255), Rgba(9, 99, 199, 255)},
          Rgba(9, 99, 199, 255)},
         {"all bytes high", {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFE}, 0xFFFFFFFF},
-        {"clear pixels with low colour bits stay clear", {Rgba(7, 3, 7, 0), kClear, Rgba(7, 0, 0, 0), kClear},
+        {"clear pixels with low colour bits stay clear",
+         {Rgba(7, 3, 7, 0), kClear, Rgba(7, 0, 0, 0), kClear},
          Rgba(4, 1, 2, 0)},
     };
     for (const AverageCase& c : cases)
@@ -47,7 +50,8 @@ TEST(AveragePixels, ShadowAndAlphaZeroBlocksStayEncodable)
         {"opaque magenta among clear", {kClear, kClear, kClear, opaqueMagenta}, kShadow},
         {"near-magenta shadow pixels", {Rgba(250, 3, 250, 90), kShadow, kClear, kClear}, kShadow},
         {"drawn pixels win over shadow", {Rgba(255, 0, 0, 255), kShadow, kShadow, kShadow}, Rgba(64, 0, 0, 64)},
-        {"drawn pixels with shadow and clear", {Rgba(200, 100, 0, 255), Rgba(100, 100, 100, 128), kShadow, kClear},
+        {"drawn pixels with shadow and clear",
+         {Rgba(200, 100, 0, 255), Rgba(100, 100, 100, 128), kShadow, kClear},
          Rgba(75, 50, 25, 96)},
         // White of alpha 0 is clear to the white rule; its mean must not be a coloured alpha-0 pixel.
         {"white of alpha 0 among clear", {Rgba(255, 255, 255, 0), kClear, kClear, kClear}, kClear},
@@ -112,10 +116,8 @@ TEST(HalveImage, FrameWithShadowEdgesEncodesAtHalfSize)
     const uint32_t body = Rgba(40, 80, 120, 255);
     const uint32_t edge = Rgba(40, 80, 120, 60);
     std::vector<uint32_t> image = {
-        kClear, kShadow, body, edge,
-        kClear, kClear, Rgba(255, 0, 255, 255), body,
-        kShadow, kClear, edge, kClear,
-        kClear, kClear, kClear, kShadow,
+        kClear, kShadow, body,   edge,   kClear, kClear,  Rgba(255, 0, 255, 255), body, kShadow, kClear,
+        edge,   kClear,  kClear, kClear, kClear, kShadow,
     };
     uint32_t* half = nullptr;
     HalveImage(image.data(), 4, 4, half, true);
@@ -139,11 +141,16 @@ TEST(HalveImage, AveragingMatchesAveragePixelsBlockByBlock)
     std::mt19937 random(7);
     const auto anyPixel = [&] {
         switch (random() % 8) {
-        case 0: return kClear;
-        case 1: return kShadow; // sparse shadow pixels break the wide steps
-        case 2: return Rgba(255, 3, 255, 200) & (random() % 2 ? 0xFFFFFFFF : 0x00FFFFFF);
-        case 3: return static_cast<uint32_t>(random()) & 0x00FFFFFF; // coloured, alpha 0
-        default: return static_cast<uint32_t>(random());
+        case 0:
+            return kClear;
+        case 1:
+            return kShadow; // sparse shadow pixels break the wide steps
+        case 2:
+            return Rgba(255, 3, 255, 200) & (random() % 2 ? 0xFFFFFFFF : 0x00FFFFFF);
+        case 3:
+            return static_cast<uint32_t>(random()) & 0x00FFFFFF; // coloured, alpha 0
+        default:
+            return static_cast<uint32_t>(random());
         }
     };
     for (const int format565 : {1, 0}) {

@@ -48,21 +48,33 @@ Pixels MakeImage(std::mt19937& random, Content content, std::size_t count, bool 
     const auto pick = [&](std::initializer_list<uint32_t> choices) {
         return *(choices.begin() + random() % choices.size());
     };
-    const auto anyColour = [&] { return static_cast<uint32_t>(random()) & 0x00FFFFFF; };
-    const auto partAlpha = [&] { return static_cast<uint32_t>(1 + random() % 254) << 24; };
+    const auto anyColour = [&] {
+        return static_cast<uint32_t>(random()) & 0x00FFFFFF;
+    };
+    const auto partAlpha = [&] {
+        return static_cast<uint32_t>(1 + random() % 254) << 24;
+    };
     Pixels image(count);
     uint32_t pixel = kClear;
     for (uint32_t& p : image) {
         // Runs: keep the previous pixel three times in four.
         if (random() % 4 == 0 || &p == image.data()) {
             switch (content) {
-            case Content::AlphaOnly: pixel = anyColour() | partAlpha(); break;
-            case Content::Opaque: pixel = pick({kBlack, kWhite, 0xFF000000 | anyColour(), Rgba(7, 3, 7, 255)}); break;
-            case Content::Shadow: pixel = pick({kMagenta, Rgba(255, 0, 255, 0), Rgba(250, 3, 252, 90)}); break;
-            case Content::Clear: pixel = pick({kClear, Rgba(7, 3, 7, 0)}); break;
+            case Content::AlphaOnly:
+                pixel = anyColour() | partAlpha();
+                break;
+            case Content::Opaque:
+                pixel = pick({kBlack, kWhite, 0xFF000000 | anyColour(), Rgba(7, 3, 7, 255)});
+                break;
+            case Content::Shadow:
+                pixel = pick({kMagenta, Rgba(255, 0, 255, 0), Rgba(250, 3, 252, 90)});
+                break;
+            case Content::Clear:
+                pixel = pick({kClear, Rgba(7, 3, 7, 0)});
+                break;
             case Content::Mixed:
-                pixel = pick({kClear, kClear, kBlack, kWhite, kMagenta, Rgba(255, 0, 255, 0),
-                              0xFF000000 | anyColour(), anyColour() | partAlpha(), Rgba(255, 255, 255, 128),
+                pixel = pick({kClear, kClear, kBlack, kWhite, kMagenta, Rgba(255, 0, 255, 0), 0xFF000000 | anyColour(),
+                              anyColour() | partAlpha(), Rgba(255, 255, 255, 128),
                               whiteRule ? Rgba(255, 255, 255, 0) : Rgba(3, 1, 2, 0)});
                 break;
             }
@@ -90,7 +102,7 @@ struct Size {
 };
 
 // Odd and even sides, rows of more than 255 pixels, and sizes whose half is empty.
-const Size kSizes[] = {{0, 0}, {0, 3}, {3, 0}, {1, 1}, {1, 5}, {5, 1}, {2, 2}, {3, 3}, {4, 7}, {7, 4},
+const Size kSizes[] = {{0, 0}, {0, 3},   {3, 0},   {1, 1},   {1, 5},   {5, 1},   {2, 2},   {3, 3},   {4, 7},  {7, 4},
                        {9, 9}, {16, 16}, {31, 17}, {128, 6}, {255, 3}, {256, 4}, {257, 5}, {511, 3}, {600, 2}};
 const Content kContents[] = {Content::Mixed, Content::AlphaOnly, Content::Opaque, Content::Shadow, Content::Clear};
 
@@ -165,9 +177,9 @@ TEST(OnePassEncode, WhiteTransparentFramesMatchThePlainPath)
                     const Words plainHalf = Halved(image, size.width, size.height, average, [&](uint32_t* half) {
                         return Take(EncodeFrameWhiteTransparent(half, size.width >> 1, size.height >> 1));
                     });
-                    EXPECT_EQ(Take(EncodeHalfFrameWhiteTransparent(image.data(), size.width, size.height, average,
-                                                                   buffer)),
-                              plainHalf)
+                    EXPECT_EQ(
+                        Take(EncodeHalfFrameWhiteTransparent(image.data(), size.width, size.height, average, buffer)),
+                        plainHalf)
                         << name;
                 }
     }

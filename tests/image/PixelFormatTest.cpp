@@ -17,9 +17,9 @@ struct ConvertCase {
 TEST(PixelFormat, ConvertPixelTruncatesInBothFormatsAndPassesAlpha)
 {
     const ConvertCase cases[] = {
-        {Rgba(255, 0, 255, 17), 0xF81F, 0x7C1F},  // the shadow key
+        {Rgba(255, 0, 255, 17), 0xF81F, 0x7C1F}, // the shadow key
         {Rgba(255, 255, 255, 255), 0xFFFF, 0x7FFF},
-        {Rgba(7, 3, 7, 0), 0x0000, 0x0000},       // low bits dropped, not rounded
+        {Rgba(7, 3, 7, 0), 0x0000, 0x0000}, // low bits dropped, not rounded
         {Rgba(8, 4, 8, 128), 0x0821, 0x0001 | 0x0400},
         {Rgba(0, 255, 0, 1), 0x07E0, 0x03E0},
         {Rgba(0x12, 0x34, 0x56, 200), 0x11AA, 0x08CA},
@@ -50,7 +50,7 @@ TEST(PixelFormat, ConvertImageDropsAlpha)
 {
     PixelFormatGuard guard(1);
     const uint32_t image[] = {Rgba(255, 0, 0, 0), Rgba(0, 0, 255, 255), Rgba(255, 255, 255, 9),
-                              Rgba(0, 0, 0, 255), Rgba(0, 255, 0, 3), Rgba(8, 8, 8, 8)};
+                              Rgba(0, 0, 0, 255), Rgba(0, 255, 0, 3),   Rgba(8, 8, 8, 8)};
     uint16_t* colors = ConvertImage(image, 3, 2);
     ASSERT_NE(colors, nullptr);
     const uint16_t expected[] = {0xF800, 0x001F, 0xFFFF, 0x0000, 0x07E0, 0x0841};
@@ -79,13 +79,10 @@ TEST(PixelFormat, GreyPixel)
         uint16_t grey;
     };
     const Case cases[] = {
-        {1, 0xFFFF, 0xFFDF},  // g = 31; green's lowest bit is lost
-        {1, 0xF800, 0x528A},  // pure red: g = 10
-        {1, 0x07E0, 0x528A},  // pure green counts with its top 5 bits
-        {1, 0x0000, 0x0000},
-        {0, 0x7FFF, 0x7FFF},
-        {0, 0x7C00, 10 * 0x421},
-        {0, 0x0021, 0x0000},  // (0 + 1 + 1) / 3 = 0
+        {1, 0xFFFF, 0xFFDF}, // g = 31; green's lowest bit is lost
+        {1, 0xF800, 0x528A}, // pure red: g = 10
+        {1, 0x07E0, 0x528A}, // pure green counts with its top 5 bits
+        {1, 0x0000, 0x0000}, {0, 0x7FFF, 0x7FFF}, {0, 0x7C00, 10 * 0x421}, {0, 0x0021, 0x0000}, // (0 + 1 + 1) / 3 = 0
     };
     for (const Case& c : cases) {
         PixelFormatGuard guard(c.format);
@@ -110,10 +107,8 @@ TEST(PixelFormat, TablesAndMakeColor)
         uint16_t color;
     };
     const Case cases[] = {
-        {1, 31, 31, 31, 0xFFDF},
-        {0, 31, 31, 31, 0x7FFF},
-        {1, 31, 0, 31, 0xF81F},
-        {1, 0, 1, 0, 0x0040},  // green moves up one bit
+        {1, 31, 31, 31, 0xFFDF}, {0, 31, 31, 31, 0x7FFF},
+        {1, 31, 0, 31, 0xF81F},  {1, 0, 1, 0, 0x0040}, // green moves up one bit
         {0, 1, 2, 3, 0x0443},
     };
     for (const Case& c : cases) {

@@ -41,12 +41,30 @@ std::vector<uint32_t> SoftDisc()
 }
 
 // What each form can hold of the disc.
-uint32_t Same(uint32_t pixel) { return pixel; }
-uint32_t Opaque(uint32_t pixel) { return pixel | 0xFF000000; }
-uint32_t Grey(uint32_t pixel) { return (pixel & 0xFF) * 0x010101 | (pixel & 0xFF000000); }
-uint32_t OpaqueGrey(uint32_t pixel) { return Opaque(Grey(pixel)); }
-uint32_t Keyed(uint32_t pixel) { return pixel >> 24 >= 128 ? Opaque(pixel) : 0; }
-uint32_t KeyedGrey(uint32_t pixel) { return Keyed(Grey(pixel)); }
+uint32_t Same(uint32_t pixel)
+{
+    return pixel;
+}
+uint32_t Opaque(uint32_t pixel)
+{
+    return pixel | 0xFF000000;
+}
+uint32_t Grey(uint32_t pixel)
+{
+    return (pixel & 0xFF) * 0x010101 | (pixel & 0xFF000000);
+}
+uint32_t OpaqueGrey(uint32_t pixel)
+{
+    return Opaque(Grey(pixel));
+}
+uint32_t Keyed(uint32_t pixel)
+{
+    return pixel >> 24 >= 128 ? Opaque(pixel) : 0;
+}
+uint32_t KeyedGrey(uint32_t pixel)
+{
+    return Keyed(Grey(pixel));
+}
 // Alpha in four steps: at most 3 x 81 + 1 pixel values, for an 8-bit palette.
 uint32_t SteppedAlpha(uint32_t pixel)
 {
@@ -62,9 +80,8 @@ uint32_t GreyLevels(uint32_t pixel)
     return level * 0x010101 | 0xFF000000;
 }
 
-constexpr uint32_t kFewColours[] = {0x2040E0, 0xE04020, 0x20E040, 0xF0F0F0, 0x808000, 0x008080, 0x800080,
-                                    0x4080C0, 0xC08040, 0x80C040, 0x1010A0, 0xA01010, 0x10A010, 0x606060,
-                                    0xB0B0F0, 0xF0B0B0};
+constexpr uint32_t kFewColours[] = {0x2040E0, 0xE04020, 0x20E040, 0xF0F0F0, 0x808000, 0x008080, 0x800080, 0x4080C0,
+                                    0xC08040, 0x80C040, 0x1010A0, 0xA01010, 0x10A010, 0x606060, 0xB0B0F0, 0xF0B0B0};
 
 uint32_t FewColour(uint32_t pixel, uint32_t count)
 {
@@ -178,10 +195,11 @@ bool KeyedForm(const PngForm& form)
     return form.colour == PngColour::RgbKey || form.colour == PngColour::GreyKey;
 }
 
-constexpr char kGoodScript[] = "0 GOOD_SPRITE { GOOD_SPRITE_IDLE 1 { SPRITE_NUM_FRAMES 1 SPRITE_FIRST_FRAME 0 "
-                               "SPRITE_WIDTH 37 SPRITE_HEIGHT 29 SPRITE_HOT_POINT 18 20 } "
-                               "ANIM 1 { ANIM_TYPE 1 ANIM_NUM_FRAMES 1 ANIM_PLAYBACK_TIME 100 ANIM_DELAY 0 "
-                               "ANIM_FRAME_DATA 0 ANIM_MOVE_DELTAS 0 ANIM_TRANSPARENCIES 0 } }";
+constexpr char kGoodScript[] =
+    "0 GOOD_SPRITE { GOOD_SPRITE_IDLE 1 { SPRITE_NUM_FRAMES 1 SPRITE_FIRST_FRAME 0 "
+    "SPRITE_WIDTH 37 SPRITE_HEIGHT 29 SPRITE_HOT_POINT 18 20 } "
+    "ANIM 1 { ANIM_TYPE 1 ANIM_NUM_FRAMES 1 ANIM_PLAYBACK_TIME 100 ANIM_DELAY 0 "
+    "ANIM_FRAME_DATA 0 ANIM_MOVE_DELTAS 0 ANIM_TRANSPARENCIES 0 } }";
 constexpr char kConverted[] = "Good Processing 'gg07.txt'\n [Idle.]\nConversion completed successfully.\n";
 
 struct Conversion {
@@ -300,7 +318,8 @@ std::string WithIdatChanged(IdatChange change)
 {
     std::string png = DiscPng();
     const std::size_t idat = png.find("IDAT");
-    const std::size_t length = static_cast<unsigned char>(png[idat - 2]) << 8 | static_cast<unsigned char>(png[idat - 1]);
+    const std::size_t length =
+        static_cast<unsigned char>(png[idat - 2]) << 8 | static_cast<unsigned char>(png[idat - 1]);
     if (change == IdatChange::Crc) {
         png[idat + 4 + length] = static_cast<char>(png[idat + 4 + length] ^ 0x10);
         return png;

@@ -90,8 +90,7 @@ TEST(TiffFileInMemory, ReadsEveryFileAsLibtiffReadsItFromDisk)
         const Reading fromDisk = ReadAllStrips(TIFFOpen(path.c_str(), "rm"));
         TiffFileInMemory file;
         const Reading fromMemory = ReadAllStrips(file.Open(path.c_str()));
-        EXPECT_EQ(fromMemory, fromDisk) << name << "\ndisk: " << fromDisk.messages
-                                        << "memory: " << fromMemory.messages;
+        EXPECT_EQ(fromMemory, fromDisk) << name << "\ndisk: " << fromDisk.messages << "memory: " << fromMemory.messages;
         if (std::string(name) == "good.tif") {
             EXPECT_TRUE(fromMemory.opened);
             EXPECT_EQ(fromMemory.bytes.size(), 13u * 9 * 4);

@@ -40,8 +40,8 @@ std::vector<uint32_t> Pixels(const Image& image, uint16_t width, uint16_t height
     return std::vector<uint32_t>(image.get(), image.get() + std::size_t{width} * height);
 }
 
-std::string WriteSample(const TempDir& dir, const std::string& name, const TiffOptions& options,
-                        uint32_t width = 7, uint32_t height = 10)
+std::string WriteSample(const TempDir& dir, const std::string& name, const TiffOptions& options, uint32_t width = 7,
+                        uint32_t height = 10)
 {
     const std::string path = (dir / name).string();
     testing_support::WriteTiffRGBA(path, width, height, testing_support::PixelBytes(SamplePixels(width, height)),
@@ -52,15 +52,17 @@ std::string WriteSample(const TempDir& dir, const std::string& name, const TiffO
 TEST(LoadTiffFrame, StoredFramesInEveryCompressionAndStripLayout)
 {
     TempDir dir;
-    const std::pair<const char*, TiffCompression> compressions[] = {
-        {"none", TiffCompression::None}, {"lzw", TiffCompression::Lzw},
-        {"deflate", TiffCompression::Deflate}, {"packbits", TiffCompression::PackBits}};
+    const std::pair<const char*, TiffCompression> compressions[] = {{"none", TiffCompression::None},
+                                                                    {"lzw", TiffCompression::Lzw},
+                                                                    {"deflate", TiffCompression::Deflate},
+                                                                    {"packbits", TiffCompression::PackBits}};
     for (const auto& [name, compression] : compressions) {
         for (uint32_t rowsPerStrip : {0u, 4u, 1u, 10u, 99u}) {
             TiffOptions options;
             options.compression = compression;
             options.rowsPerStrip = rowsPerStrip;
-            const std::string path = WriteSample(dir, std::string(name) + std::to_string(rowsPerStrip) + ".tif", options);
+            const std::string path =
+                WriteSample(dir, std::string(name) + std::to_string(rowsPerStrip) + ".tif", options);
             uint16_t width = 1, height = 2;
             Image image(LoadTiffFrame(path.c_str(), width, height));
             ASSERT_NE(image, nullptr) << name << " " << rowsPerStrip;
@@ -162,11 +164,15 @@ TEST(LoadTiffFrame, ErrorTextsAreLibtiffsOnStandardErrorOrInTheSink)
     TempDir dir;
     dir.WriteFile("text.tif", "not a tiff at all");
     const std::string path = (dir / "text.tif").string();
-    const RunResult libtiff = RunInChild([&] { TIFFOpen(path.c_str(), "r"); });
+    const RunResult libtiff = RunInChild([&] {
+        TIFFOpen(path.c_str(), "r");
+    });
     ASSERT_NE(libtiff.err, "");
     for (auto load : {LoadTiffFrame, LoadTiffFrameRGBA}) {
         uint16_t width = 0, height = 0;
-        const RunResult printed = RunInChild([&] { Image image(load(path.c_str(), width, height)); });
+        const RunResult printed = RunInChild([&] {
+            Image image(load(path.c_str(), width, height));
+        });
         EXPECT_EQ(printed.err, libtiff.err);
         EXPECT_EQ(printed.out, "");
         std::vector<std::pair<MessageStream, std::string>> received;
@@ -219,8 +225,8 @@ TEST(LoadTiffFrameRGBA, TopRowFirstAndFailures)
 
     // Headers that would have far more decoded than the image are refused like
     // a failed conversion, as the frame loader refuses them.
-    for (const TiffOptions& refused : {TiffOptions{.extraMasks = 13},
-                                       TiffOptions{.compression = TiffCompression::Deflate, .tileSide = 2048}}) {
+    for (const TiffOptions& refused :
+         {TiffOptions{.extraMasks = 13}, TiffOptions{.compression = TiffCompression::Deflate, .tileSide = 2048}}) {
         testing_support::WriteTiffRGBA(path, 7, 10, testing_support::PixelBytes(pixels), refused);
         width = height = 0;
         EXPECT_EQ(LoadTiffFrameRGBA(path.c_str(), width, height), nullptr) << refused.extraMasks;

@@ -44,10 +44,22 @@ std::vector<uint32_t> SoftDisc()
     return pixels;
 }
 
-uint32_t Same(uint32_t pixel) { return pixel; }
-uint32_t Opaque(uint32_t pixel) { return pixel | 0xFF000000; }
-uint32_t Grey(uint32_t pixel) { return (pixel & 0xFF) * 0x010101 | (pixel & 0xFF000000); }
-uint32_t OpaqueGrey(uint32_t pixel) { return Opaque(Grey(pixel)); }
+uint32_t Same(uint32_t pixel)
+{
+    return pixel;
+}
+uint32_t Opaque(uint32_t pixel)
+{
+    return pixel | 0xFF000000;
+}
+uint32_t Grey(uint32_t pixel)
+{
+    return (pixel & 0xFF) * 0x010101 | (pixel & 0xFF000000);
+}
+uint32_t OpaqueGrey(uint32_t pixel)
+{
+    return Opaque(Grey(pixel));
+}
 
 std::vector<uint32_t> Transformed(const std::vector<uint32_t>& pixels, uint32_t (*change)(uint32_t))
 {
@@ -74,10 +86,11 @@ template <typename Write>
 std::string ConvertFrame(Write write)
 {
     TempDir dir;
-    dir.WriteFile("gg07.txt", "0 GOOD_SPRITE { GOOD_SPRITE_IDLE 1 { SPRITE_NUM_FRAMES 1 SPRITE_FIRST_FRAME 0 "
-                              "SPRITE_WIDTH 37 SPRITE_HEIGHT 29 SPRITE_HOT_POINT 18 20 } "
-                              "ANIM 1 { ANIM_TYPE 1 ANIM_NUM_FRAMES 1 ANIM_PLAYBACK_TIME 100 ANIM_DELAY 0 "
-                              "ANIM_FRAME_DATA 0 ANIM_MOVE_DELTAS 0 ANIM_TRANSPARENCIES 0 } }");
+    dir.WriteFile("gg07.txt",
+                  "0 GOOD_SPRITE { GOOD_SPRITE_IDLE 1 { SPRITE_NUM_FRAMES 1 SPRITE_FIRST_FRAME 0 "
+                  "SPRITE_WIDTH 37 SPRITE_HEIGHT 29 SPRITE_HOT_POINT 18 20 } "
+                  "ANIM 1 { ANIM_TYPE 1 ANIM_NUM_FRAMES 1 ANIM_PLAYBACK_TIME 100 ANIM_DELAY 0 "
+                  "ANIM_FRAME_DATA 0 ANIM_MOVE_DELTAS 0 ANIM_TRANSPARENCIES 0 } }");
     std::filesystem::create_directory(dir / "7");
     write(dir / "7/gg07a.0.tif");
     const auto run = testing_support::RunProgram(FRAMESMITH_EXE, {"-g", "7"}, dir.Path());
@@ -115,11 +128,17 @@ const Layout kLayouts[] = {
     {"planes tiles 16", {.separatePlanes = true, .tileSide = 16}, Same},
     {"16-bit strips", {.rowsPerStrip = 4, .bitsPerSample = 16}, Same},
     {"16-bit off by rounding, big-endian lzw predictor",
-     {.compression = TiffCompression::Lzw, .predictor = true, .bitsPerSample = 16, .roundingNoise = true,
+     {.compression = TiffCompression::Lzw,
+      .predictor = true,
+      .bitsPerSample = 16,
+      .roundingNoise = true,
       .bigEndian = true},
      Same},
     {"16-bit tiled planes deflate",
-     {.compression = TiffCompression::Deflate, .bitsPerSample = 16, .roundingNoise = true, .separatePlanes = true,
+     {.compression = TiffCompression::Deflate,
+      .bitsPerSample = 16,
+      .roundingNoise = true,
+      .separatePlanes = true,
       .tileSide = 16},
      Same},
     {"16-bit planes strips", {.rowsPerStrip = 3, .bitsPerSample = 16, .separatePlanes = true}, Same},
@@ -127,11 +146,13 @@ const Layout kLayouts[] = {
     {"rgb 16-bit tiles without alpha", {.alpha = TiffAlpha::None, .bitsPerSample = 16, .tileSide = 32}, Opaque},
     {"grey with alpha", {.colour = TiffColourModel::Grey}, Grey},
     {"grey with alpha 16-bit planes",
-     {.colour = TiffColourModel::Grey, .bitsPerSample = 16, .roundingNoise = true, .separatePlanes = true}, Grey},
+     {.colour = TiffColourModel::Grey, .bitsPerSample = 16, .roundingNoise = true, .separatePlanes = true},
+     Grey},
     {"grey tiles", {.colour = TiffColourModel::Grey, .alpha = TiffAlpha::None, .tileSide = 16}, OpaqueGrey},
     {"palette with alpha", {.compression = TiffCompression::Lzw, .colour = TiffColourModel::Palette}, Same},
     {"palette with alpha, planes tiles",
-     {.colour = TiffColourModel::Palette, .separatePlanes = true, .tileSide = 16}, Same},
+     {.colour = TiffColourModel::Palette, .separatePlanes = true, .tileSide = 16},
+     Same},
     {"palette", {.colour = TiffColourModel::Palette, .alpha = TiffAlpha::None}, Opaque},
     {"palette with an 8-bit colour map", {.colour = TiffColourModel::Palette, .eightBitColorMap = true}, Same},
 };
@@ -143,7 +164,8 @@ const Layout kAssociatedLayouts[] = {
      Same},
     {"associated 16-bit", {.alpha = TiffAlpha::Associated, .bitsPerSample = 16}, Same},
     {"associated 16-bit tiled planes",
-     {.alpha = TiffAlpha::Associated, .bitsPerSample = 16, .separatePlanes = true, .tileSide = 32}, Same},
+     {.alpha = TiffAlpha::Associated, .bitsPerSample = 16, .separatePlanes = true, .tileSide = 32},
+     Same},
     {"grey associated", {.colour = TiffColourModel::Grey, .alpha = TiffAlpha::Associated}, Grey},
     {"16 samples a pixel, masks after alpha", {.extraMasks = 12}, Same},
     {"16 samples a pixel in planes", {.bitsPerSample = 16, .separatePlanes = true, .extraMasks = 12}, Same},
@@ -168,8 +190,13 @@ TEST(TiffLayouts, EveryLayoutGivesThePlainFilesPixelsAndSprite)
 
         std::string& plainSprite = plainSprites[layout.source];
         if (plainSprite.empty())
-            plainSprite = ConvertFrame([&](const auto& path) { WriteLayout(path, source, {}); });
-        EXPECT_EQ(ConvertFrame([&](const auto& path) { WriteLayout(path, source, layout.options); }), plainSprite)
+            plainSprite = ConvertFrame([&](const auto& path) {
+                WriteLayout(path, source, {});
+            });
+        EXPECT_EQ(ConvertFrame([&](const auto& path) {
+                      WriteLayout(path, source, layout.options);
+                  }),
+                  plainSprite)
             << layout.name;
     }
 }
@@ -185,13 +212,15 @@ TEST(TiffLayouts, AssociatedAlphaIsUndoneWithinRounding)
         ASSERT_EQ(loaded.size(), source.size()) << layout.name;
         int partlyClear = 0;
         for (std::size_t i = 0; i < source.size(); ++i) {
-            ExpectWithinPremultiplyRounding(loaded[i], source[i], std::string(layout.name) + " pixel " +
-                                                                       std::to_string(i));
+            ExpectWithinPremultiplyRounding(loaded[i], source[i],
+                                            std::string(layout.name) + " pixel " + std::to_string(i));
             partlyClear += (source[i] >> 24) > 0 && (source[i] >> 24) < 255;
         }
         EXPECT_GT(partlyClear, 50);
         // Its colours differ from the plain file's by rounding, but it converts.
-        ConvertFrame([&](const auto& path) { WriteLayout(path, source, layout.options); });
+        ConvertFrame([&](const auto& path) {
+            WriteLayout(path, source, layout.options);
+        });
     }
 }
 
@@ -216,10 +245,14 @@ TEST(TiffLayouts, UnreadableLayoutsAndDamagedChunksAreRefused)
     TempDir dir;
     const std::vector<uint32_t> disc = SoftDisc();
     auto photometric = [](uint32_t value) {
-        return [value](const std::filesystem::path& path) { testing_support::SetTiffTagValue(path, 262, value); };
+        return [value](const std::filesystem::path& path) {
+            testing_support::SetTiffTagValue(path, 262, value);
+        };
     };
     auto damage = [](unsigned chunk) {
-        return [chunk](const std::filesystem::path& path) { testing_support::DamageTiffStrip(path, chunk); };
+        return [chunk](const std::filesystem::path& path) {
+            testing_support::DamageTiffStrip(path, chunk);
+        };
     };
     struct Case {
         const char* name;
@@ -229,7 +262,8 @@ TEST(TiffLayouts, UnreadableLayoutsAndDamagedChunksAreRefused)
     const Case cases[] = {
         {"signed samples", {.colour = TiffColourModel::Grey, .alpha = TiffAlpha::None, .sampleFormat = 2}, {}},
         {"16-bit float samples",
-         {.colour = TiffColourModel::Grey, .alpha = TiffAlpha::None, .bitsPerSample = 16, .sampleFormat = 3}, {}},
+         {.colour = TiffColourModel::Grey, .alpha = TiffAlpha::None, .bitsPerSample = 16, .sampleFormat = 3},
+         {}},
         // Only libtiff's RGBA conversion reads it, and would multiply colour by alpha.
         {"white-is-zero grey with alpha", {.rowsPerStrip = 4, .colour = TiffColourModel::Grey}, photometric(0)},
         {"damaged first tile", {.tileSide = 16}, damage(0)},
@@ -267,8 +301,7 @@ TEST(TiffLayouts, AlphaThatReducesToZeroIsClear)
         std::vector<uint32_t> pixels;
     };
     const Case cases[] = {
-        {"16-bit, faint edge", 16, false, {50000, 1000, 1000, 60, 50000, 1000, 1000, 129},
-         {0, 0x010404C3}},
+        {"16-bit, faint edge", 16, false, {50000, 1000, 1000, 60, 50000, 1000, 1000, 129}, {0, 0x010404C3}},
         {"16-bit associated", 16, true, {30, 30, 30, 128, 257, 0, 0, 257}, {0, 0x010000FF}},
         {"8-bit associated", 8, true, {5, 7, 9, 0, 100, 0, 0, 200}, {0, 0xC8000080}},
         // Unassociated 8-bit alpha 0 keeps its colour: that is the encoder's to judge.

@@ -4,9 +4,9 @@
 #include "group/GoodSpriteGroup.h"
 #include "image/FrameFileLoader.h"
 #include "image/TiffFrameLoader.h"
+#include "support/InDirectory.h"
 #include "support/RunProgram.h"
 #include "support/TiffFixture.h"
-#include "support/InDirectory.h"
 
 #include <gtest/gtest.h>
 #include <tiffio.h>

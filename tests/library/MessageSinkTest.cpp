@@ -4,8 +4,8 @@
 #include "common/Messages.h"
 #include "group/GoodSpriteGroup.h"
 #include "group/UnitSpriteGroup.h"
-#include "support/RunProgram.h"
 #include "support/InDirectory.h"
+#include "support/RunProgram.h"
 
 #include <gtest/gtest.h>
 
@@ -66,12 +66,23 @@ struct FailingImport {
 TEST(MessageSink, ReceivesWhatFramesmithPrintsAndNothingReachesTheStreams)
 {
     const std::vector<FailingImport> cases = {
-        {"missing frame", {"-g", "1"}, [](const fs::path& dir) { fs::remove(dir / "1/gg01a.2.tif"); },
+        {"missing frame",
+         {"-g", "1"},
+         [](const fs::path& dir) {
+             fs::remove(dir / "1/gg01a.2.tif");
+         },
          "Could not find ./1/gg01a.2.tif.\n"},
-        {"script error", {"-g", "1"},
-         [](const fs::path& dir) { ReplaceInFile(dir / "gg01.txt", "SPRITE_WIDTH\t32", "SPRITE_WIDTH\tx"); },
+        {"script error",
+         {"-g", "1"},
+         [](const fs::path& dir) {
+             ReplaceInFile(dir / "gg01.txt", "SPRITE_WIDTH\t32", "SPRITE_WIDTH\tx");
+         },
          "ERR: gg01.txt line 9:Expected number not found\n"},
-        {"missing faced frame", {"-u", "3"}, [](const fs::path& dir) { fs::remove(dir / "3/gu03aa2.1.tif"); },
+        {"missing faced frame",
+         {"-u", "3"},
+         [](const fs::path& dir) {
+             fs::remove(dir / "3/gu03aa2.1.tif");
+         },
          "Could not locate ./3/gu03aa2.1.tif.  Aborting.\n\n"},
     };
     for (const FailingImport& c : cases) {
@@ -91,9 +102,19 @@ TEST(MessageSink, ReceivesWhatFramesmithPrintsAndNothingReachesTheStreams)
             });
             InDirectory in(dir.Path());
             if (c.args[0] == "-g")
-                ownLine = Convert<GoodSpriteGroup>(5, [](GoodSpriteGroup& g) { return g.Import(1); }, "./gg01.spr");
+                ownLine = Convert<GoodSpriteGroup>(
+                    5,
+                    [](GoodSpriteGroup& g) {
+                        return g.Import(1);
+                    },
+                    "./gg01.spr");
             else
-                ownLine = Convert<UnitSpriteGroup>(1, [](UnitSpriteGroup& g) { return g.Import(3, 1); }, "./gu03.spr");
+                ownLine = Convert<UnitSpriteGroup>(
+                    1,
+                    [](UnitSpriteGroup& g) {
+                        return g.Import(3, 1);
+                    },
+                    "./gu03.spr");
         }
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");

@@ -3,8 +3,8 @@
 #include "group/GoodSpriteGroup.h"
 #include "group/UnitSpriteGroup.h"
 #include "sprite/FacedSprite.h"
-#include "support/StoppedConversions.h"
 #include "support/InDirectory.h"
+#include "support/StoppedConversions.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +16,8 @@
 
 namespace {
 
-using testing_support::InDirectory;
 using testing_support::CatchStop;
+using testing_support::InDirectory;
 using testing_support::Stop;
 using testing_support::TempDir;
 
@@ -48,11 +48,21 @@ Outcome Convert(const std::string& option, uint16_t id)
     char output[32];
     if (option == "-g") {
         std::snprintf(output, sizeof output, "./gg%02u.spr", unsigned{id});
-        return ImportAndSave<GoodSpriteGroup>(5, [id](GoodSpriteGroup& g) { return g.Import(id); }, output);
+        return ImportAndSave<GoodSpriteGroup>(
+            5,
+            [id](GoodSpriteGroup& g) {
+                return g.Import(id);
+            },
+            output);
     }
     std::snprintf(output, sizeof output, "./gu%02u.spr", unsigned{id});
     EXPECT_EQ(option, "-u");
-    return ImportAndSave<UnitSpriteGroup>(1, [id](UnitSpriteGroup& g) { return g.Import(id, 1); }, output);
+    return ImportAndSave<UnitSpriteGroup>(
+        1,
+        [id](UnitSpriteGroup& g) {
+            return g.Import(id, 1);
+        },
+        output);
 }
 
 TEST(StoppedImport, EveryCauseReturnsToTheCallerWithItsMessagePrinted)
@@ -82,7 +92,9 @@ TEST(StoppedImport, StoppedGroupImportsAgainAndRoundTrips)
     std::filesystem::rename(frame, "aside.tif");
 
     UnitSpriteGroup group(1);
-    const Stop stop = CatchStop([&] { group.Import(3, 1); });
+    const Stop stop = CatchStop([&] {
+        group.Import(3, 1);
+    });
     ASSERT_TRUE(stop.thrown);
     EXPECT_NE(group.sprites[UnitSpriteGroup::ACTION_MOVE], nullptr);
     EXPECT_NE(group.anims[UnitSpriteGroup::ACTION_MOVE], nullptr);

@@ -31,8 +31,12 @@ struct Size {
 TEST(BlitFlashTest, FlashMirroredFlashAndReflectionMatchPlainReference)
 {
     const Size sizes[] = {{1, 1}, {4, 3}, {19, 11}, {270, 4}};
-    const uint16_t flagSets[] = {0, DRAW_ALPHA_EDGES, DRAW_TRANSLUCENT | DRAW_ALPHA_EDGES, DRAW_EDGE_COLOR,
-                                 DRAW_EDGE_COLOR | DRAW_TRANSLUCENT, DRAW_DARKEN | DRAW_GREY | DRAW_ALPHA_EDGES};
+    const uint16_t flagSets[] = {0,
+                                 DRAW_ALPHA_EDGES,
+                                 DRAW_TRANSLUCENT | DRAW_ALPHA_EDGES,
+                                 DRAW_EDGE_COLOR,
+                                 DRAW_EDGE_COLOR | DRAW_TRANSLUCENT,
+                                 DRAW_DARKEN | DRAW_GREY | DRAW_ALPHA_EDGES};
     std::mt19937 random(5);
     for (int format565 : {1, 0}) {
         FormatScope format(format565);
@@ -47,9 +51,15 @@ TEST(BlitFlashTest, FlashMirroredFlashAndReflectionMatchPlainReference)
             };
             // Inside, flush with the right and bottom edges, one out, and the
             // reflection's rows reaching past the bottom.
-            const std::pair<int32_t, int32_t> positions[] = {
-                {0, 0}, {2, 1}, {W - size.w, H - size.h}, {W - size.w - 1, 2}, {W - size.w + 1, 0},
-                {0, H - size.h + 1}, {-1, 0}, {0, -1}, {1, H - size.h - size.h / 2 + 1}};
+            const std::pair<int32_t, int32_t> positions[] = {{0, 0},
+                                                             {2, 1},
+                                                             {W - size.w, H - size.h},
+                                                             {W - size.w - 1, 2},
+                                                             {W - size.w + 1, 0},
+                                                             {0, H - size.h + 1},
+                                                             {-1, 0},
+                                                             {0, -1},
+                                                             {1, H - size.h - size.h / 2 + 1}};
             for (const auto& [x, y] : positions) {
                 {
                     TestSurface actual(W, H), expected(W, H);
@@ -70,8 +80,8 @@ TEST(BlitFlashTest, FlashMirroredFlashAndReflectionMatchPlainReference)
                     for (uint16_t level : {4, 15, 25}) {
                         TestSurface actual(W, H), expected(W, H);
                         Sprite sprite;
-                        BlitFlashMirrored(SpriteOn(sprite, actual, size.w, size.h), frame.get(), x, y, size.w,
-                                          size.h, level, 0x2468, flags);
+                        BlitFlashMirrored(SpriteOn(sprite, actual, size.w, size.h), frame.get(), x, y, size.w, size.h,
+                                          level, 0x2468, flags);
                         ReferenceFlashMirrored(expected, decoded, x, y, level, 0x2468, flags);
                         ASSERT_EQ(actual.Differences(expected), 0)
                             << where(x, y, "flash mirrored") << " flags " << flags << " level " << level;
@@ -85,8 +95,8 @@ TEST(BlitFlashTest, FlashOfAColourWithoutBlueBitsLeavesBlackSurfaceBlack)
 {
     FormatScope format(1);
     SourceImage image = ClearImage(2, 1);
-    image.At(0, 0) = Rgba(255, 0, 0, 255);     // blue bits 0
-    image.At(1, 0) = Rgba(255, 255, 40, 255);  // blue bits 5
+    image.At(0, 0) = Rgba(255, 0, 0, 255);    // blue bits 0
+    image.At(1, 0) = Rgba(255, 255, 40, 255); // blue bits 5
     const FramePtr frame = Encode(image);
     TestSurface surface(4, 2);
     surface.At(1, 1) = 0;
@@ -115,16 +125,35 @@ TEST(BlitFlashTest, EdgeColourReplacesAlphaPixelsOnlyWhereItApplies)
         uint16_t expected;
     };
     const Case cases[] = {
-        {"BlitFrameScaled", [&](Sprite& s) { BlitFrameScaled(s, frame.get(), 1, 1, 2, 2, 0, color, flags, false); },
+        {"BlitFrameScaled",
+         [&](Sprite& s) {
+             BlitFrameScaled(s, frame.get(), 1, 1, 2, 2, 0, color, flags, false);
+         },
          1, color},
-        {"BlitFlashScaled", [&](Sprite& s) { BlitFlashScaled(s, frame.get(), 1, 1, 2, 2, 0, color, flags, false); },
+        {"BlitFlashScaled",
+         [&](Sprite& s) {
+             BlitFlashScaled(s, frame.get(), 1, 1, 2, 2, 0, color, flags, false);
+         },
          1, color},
-        {"BlitFlashMirrored", [&](Sprite& s) { BlitFlashMirrored(s, frame.get(), 1, 1, 2, 2, 0, color, flags); }, 2,
-         color},
-        {"BlitFlash", [&](Sprite& s) { BlitFlash(s, frame.get(), 1, 1, 2, 2); }, 1,
-         FlashAddPixel(surfaceColor, 0)},
-        {"BlitFrame", [&](Sprite& s) { BlitFrame(s, frame.get(), 1, 1, 2, 2, 0, color, flags); }, 1, 0xF800},
-        {"BlitFrameMirrored", [&](Sprite& s) { BlitFrameMirrored(s, frame.get(), 1, 1, 2, 2, 0, color, flags); },
+        {"BlitFlashMirrored",
+         [&](Sprite& s) {
+             BlitFlashMirrored(s, frame.get(), 1, 1, 2, 2, 0, color, flags);
+         },
+         2, color},
+        {"BlitFlash",
+         [&](Sprite& s) {
+             BlitFlash(s, frame.get(), 1, 1, 2, 2);
+         },
+         1, FlashAddPixel(surfaceColor, 0)},
+        {"BlitFrame",
+         [&](Sprite& s) {
+             BlitFrame(s, frame.get(), 1, 1, 2, 2, 0, color, flags);
+         },
+         1, 0xF800},
+        {"BlitFrameMirrored",
+         [&](Sprite& s) {
+             BlitFrameMirrored(s, frame.get(), 1, 1, 2, 2, 0, color, flags);
+         },
          2, 0xF800},
     };
     for (const Case& c : cases) {

@@ -16,7 +16,7 @@ namespace {
 // Positions around every edge and corner, inside and wholly outside.
 std::vector<int32_t> Offsets(int32_t size, int32_t limit)
 {
-    std::vector<int32_t> v = {-size - 1, -size, -size + 1, -1, 0, 1, (limit - size) / 2,
+    std::vector<int32_t> v = {-size - 1,        -size,        -size + 1,        -1,        0,    1, (limit - size) / 2,
                               limit - size - 1, limit - size, limit - size + 1, limit - 1, limit};
     std::sort(v.begin(), v.end());
     v.erase(std::unique(v.begin(), v.end()), v.end());
@@ -54,8 +54,8 @@ TEST_P(BlitFrameTest, MatchesPlainReferenceOverSizesPositionsAndFlags)
                 Blit(actual, frame.get(), x, y, size.w, size.h, level, flags, mirrored);
                 ReferenceBlit(expected, decoded, x, y, level, flags, mirrored);
                 ASSERT_EQ(actual.Differences(expected), 0)
-                    << size.w << "x" << size.h << " at " << x << "," << y << " level " << level << " flags "
-                    << flags << (mirrored ? " mirrored" : "") << " format " << format565;
+                    << size.w << "x" << size.h << " at " << x << "," << y << " level " << level << " flags " << flags
+                    << (mirrored ? " mirrored" : "") << " format " << format565;
             };
             for (bool mirrored : {false, true}) {
                 for (int32_t x : Offsets(size.w, W))
@@ -111,9 +111,8 @@ TEST_P(BlitFrameTest, ClippedDrawShowsTheVisiblePartOfTheSameDrawOnALargerSurfac
                     for (int32_t column = 0; column < 100; ++column) {
                         const bool inWindow = column >= left && column < left + W && row >= top && row < top + H;
                         const uint16_t want = inWindow ? whole.At(column, row) : untouched.At(column, row);
-                        ASSERT_EQ(windowed.At(column, row), want)
-                            << "pixel " << column << "," << row << " drawing at " << x << "," << y
-                            << (mirrored ? " mirrored" : "");
+                        ASSERT_EQ(windowed.At(column, row), want) << "pixel " << column << "," << row << " drawing at "
+                                                                  << x << "," << y << (mirrored ? " mirrored" : "");
                     }
             }
 }
@@ -147,7 +146,7 @@ TEST_P(BlitFrameTest, MirroredFramePutsItsFirstColumnAtXPlusW)
 
 struct PixelRuleCase {
     const char* what;
-    uint32_t source;  // the frame's one pixel
+    uint32_t source; // the frame's one pixel
     uint16_t surface;
     uint16_t level;
     uint16_t flags;
@@ -170,8 +169,7 @@ TEST_P(BlitFrameTest, OpaqueAndAlphaPixelsFollowTheFlagPrecedence)
         {"alpha 7 over 0 stores 1", faintRed, 0x0000, 32, DRAW_ALPHA_EDGES, 0x0001},
         {"alpha, translucent ignores alpha", faintRed, 0x001F, 32, DRAW_TRANSLUCENT | DRAW_ALPHA_EDGES, 0xF800},
         {"alpha, darkened then grey", halfRed, 0x001F, 32, DRAW_DARKEN | DRAW_GREY, 0x2945},
-        {"alpha, darkened, grey, then mixed", halfRed, 0x0000, 32, DRAW_DARKEN | DRAW_GREY | DRAW_ALPHA_EDGES,
-         0x10A2},
+        {"alpha, darkened, grey, then mixed", halfRed, 0x0000, 32, DRAW_DARKEN | DRAW_GREY | DRAW_ALPHA_EDGES, 0x10A2},
         {"shadow darkens the surface", Rgba(255, 0, 255, 255), 0xFFFF, 32, DRAW_TRANSLUCENT, 0x7BEF},
     };
     for (const PixelRuleCase& c : cases) {
@@ -232,7 +230,7 @@ TEST_P(BlitFrameTest, AlphaChainsOfEveryShortLengthAndEnding)
                     std::vector<uint16_t> words = {1, 0};
                     if (prefix > 0)
                         words.push_back(MakeRunHeader(RUN_TRANSPARENT, prefix, false));
-                    std::vector<std::pair<unsigned, uint16_t>> chain;  // alpha, colour
+                    std::vector<std::pair<unsigned, uint16_t>> chain; // alpha, colour
                     for (int32_t m = 0; m < length; ++m) {
                         // Alphas below 8 (level 0) and 255 (level 31); dark colours
                         // that mix to 0 over a black surface.
@@ -332,7 +330,7 @@ TEST_P(BlitFrameTest, TranslucentRunsMixOverSpreadSurfaceValues)
     std::mt19937 random(17);
     std::vector<uint16_t> words = {static_cast<uint16_t>(h)};
     std::vector<uint16_t> runs;
-    std::vector<uint16_t> colors;  // frame pixel i * w + j
+    std::vector<uint16_t> colors; // frame pixel i * w + j
     for (int32_t i = 0; i < h; ++i) {
         words.push_back(static_cast<uint16_t>(runs.size()));
         for (int32_t j = 0, n = 1 + i % 20; j < w; j += n) {

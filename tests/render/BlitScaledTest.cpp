@@ -67,9 +67,9 @@ TEST(BlitScaledTest, MatchesPlainReferenceOverSizesTargetsPositionsAndFlags)
                 Scaled(actual, frame.get(), size.w, size.h, x, y, sw, sh, level, 0x1357, flags, mirrored, flash);
                 ReferenceScaled(expected, decoded, x, y, sw, sh, level, 0x1357, flags, mirrored, flash);
                 ASSERT_EQ(actual.Differences(expected), 0)
-                    << size.w << "x" << size.h << " to " << sw << "x" << sh << " at " << x << "," << y
-                    << " level " << level << " flags " << flags << (mirrored ? " mirrored" : "")
-                    << (flash ? " flash" : "") << " format " << format565;
+                    << size.w << "x" << size.h << " to " << sw << "x" << sh << " at " << x << "," << y << " level "
+                    << level << " flags " << flags << (mirrored ? " mirrored" : "") << (flash ? " flash" : "")
+                    << " format " << format565;
             };
             const std::vector<int32_t> widths = {1, std::max(1, size.w / 3), size.w - 1, size.w, 2 * size.w};
             const std::vector<int32_t> heights = {1, std::max(1, size.h / 3), size.h / 2 + 1, size.h, 2 * size.h};
@@ -78,9 +78,9 @@ TEST(BlitScaledTest, MatchesPlainReferenceOverSizesTargetsPositionsAndFlags)
                     for (bool flash : {false, true})
                         for (bool mirrored : {false, true}) {
                             // Inside, flush with the right and bottom edges, one pixel out.
-                            for (const auto& [x, y] : {std::pair{1, 2}, std::pair{W - sw - 1, H - sh},
-                                                       std::pair{W - sw, 0}, std::pair{W - sw + 1, 0},
-                                                       std::pair{0, H - sh + 1}, std::pair{-1, 0}})
+                            for (const auto& [x, y] :
+                                 {std::pair{1, 2}, std::pair{W - sw - 1, H - sh}, std::pair{W - sw, 0},
+                                  std::pair{W - sw + 1, 0}, std::pair{0, H - sh + 1}, std::pair{-1, 0}})
                                 check(x, y, sw, sh, 15, DRAW_SMOOTH | DRAW_SMOOTH4, mirrored, flash);
                             // Levels within the table and past it, in turn.
                             for (size_t n = 0; n < std::size(flagSets); ++n)
@@ -117,8 +117,8 @@ TEST(BlitScaledTest, HalfHeightSamplesTwoAdjacentRows)
     TestSurface surface(6, 6);
     Scaled(surface, frame.get(), 2, 4, 1, 1, 2, 2, 0, 0, DRAW_SMOOTH | DRAW_SMOOTH4, false);
     const uint16_t T = TRANSPARENT_SAMPLE;
-    EXPECT_EQ(surface.At(1, 1), Average4Pixels(T, T, 0xF800, 0x001F));  // rows 0 and 1
-    EXPECT_EQ(surface.At(1, 2), Average4Pixels(T, T, 0x07E0, 0xFFFF));  // rows 2 and 3
+    EXPECT_EQ(surface.At(1, 1), Average4Pixels(T, T, 0xF800, 0x001F)); // rows 0 and 1
+    EXPECT_EQ(surface.At(1, 2), Average4Pixels(T, T, 0x07E0, 0xFFFF)); // rows 2 and 3
 }
 
 TEST(BlitScaledTest, SmoothingAveragesWithTransparentSamplesAs4208)
@@ -135,7 +135,7 @@ TEST(BlitScaledTest, SmoothingAveragesWithTransparentSamplesAs4208)
     // (31 + 8) / 2, (0 + 16) / 2, (0 + 8) / 2: red averaged with 0x4208.
     const Case cases[] = {
         {0, {false, true, false}, {0, 0xF800, 0}},
-        {DRAW_SMOOTH, {false, false, true}, {0, 0, 0x9904}},  // the previous sample of the second row and this one
+        {DRAW_SMOOTH, {false, false, true}, {0, 0, 0x9904}}, // the previous sample of the second row and this one
         {DRAW_SMOOTH | DRAW_SMOOTH4, {false, true, true}, {0, 0x9904, 0x9904}},
     };
     for (const Case& c : cases) {
@@ -161,11 +161,12 @@ TEST(BlitScaledTest, TargetsNotWhollyInsideOrEmptyDrawNothing)
         bool mirrored;
     };
     const Case cases[] = {
-        {13, 0, 4, 4, false},  // one pixel past the right edge of 16
-        {0, 13, 4, 4, false},  // past the bottom edge of 16
-        {-1, 0, 4, 4, false},  {0, -1, 4, 4, false},
-        {12, 0, 4, 4, true},   // mirrored: the first column would be x + sw = 16
-        {0, 0, 0, 4, false},   {0, 0, 4, 0, false}, {0, 0, -3, 4, false},
+        {13, 0, 4, 4, false}, // one pixel past the right edge of 16
+        {0, 13, 4, 4, false}, // past the bottom edge of 16
+        {-1, 0, 4, 4, false}, {0, -1, 4, 4, false},
+        {12, 0, 4, 4, true}, // mirrored: the first column would be x + sw = 16
+        {0, 0, 0, 4, false},  {0, 0, 4, 0, false},
+        {0, 0, -3, 4, false},
     };
     for (const Case& c : cases)
         for (bool flash : {false, true}) {
@@ -211,8 +212,8 @@ TEST(BlitScaledTest, NextRunReadsOneHeader)
         unsigned kind;
         int32_t columns;
     };
-    const Step steps[] = {{0, RUN_TRANSPARENT, 5}, {1, RUN_OPAQUE, 2}, {4, RUN_ALPHA, 1}, {6, RUN_SHADOW, 7},
-                          {7, 0x5, 1}};
+    const Step steps[] = {
+        {0, RUN_TRANSPARENT, 5}, {1, RUN_OPAQUE, 2}, {4, RUN_ALPHA, 1}, {6, RUN_SHADOW, 7}, {7, 0x5, 1}};
     for (const Step& s : steps) {
         const uint16_t* cursor = words + s.at;
         unsigned kind = 0, alpha = 0;

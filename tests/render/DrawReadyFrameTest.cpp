@@ -23,8 +23,8 @@ void ExpectSameDraws(const EncodedFrame* frame, int32_t w, int32_t h, const std:
         for (uint16_t flags : flagSets)
             for (uint16_t level : {uint16_t{9}, uint16_t{32}, uint16_t{40}})
                 // Inside, flush with the right and bottom edges, across the left and top.
-                for (const auto& [x, y] : {std::pair{2, 3}, std::pair{W - w - 1, H - h - 1}, std::pair{W - w, H - h},
-                                           std::pair{-1, -2}}) {
+                for (const auto& [x, y] :
+                     {std::pair{2, 3}, std::pair{W - w - 1, H - h - 1}, std::pair{W - w, H - h}, std::pair{-1, -2}}) {
                     TestSurface plain(W, H), fast(W, H);
                     {
                         FirstDrawBudgetScope encodedOnly(0);
@@ -36,21 +36,20 @@ void ExpectSameDraws(const EncodedFrame* frame, int32_t w, int32_t h, const std:
                         BlitFrameMirrored(sprite, ready, x, y, level, 0, flags);
                     else
                         BlitFrame(sprite, ready, x, y, level, 0, flags);
-                    ASSERT_EQ(fast.Differences(plain), 0) << what << " " << w << "x" << h << " at " << x << ","
-                                                          << y << " level " << level << " flags " << flags
-                                                          << (mirrored ? " mirrored" : "");
+                    ASSERT_EQ(fast.Differences(plain), 0)
+                        << what << " " << w << "x" << h << " at " << x << "," << y << " level " << level << " flags "
+                        << flags << (mirrored ? " mirrored" : "");
                     // The form alone draws the places wholly inside (not darkened or grey) and
                     // reports the others, leaving the surface to the encoded frame untouched.
                     TestSurface direct(W, H);
-                    const bool drawn = mirrored
-                                           ? BlitDrawReadyFrameMirrored(direct.Record(), ready, x, y, level, flags)
-                                           : BlitDrawReadyFrame(direct.Record(), ready, x, y, level, flags);
+                    const bool drawn = mirrored ? BlitDrawReadyFrameMirrored(direct.Record(), ready, x, y, level, flags)
+                                                : BlitDrawReadyFrame(direct.Record(), ready, x, y, level, flags);
                     const bool inside = x >= 0 && y >= 0 && x + w < W && y + h < H;
                     ASSERT_EQ(drawn, ready.Drawable() && inside && (flags & (DRAW_DARKEN | DRAW_GREY)) == 0)
                         << what << " " << w << "x" << h << " at " << x << "," << y << " flags " << flags;
                     ASSERT_EQ(direct.Differences(drawn ? plain : TestSurface(W, H)), 0)
-                        << what << " " << w << "x" << h << " at " << x << "," << y << " level " << level
-                        << " flags " << flags << (mirrored ? " mirrored" : "") << (drawn ? " drawn" : " reported");
+                        << what << " " << w << "x" << h << " at " << x << "," << y << " level " << level << " flags "
+                        << flags << (mirrored ? " mirrored" : "") << (drawn ? " drawn" : " reported");
                 }
 }
 
@@ -69,8 +68,8 @@ TEST(DrawReadyFrameTest, DrawsAsTheEncodedFrameOverSizesPositionsAndFlags)
     std::mt19937 random(31);
     for (int format565 : {1, 0}) {
         FormatScope format(format565);
-        for (const auto& [w, h] : {std::pair{1, 1}, std::pair{3, 2}, std::pair{17, 9}, std::pair{64, 40},
-                                   std::pair{301, 5}}) {
+        for (const auto& [w, h] :
+             {std::pair{1, 1}, std::pair{3, 2}, std::pair{17, 9}, std::pair{64, 40}, std::pair{301, 5}}) {
             const SourceImage image = RandomImage(random, w, h);
             ExpectSameDraws(Encode(image).get(), w, h, kFlagSets, "random");
         }
@@ -94,7 +93,7 @@ TEST(DrawReadyFrameTest, AlphaOnlyLongRunAndOddWidthFramesDrawAsTheEncodedFrame)
         SourceImage longRuns = ClearImage(600, 4);
         for (int32_t column = 0; column < 600; ++column) {
             longRuns.At(column, 0) = Rgba(column & 0xFF, 9, 60, 255);
-            longRuns.At(column, 1) = Rgba(255, 0, 255, 0);  // shadow all along
+            longRuns.At(column, 1) = Rgba(255, 0, 255, 0); // shadow all along
             if (column >= 3)
                 longRuns.At(column, 2) = Rgba(200, column & 0xFF, 1, column % 256 == 0 ? 128 : 255);
         }

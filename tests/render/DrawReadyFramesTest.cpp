@@ -44,7 +44,7 @@ void Recolour(EncodedFrame* frame, int32_t h)
             continue;
         for (uint16_t* p = runs + EncodedFrameRowOffsets(frame)[i]; p < end;) {
             const uint16_t header = *p++;
-            const unsigned colors = RunKind(header) == RUN_OPAQUE ? RunCount(header)
+            const unsigned colors = RunKind(header) == RUN_OPAQUE  ? RunCount(header)
                                     : RunKind(header) == RUN_ALPHA ? 1
                                                                    : 0;
             for (unsigned m = 0; m < colors; ++m, ++p)
@@ -119,7 +119,9 @@ std::unique_ptr<ProjectileSpriteGroup> ProjectileGroup(std::mt19937& random)
 class DrawScope {
 public:
     DrawScope(TestSurface& surface, DrawReadyFrames* forms, std::size_t firstDrawBudget)
-        : savedSurface_(currentSurface), savedScales_(displayScales), savedForms_(drawReadyFrames),
+        : savedSurface_(currentSurface),
+          savedScales_(displayScales),
+          savedForms_(drawReadyFrames),
           budget_(firstDrawBudget)
     {
         currentSurface = &surface.Record();
@@ -140,13 +142,13 @@ private:
     FirstDrawBudgetScope budget_;
 };
 
-using DrawCall = std::function<void(Sprite&, int32_t x, int32_t y, int32_t facing, double scale, uint16_t level,
-                                    uint16_t flags)>;
+using DrawCall =
+    std::function<void(Sprite&, int32_t x, int32_t y, int32_t facing, double scale, uint16_t level, uint16_t flags)>;
 
 // The draw on a fresh surface, with the collection installed or with none,
 // and forms built on first draw within the budget (by default none).
-TestSurface Drawn(const DrawCall& draw, Sprite& sprite, DrawReadyFrames* forms, int32_t x, int32_t y,
-                  int32_t facing, double scale, uint16_t flags, std::size_t firstDrawBudget = 0)
+TestSurface Drawn(const DrawCall& draw, Sprite& sprite, DrawReadyFrames* forms, int32_t x, int32_t y, int32_t facing,
+                  double scale, uint16_t flags, std::size_t firstDrawBudget = 0)
 {
     TestSurface surface(kSurfaceWidth, kSurfaceHeight);
     DrawScope scope(surface, forms, firstDrawBudget);
@@ -156,9 +158,11 @@ TestSurface Drawn(const DrawCall& draw, Sprite& sprite, DrawReadyFrames* forms, 
 
 TestSurface DrawnFacingRight(Sprite& sprite, DrawReadyFrames* forms, std::size_t firstDrawBudget = 0)
 {
-    return Drawn([](Sprite& s, int32_t x, int32_t y, int32_t facing, double scale, uint16_t level,
-                    uint16_t flags) { s.Draw(x, y, facing, scale, level, 0, flags); },
-                 sprite, forms, 30, 20, 2, 1.0, 0, firstDrawBudget);
+    return Drawn(
+        [](Sprite& s, int32_t x, int32_t y, int32_t facing, double scale, uint16_t level, uint16_t flags) {
+            s.Draw(x, y, facing, scale, level, 0, flags);
+        },
+        sprite, forms, 30, 20, 2, 1.0, 0, firstDrawBudget);
 }
 
 struct NamedDraw {
@@ -170,12 +174,20 @@ struct NamedDraw {
 const std::vector<NamedDraw>& Draws()
 {
     static const std::vector<NamedDraw> draws = {
-        {"Draw", [](Sprite& s, int32_t x, int32_t y, int32_t f, double sc, uint16_t l,
-                    uint16_t fl) { s.Draw(x, y, f, sc, l, 0, fl); }, false},
-        {"DirectionalDraw", [](Sprite& s, int32_t x, int32_t y, int32_t f, double sc, uint16_t l,
-                               uint16_t fl) { s.DirectionalDraw(x, y, f, sc, l, 0, fl); }, false},
-        {"DrawShadow", [](Sprite& s, int32_t x, int32_t y, int32_t f, double sc, uint16_t l,
-                          uint16_t fl) { static_cast<FacedSpriteWshadow&>(s).DrawShadow(x, y, f, sc, l, 0, fl); },
+        {"Draw",
+         [](Sprite& s, int32_t x, int32_t y, int32_t f, double sc, uint16_t l, uint16_t fl) {
+             s.Draw(x, y, f, sc, l, 0, fl);
+         },
+         false},
+        {"DirectionalDraw",
+         [](Sprite& s, int32_t x, int32_t y, int32_t f, double sc, uint16_t l, uint16_t fl) {
+             s.DirectionalDraw(x, y, f, sc, l, 0, fl);
+         },
+         false},
+        {"DrawShadow",
+         [](Sprite& s, int32_t x, int32_t y, int32_t f, double sc, uint16_t l, uint16_t fl) {
+             static_cast<FacedSpriteWshadow&>(s).DrawShadow(x, y, f, sc, l, 0, fl);
+         },
          true},
         {"DirectionalDrawShadow",
          [](Sprite& s, int32_t x, int32_t y, int32_t f, double sc, uint16_t l, uint16_t fl) {
@@ -264,17 +276,16 @@ TEST(DrawReadyFramesTest, EveryDrawPathGivesTheSamePixelsWithTheCollectionInstal
                                         Drawn(draw.draw, *sprite, nullptr, x, y, facing, scale, flags);
                                     const TestSurface ready =
                                         Drawn(draw.draw, *sprite, &forms, x, y, facing, scale, flags);
-                                    const TestSurface firstDraw = Drawn(draw.draw, *sprite, nullptr, x, y,
-                                                                        facing, scale, flags,
-                                                                        kDefaultFirstDrawFormBudget);
+                                    const TestSurface firstDraw = Drawn(draw.draw, *sprite, nullptr, x, y, facing,
+                                                                        scale, flags, kDefaultFirstDrawFormBudget);
                                     ASSERT_EQ(ready.Words(), plain.Words())
-                                        << draw.name << " of sprite type " << sprite->spriteType << " facing "
-                                        << facing << " scale " << scale << " flags " << flags << " at " << x
-                                        << ", " << y << " format " << format;
+                                        << draw.name << " of sprite type " << sprite->spriteType << " facing " << facing
+                                        << " scale " << scale << " flags " << flags << " at " << x << ", " << y
+                                        << " format " << format;
                                     ASSERT_EQ(firstDraw.Words(), plain.Words())
-                                        << "first draw: " << draw.name << " of sprite type "
-                                        << sprite->spriteType << " facing " << facing << " scale " << scale
-                                        << " flags " << flags << " at " << x << ", " << y << " format " << format;
+                                        << "first draw: " << draw.name << " of sprite type " << sprite->spriteType
+                                        << " facing " << facing << " scale " << scale << " flags " << flags << " at "
+                                        << x << ", " << y << " format " << format;
                                 }
             }
         }

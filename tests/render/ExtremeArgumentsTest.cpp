@@ -231,8 +231,8 @@ TEST(ExtremeArgumentsTest, OneToOneBlitsAndHitTestsTakeAnyCornerAndSize)
     const SourceImage image = RandomImage(random, fw, fh);
     EncodedFrame* frame = Encode(image).release();
     const DecodedFrame decoded = Decode(image);
-    const int32_t xs[] = {INT32_MIN, INT32_MIN + 1, -(INT32_MAX - 1), -70000, -fw, -1, 0, 5, W - fw, W - 1, W,
-                          INT32_MAX - fw, INT32_MAX - 1, INT32_MAX};
+    const int32_t xs[] = {INT32_MIN, INT32_MIN + 1,  -(INT32_MAX - 1), -70000,   -fw, -1, 0, 5, W - fw, W - 1,
+                          W,         INT32_MAX - fw, INT32_MAX - 1,    INT32_MAX};
     const int32_t ws[] = {INT32_MIN, -1, 0, 1, fw, 70000, INT32_MAX - 1, INT32_MAX};
     Sprite sprite;
     for (bool mirrored : {false, true}) {

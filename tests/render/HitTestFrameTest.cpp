@@ -29,10 +29,10 @@ TEST(HitTestFrameTest, HitsOpaqueShadowAndAlphaPixelsOnly)
     sprite.drawTarget.height = 20;
     const int32_t x = 5, y = 7;
     struct Case {
-        int32_t column, row;  // frame pixel
+        int32_t column, row; // frame pixel
         int expected;
     };
-    const Case cases[] = {{0, 0, 0}, {1, 0, 1}, {2, 0, 1}, {3, 0, 1}, {1, 1, 0}, {0, 2, 1},
+    const Case cases[] = {{0, 0, 0}, {1, 0, 1}, {2, 0, 1}, {3, 0, 1},  {1, 1, 0}, {0, 2, 1},
                           {3, 2, 1}, {1, 2, 0}, {4, 0, 0}, {-1, 0, 0}, {1, 3, 0}, {1, -1, 0}};
     for (const Case& c : cases) {
         EXPECT_EQ(HitTestFrame(sprite, x + c.column, y + c.row, frame.get(), x, y, 4, 3), c.expected)
@@ -90,9 +90,9 @@ TEST(HitTestFrameTest, ScaledHitTestMatchesReferenceAtEveryPoint)
                 for (bool mirrored : {false, true})
                     for (int32_t py = y - 1; py <= y + t.sh + 1; ++py)
                         for (int32_t px = x - 1; px <= x + t.sw + 1; ++px)
-                            ASSERT_EQ(HitTestFrameScaled(sprite, px, py, frame.get(), x, y, t.sw, t.sh, 0, 0, 0,
-                                                         mirrored),
-                                      ReferenceScaledHit(decoded, W, H, px, py, x, y, t.sw, t.sh, mirrored))
+                            ASSERT_EQ(
+                                HitTestFrameScaled(sprite, px, py, frame.get(), x, y, t.sw, t.sh, 0, 0, 0, mirrored),
+                                ReferenceScaledHit(decoded, W, H, px, py, x, y, t.sw, t.sh, mirrored))
                                 << w << "x" << h << " to " << t.sw << "x" << t.sh << " at " << x << "," << y
                                 << " point " << px << "," << py << (mirrored ? " mirrored" : "");
     }

@@ -19,18 +19,15 @@ struct MixCase {
 TEST(PixelOpsTest, MixPixelWeighsDrawnColourByLevelOver32)
 {
     const MixCase cases[] = {
-        {1, 0xF800, 0x001F, 32, 0xF800},  // level 32: the drawn colour
-        {1, 0xF800, 0x001F, 0, 0x001F},   // level 0: the surface
-        {1, 0x0000, 0xFFFF, 32, 0x0001},  // 0 is stored as 1
-        {1, 0xFFFF, 0x0000, 0, 0x0001},
-        {1, 0xF800, 0x0000, 16, 0x7800},  // half of red 31 rounds down to 15
-        {1, 0x001F, 0xF800, 16, 0x780F},  // red and blue mixed in one word, each rounding down
-        {1, 0x0001, 0x001F, 16, 0x0010},  // a falling component: (32 * 31 - 30 * 16) / 32
-        {1, 0x07E0, 0x0000, 16, 0x03E0},  // green, 6 bits
-        {0, 0x7C00, 0x001F, 32, 0x7C00},  // 5:5:5
-        {0, 0x7C00, 0x001F, 0, 0x001F},
-        {0, 0x03E0, 0x0000, 16, 0x01E0},
-        {0, 0x001F, 0x7C00, 16, 0x3C0F},
+        {1, 0xF800, 0x001F, 32, 0xF800},                                  // level 32: the drawn colour
+        {1, 0xF800, 0x001F, 0, 0x001F},                                   // level 0: the surface
+        {1, 0x0000, 0xFFFF, 32, 0x0001},                                  // 0 is stored as 1
+        {1, 0xFFFF, 0x0000, 0, 0x0001},  {1, 0xF800, 0x0000, 16, 0x7800}, // half of red 31 rounds down to 15
+        {1, 0x001F, 0xF800, 16, 0x780F}, // red and blue mixed in one word, each rounding down
+        {1, 0x0001, 0x001F, 16, 0x0010}, // a falling component: (32 * 31 - 30 * 16) / 32
+        {1, 0x07E0, 0x0000, 16, 0x03E0}, // green, 6 bits
+        {0, 0x7C00, 0x001F, 32, 0x7C00}, // 5:5:5
+        {0, 0x7C00, 0x001F, 0, 0x001F},  {0, 0x03E0, 0x0000, 16, 0x01E0}, {0, 0x001F, 0x7C00, 16, 0x3C0F},
     };
     for (const MixCase& c : cases) {
         FormatScope format(c.format565);
@@ -75,7 +72,7 @@ TEST(PixelOpsTest, DarkenPixelHalvesEachComponent)
 {
     const UnaryCase cases[] = {
         {1, 0xFFFF, 0x7BEF}, {1, 0xF800, 0x7800}, {1, 0x07E0, 0x03E0}, {1, 0x0841, 0x0020},
-        {1, 0x0001, 0x0001},  // halves to 0, stored as 1
+        {1, 0x0001, 0x0001}, // halves to 0, stored as 1
         {1, 0x0000, 0x0001}, {0, 0x7FFF, 0x3DEF}, {0, 0x7C00, 0x3C00}, {0, 0x0001, 0x0001},
     };
     for (const UnaryCase& c : cases) {
@@ -123,12 +120,11 @@ struct FlashCase {
 TEST(PixelOpsTest, FlashAddPixelBrightensAndCaps)
 {
     const FlashCase cases[] = {
-        {1, 0x0000, 31, 0xFFDF},  // green gets 2 * 31 = 62 of 63
-        {1, 0xFFFF, 5, 0xFFFF},   // capped
-        {1, 0x0841, 3, 0x2104},   // red 1 + 3, green 2 + 6, blue 1 + 3
-        {1, 0x0000, 0, 0x0000},   // nothing replaces 0
-        {0, 0x0000, 31, 0x7FFF},
-        {0, 0x0421, 3, 0x1084},
+        {1, 0x0000, 31, 0xFFDF}, // green gets 2 * 31 = 62 of 63
+        {1, 0xFFFF, 5, 0xFFFF},  // capped
+        {1, 0x0841, 3, 0x2104},  // red 1 + 3, green 2 + 6, blue 1 + 3
+        {1, 0x0000, 0, 0x0000},  // nothing replaces 0
+        {0, 0x0000, 31, 0x7FFF}, {0, 0x0421, 3, 0x1084},
     };
     for (const FlashCase& c : cases) {
         FormatScope format(c.format565);
@@ -141,9 +137,9 @@ TEST(PixelOpsTest, AveragesTakeComponentMeansRoundingDown)
     {
         FormatScope format(1);
         EXPECT_EQ(Average2Pixels(0xF800, 0x001F), 0x780F);
-        EXPECT_EQ(Average2Pixels(0xF800, TRANSPARENT_SAMPLE), 0x9904);  // (31 + 8) / 2, 16 / 2, 8 / 2
-        EXPECT_EQ(Average4Pixels(0xFFFF, 0, 0, 0), 0x39E7);              // 31 / 4, 63 / 4, 31 / 4
-        EXPECT_EQ(Average4Pixels(0x07E0, 0x07E0, 0x07E0, 0x0020), 0x05E0);  // green (3 * 63 + 1) / 4 = 47
+        EXPECT_EQ(Average2Pixels(0xF800, TRANSPARENT_SAMPLE), 0x9904);     // (31 + 8) / 2, 16 / 2, 8 / 2
+        EXPECT_EQ(Average4Pixels(0xFFFF, 0, 0, 0), 0x39E7);                // 31 / 4, 63 / 4, 31 / 4
+        EXPECT_EQ(Average4Pixels(0x07E0, 0x07E0, 0x07E0, 0x0020), 0x05E0); // green (3 * 63 + 1) / 4 = 47
     }
     {
         FormatScope format(0);

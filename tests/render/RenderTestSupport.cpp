@@ -23,10 +23,12 @@ SourceImage ClearImage(int32_t width, int32_t height)
 SourceImage RandomImage(std::mt19937& random, int32_t width, int32_t height)
 {
     SourceImage image = ClearImage(width, height);
-    const auto below = [&](uint32_t n) { return static_cast<uint32_t>(random() % n); };
+    const auto below = [&](uint32_t n) {
+        return static_cast<uint32_t>(random() % n);
+    };
     for (int32_t row = 0; row < height; ++row) {
         if (below(6) == 0)
-            continue;  // a wholly transparent row
+            continue; // a wholly transparent row
         int32_t column = 0;
         while (column < width) {
             const uint32_t longest = below(4) == 0 ? 40 : 8;
@@ -55,12 +57,12 @@ SourceImage RandomImage(std::mt19937& random, int32_t width, int32_t height)
 FramePtr Encode(const SourceImage& image)
 {
     std::vector<uint32_t> copy = image.pixels;
-    return FramePtr(EncodeFrame(copy.data(), nullptr, static_cast<uint16_t>(image.width),
-                                static_cast<uint16_t>(image.height)));
+    return FramePtr(
+        EncodeFrame(copy.data(), nullptr, static_cast<uint16_t>(image.width), static_cast<uint16_t>(image.height)));
 }
 
-void Blit(TestSurface& surface, const EncodedFrame* frame, int32_t x, int32_t y, int32_t w, int32_t h,
-          uint16_t level, uint16_t flags, bool mirrored)
+void Blit(TestSurface& surface, const EncodedFrame* frame, int32_t x, int32_t y, int32_t w, int32_t h, uint16_t level,
+          uint16_t flags, bool mirrored)
 {
     Sprite sprite;
     sprite.drawTarget = surface.Record();
@@ -76,12 +78,12 @@ std::vector<FramePtr> DamagedFrames()
         return FramePtr(NewEncodedFrame(words.data(), words.size()));
     };
     std::vector<FramePtr> v;
-    v.push_back(make({3, 0, 0xFFFF, 0xFFFF, 0xFC05, 1, 2, 3, 4, 5}));  // stored height 3, drawn as 2
-    v.push_back(make({2, 0, 900, 0xFC02, 0x1111, 0x2222}));            // row 1 starts past the end
-    v.push_back(make({2, 0, 0, 0x0C09, 1, 2, 3, 4, 5, 6, 7, 8, 9}));   // a run wider than the frame
-    v.push_back(make({2, 0, 0, 0x0C01, 0x3333, 0x0C01}));              // no ROW_END, colours run out
-    v.push_back(make({2, 0, 0, 0x0C03, 0x4444}));                      // count past the block
-    v.push_back(make({2, 0, 0, 0x0501, 0x0C01, 7}));                   // a kind without meaning
+    v.push_back(make({3, 0, 0xFFFF, 0xFFFF, 0xFC05, 1, 2, 3, 4, 5})); // stored height 3, drawn as 2
+    v.push_back(make({2, 0, 900, 0xFC02, 0x1111, 0x2222}));           // row 1 starts past the end
+    v.push_back(make({2, 0, 0, 0x0C09, 1, 2, 3, 4, 5, 6, 7, 8, 9}));  // a run wider than the frame
+    v.push_back(make({2, 0, 0, 0x0C01, 0x3333, 0x0C01}));             // no ROW_END, colours run out
+    v.push_back(make({2, 0, 0, 0x0C03, 0x4444}));                     // count past the block
+    v.push_back(make({2, 0, 0, 0x0501, 0x0C01, 7}));                  // a kind without meaning
     v.push_back(make({2}));                                           // no row table
     return v;
 }
@@ -273,7 +275,9 @@ void ReferenceScaled(TestSurface& surface, const DecodedFrame& frame, int32_t x,
                       uint16_t& s = surface.At(ox, oy);
                       const uint16_t a = ScaledSample(frame.At(c, r), s, level, color, flags, flash);
                       const uint16_t b = ScaledSample(frame.At(c, r2), s, level, color, flags, flash);
-                      const auto write = [&](uint16_t v) { s = (flash || v != 0) ? v : 1; };
+                      const auto write = [&](uint16_t v) {
+                          s = (flash || v != 0) ? v : 1;
+                      };
                       const uint16_t T = TRANSPARENT_SAMPLE;
                       if (!(flags & DRAW_SMOOTH)) {
                           if (a != T)
@@ -289,8 +293,8 @@ void ReferenceScaled(TestSurface& surface, const DecodedFrame& frame, int32_t x,
                   });
 }
 
-int ReferenceScaledHit(const DecodedFrame& frame, int32_t surfaceWidth, int32_t surfaceHeight, int32_t px,
-                       int32_t py, int32_t x, int32_t y, int32_t sw, int32_t sh, bool mirrored)
+int ReferenceScaledHit(const DecodedFrame& frame, int32_t surfaceWidth, int32_t surfaceHeight, int32_t px, int32_t py,
+                       int32_t x, int32_t y, int32_t sw, int32_t sh, bool mirrored)
 {
     if (sw <= 0 || sh <= 0 || x < 0 || y < 0 || x + sw > surfaceWidth || y + sh > surfaceHeight || frame.height <= 1)
         return 0;
@@ -341,8 +345,8 @@ void ReferenceFlashMirrored(TestSurface& surface, const DecodedFrame& frame, int
             else if (f.kind == Kind::Opaque)
                 s = (flags & DRAW_TRANSLUCENT) ? TableMixPixel(f.color, s, level) : FlashAddPixel(f.color, s & 0x1F);
             else if (f.kind == Kind::Alpha)
-                s = (flags & DRAW_EDGE_COLOR)     ? color
-                    : (flags & DRAW_TRANSLUCENT)  ? TableMixPixel(f.color, s, level)
+                s = (flags & DRAW_EDGE_COLOR)    ? color
+                    : (flags & DRAW_TRANSLUCENT) ? TableMixPixel(f.color, s, level)
                     : (flags & DRAW_ALPHA_EDGES) ? TableMixPixel(f.color, s, f.alpha >> 3)
                                                  : f.color;
         }

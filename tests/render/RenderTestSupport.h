@@ -80,7 +80,7 @@ public:
 
 private:
     std::vector<uint16_t> words_;
-    int32_t stride_;  // words per row
+    int32_t stride_; // words per row
     SurfaceRecord record_;
 };
 
@@ -98,8 +98,8 @@ private:
 };
 
 // BlitFrame or BlitFrameMirrored of an encoded frame onto the surface.
-void Blit(TestSurface& surface, const EncodedFrame* frame, int32_t x, int32_t y, int32_t w, int32_t h,
-          uint16_t level, uint16_t flags, bool mirrored);
+void Blit(TestSurface& surface, const EncodedFrame* frame, int32_t x, int32_t y, int32_t w, int32_t h, uint16_t level,
+          uint16_t flags, bool mirrored);
 
 // Plain per-pixel renderings of the blitter rules, drawn from a DecodedFrame.
 void ReferenceBlit(TestSurface& surface, const DecodedFrame& frame, int32_t x, int32_t y, uint16_t level,
@@ -112,7 +112,7 @@ void ReferenceFlashMirrored(TestSurface& surface, const DecodedFrame& frame, int
 void ReferenceReflection(TestSurface& surface, const DecodedFrame& frame, int32_t x, int32_t y);
 // 1 when (px, py) is an output pixel of the scaled walk into whose frame columns
 // (in either sampled row) a drawn pixel falls.
-int ReferenceScaledHit(const DecodedFrame& frame, int32_t surfaceWidth, int32_t surfaceHeight, int32_t px,
-                       int32_t py, int32_t x, int32_t y, int32_t sw, int32_t sh, bool mirrored);
+int ReferenceScaledHit(const DecodedFrame& frame, int32_t surfaceWidth, int32_t surfaceHeight, int32_t px, int32_t py,
+                       int32_t x, int32_t y, int32_t sw, int32_t sh, bool mirrored);
 
 } // namespace render_test

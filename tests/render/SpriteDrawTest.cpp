@@ -121,7 +121,7 @@ TEST(SpriteDrawTest, FacedSpriteUsesEachFacingsFramesAndHotPoint)
     sprite.AllocFrameArrays();
     for (uint16_t f = 0; f < kStoredFacings; ++f) {
         sprite.hotPoints[f] = POINT{3 + 5 * f, 4 + 2 * f};
-        sprite.SetFacingFrame(f, 0, Marker(40, 30, 0, 0));  // frame 0 is never drawn
+        sprite.SetFacingFrame(f, 0, Marker(40, 30, 0, 0)); // frame 0 is never drawn
         sprite.SetFacingFrame(f, 1, Marker(40, 30, 3 + 5 * f, 4 + 2 * f));
         sprite.SetFacingHalfFrame(f, 1, Marker(20, 15, (3 + 5 * f) / 2, (4 + 2 * f) / 2));
     }
@@ -133,7 +133,7 @@ TEST(SpriteDrawTest, FacedSpriteUsesEachFacingsFramesAndHotPoint)
             TestSurface surface(200, 120);
             const TestSurface before(200, 120);
             DrawSettings settings(surface);
-            sprite.Draw(x, y, direction, 1.0, 32, 0, DRAW_FLASH);  // DRAW_FLASH is not tested here
+            sprite.Draw(x, y, direction, 1.0, 32, 0, DRAW_FLASH); // DRAW_FLASH is not tested here
             EXPECT_EQ(Changed(surface, before), (Points{{x, y}})) << "Draw " << direction;
             EXPECT_EQ(surface.At(x, y), kRed);
         }
@@ -172,8 +172,8 @@ TEST(SpriteDrawTest, DirectionalDrawsNeedTheWholeFrameOnTheSurfaceWhileDrawClips
         bool directionalDraws;
     };
     // The frame's corner is (x - 10, y - 20); the surface is 100 x 50.
-    const Case cases[] = {{10, 20, true}, {9, 20, false}, {10, 19, false}, {46, 38, true}, {47, 20, false},
-                          {46, 39, false}};
+    const Case cases[] = {{10, 20, true}, {9, 20, false},  {10, 19, false},
+                          {46, 38, true}, {47, 20, false}, {46, 39, false}};
     for (const Case& c : cases) {
         TestSurface drawn(100, 50), directional(100, 50);
         const TestSurface before(100, 50);
@@ -206,8 +206,13 @@ TEST(SpriteDrawTest, ScaleAndFlashFlagChooseTheBlitter)
         int32_t direction;
         uint16_t flags;
     };
-    const Case cases[] = {{0.75, 2, 0}, {0.75, 6, DRAW_SMOOTH}, {1.5, 1, 0}, {1.0, 2, DRAW_FLASH},
-                          {1.0, 6, DRAW_FLASH | DRAW_EDGE_COLOR}, {0.5, 2, DRAW_FLASH}, {0.75, 6, DRAW_FLASH}};
+    const Case cases[] = {{0.75, 2, 0},
+                          {0.75, 6, DRAW_SMOOTH},
+                          {1.5, 1, 0},
+                          {1.0, 2, DRAW_FLASH},
+                          {1.0, 6, DRAW_FLASH | DRAW_EDGE_COLOR},
+                          {0.5, 2, DRAW_FLASH},
+                          {0.75, 6, DRAW_FLASH}};
     for (const Case& c : cases) {
         TestSurface viaSprite(100, 80), direct(100, 80);
         DrawSettings settings(viaSprite);
@@ -368,10 +373,11 @@ TEST(SpriteDrawTest, ShadowSpriteWithoutFacingZeroReportsAndDrawsNothing)
         std::printf("changed %d\n", surface.Differences(before));
     });
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.out, "ERR: FacedSpriteWshadowbase sprite facing is missing or invalid for Draw\n"
-                       "ERR: FacedSpriteWshadowbase sprite facing is missing or invalid for Directional Draw\n"
-                       "ERR: FacedSpriteWshadowbase sprite facing is missing or invalid Draw Flash Effect\n"
-                       "changed 0\n");
+    EXPECT_EQ(run.out,
+              "ERR: FacedSpriteWshadowbase sprite facing is missing or invalid for Draw\n"
+              "ERR: FacedSpriteWshadowbase sprite facing is missing or invalid for Directional Draw\n"
+              "ERR: FacedSpriteWshadowbase sprite facing is missing or invalid Draw Flash Effect\n"
+              "changed 0\n");
 }
 
 TEST(SpriteDrawTest, HitTestFindsDrawnPixelsAtEveryScale)
@@ -403,10 +409,17 @@ TEST(SpriteDrawTest, HitTestFindsDrawnPixelsAtEveryScale)
         int expected;
     };
     const Case cases[] = {
-        {12, 11, 0, 1.0, 1}, {13, 11, 0, 1.0, 1}, {14, 11, 0, 1.0, 1}, {15, 11, 0, 1.0, 0}, {11, 11, 0, 1.0, 0},
+        {12, 11, 0, 1.0, 1},
+        {13, 11, 0, 1.0, 1},
+        {14, 11, 0, 1.0, 1},
+        {15, 11, 0, 1.0, 0},
+        {11, 11, 0, 1.0, 0},
         // Mirrored: frame column j at x - (w - 0) + w - j = x - j.
-        {8, 11, 6, 1.0, 1}, {6, 11, 6, 1.0, 1}, {5, 11, 6, 1.0, 0},
-        {11, 11, 0, 0.5, 1}, {12, 11, 0, 0.5, 0},
+        {8, 11, 6, 1.0, 1},
+        {6, 11, 6, 1.0, 1},
+        {5, 11, 6, 1.0, 0},
+        {11, 11, 0, 0.5, 1},
+        {12, 11, 0, 0.5, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(sprite.HitTest(c.px, c.py, 10, 10, c.direction, c.scale, 0, 0, 0), c.expected)
@@ -436,7 +449,7 @@ TEST(SpriteDrawTest, AbsentFramesAndFacingsDrawNothingAndAreNeverHit)
 
     Sprite sprite;
     MakeMarkedSprite(sprite);
-    sprite.currentFrame = 1;  // beyond numFrames
+    sprite.currentFrame = 1; // beyond numFrames
     Sprite noArrays;
     noArrays.width = 64;
     noArrays.height = 32;

@@ -42,11 +42,20 @@ struct FailureCase {
     std::string err;
 };
 
-void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FailureCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-void Truncate(std::string& bytes, std::size_t size) { bytes.resize(size); }
+void Truncate(std::string& bytes, std::size_t size)
+{
+    bytes.resize(size);
+}
 
-void SetWord(std::string& bytes, std::size_t offset, std::uint32_t value) { bytes.replace(offset, 4, Word(value)); }
+void SetWord(std::string& bytes, std::size_t offset, std::uint32_t value)
+{
+    bytes.replace(offset, 4, Word(value));
+}
 
 // Blocks 2 to 10 of the small game, each cut halfway.
 std::vector<FailureCase> CutCases()
@@ -71,7 +80,11 @@ std::vector<FailureCase> CutCases()
                          },
                          shortRead});
     }
-    cases.push_back({"EndsAfterHeader", [](std::string& b, const SaveGame&) { Truncate(b, kHeaderSize); }, shortRead});
+    cases.push_back({"EndsAfterHeader",
+                     [](std::string& b, const SaveGame&) {
+                         Truncate(b, kHeaderSize);
+                     },
+                     shortRead});
     return cases;
 }
 
@@ -79,18 +92,27 @@ std::vector<FailureCase> DamageCases()
 {
     const std::string shortRead = "Short read from game.sav\n";
     const std::string corrupt = "Error uncompressing save game (corrupt?)\n";
-    auto stateHeader = [](const SaveGame& game) { return game.BlockOffset("state header"); };
+    auto stateHeader = [](const SaveGame& game) {
+        return game.BlockOffset("state header");
+    };
     std::vector<FailureCase> cases = CutCases();
-    cases.push_back({"CompressedLengthZero", [&](std::string& b, const SaveGame& g) { SetWord(b, stateHeader(g) + 4, 0); },
+    cases.push_back({"CompressedLengthZero",
+                     [&](std::string& b, const SaveGame& g) {
+                         SetWord(b, stateHeader(g) + 4, 0);
+                     },
                      shortRead});
     // Longer than what is left of the file: refused before any allocation.
     cases.push_back({"CompressedLengthPastTheEnd",
                      [&](std::string& b, const SaveGame& g) {
-                         SetWord(b, stateHeader(g) + 4, static_cast<std::uint32_t>(g.stream.size() + g.after.size() + 1));
+                         SetWord(b, stateHeader(g) + 4,
+                                 static_cast<std::uint32_t>(g.stream.size() + g.after.size() + 1));
                      },
                      shortRead});
     cases.push_back({"CompressedLengthHuge",
-                     [&](std::string& b, const SaveGame& g) { SetWord(b, stateHeader(g) + 4, 0xFFFFFFFFu); }, shortRead});
+                     [&](std::string& b, const SaveGame& g) {
+                         SetWord(b, stateHeader(g) + 4, 0xFFFFFFFFu);
+                     },
+                     shortRead});
     // Both words non-zero, but 2 x F x S wraps to 0 in 32 bits.
     cases.push_back({"FirstGridProductWraps",
                      [](std::string& b, const SaveGame& g) {
@@ -105,9 +127,15 @@ std::vector<FailureCase> DamageCases()
                      },
                      shortRead});
     cases.push_back({"StoredLengthTooLong",
-                     [&](std::string& b, const SaveGame& g) { SetWord(b, stateHeader(g), g.storedLength + 1); }, corrupt});
+                     [&](std::string& b, const SaveGame& g) {
+                         SetWord(b, stateHeader(g), g.storedLength + 1);
+                     },
+                     corrupt});
     cases.push_back({"StoredLengthTooShort",
-                     [&](std::string& b, const SaveGame& g) { SetWord(b, stateHeader(g), g.storedLength - 1); }, corrupt});
+                     [&](std::string& b, const SaveGame& g) {
+                         SetWord(b, stateHeader(g), g.storedLength - 1);
+                     },
+                     corrupt});
     cases.push_back({"StreamDamagedInTheMiddle",
                      [&](std::string& b, const SaveGame& g) {
                          std::size_t middle = stateHeader(g) + 8 + g.stream.size() / 2;
@@ -145,7 +173,9 @@ TEST_P(SavemendDamagedFile, FailsAndRemovesTheOutput)
 }
 
 INSTANTIATE_TEST_SUITE_P(Damage, SavemendDamagedFile, testing::ValuesIn(DamageCases()),
-                         [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<FailureCase>& info) {
+                             return info.param.name;
+                         });
 
 struct UntouchedCase {
     const char* name;
@@ -155,7 +185,10 @@ struct UntouchedCase {
     int exitCode;
 };
 
-void PrintTo(const UntouchedCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const UntouchedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class SavemendUntouchedFile : public testing::TestWithParam<UntouchedCase> {};
 
@@ -176,18 +209,35 @@ TEST_P(SavemendUntouchedFile, MakesNoOutput)
 
 const char* kNoFix = "Fixing game.sav ...\n - No fix necessary.\n";
 
-INSTANTIATE_TEST_SUITE_P(
-    Header, SavemendUntouchedFile,
-    testing::Values(
-        UntouchedCase{"MarkerPresent", [](std::string& b) { b.replace(kMarkerOffset, 4, std::string("fix\0", 4)); },
-                      kNoFix, "", 0},
-        UntouchedCase{"MagicDiffers", [](std::string& b) { b[6] = '9'; }, kNoFix, "", 0},
-        UntouchedCase{"MagicWithoutItsZeroByte", [](std::string& b) { b[7] = ' '; }, kNoFix, "", 0},
-        UntouchedCase{"HeaderOneByteShort", [](std::string& b) { b.resize(kHeaderSize - 1); },
-                      "Fixing game.sav ...\n", "Short read from game.sav\n", 255},
-        UntouchedCase{"EmptyFile", [](std::string& b) { b.clear(); }, "Fixing game.sav ...\n",
-                      "Short read from game.sav\n", 255}),
-    [](const testing::TestParamInfo<UntouchedCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Header, SavemendUntouchedFile,
+                         testing::Values(UntouchedCase{"MarkerPresent",
+                                                       [](std::string& b) {
+                                                           b.replace(kMarkerOffset, 4, std::string("fix\0", 4));
+                                                       },
+                                                       kNoFix, "", 0},
+                                         UntouchedCase{"MagicDiffers",
+                                                       [](std::string& b) {
+                                                           b[6] = '9';
+                                                       },
+                                                       kNoFix, "", 0},
+                                         UntouchedCase{"MagicWithoutItsZeroByte",
+                                                       [](std::string& b) {
+                                                           b[7] = ' ';
+                                                       },
+                                                       kNoFix, "", 0},
+                                         UntouchedCase{"HeaderOneByteShort",
+                                                       [](std::string& b) {
+                                                           b.resize(kHeaderSize - 1);
+                                                       },
+                                                       "Fixing game.sav ...\n", "Short read from game.sav\n", 255},
+                                         UntouchedCase{"EmptyFile",
+                                                       [](std::string& b) {
+                                                           b.clear();
+                                                       },
+                                                       "Fixing game.sav ...\n", "Short read from game.sav\n", 255}),
+                         [](const testing::TestParamInfo<UntouchedCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(SavemendFailure, InputCannotBeOpened)
 {
@@ -223,8 +273,9 @@ TEST(SavemendFailure, FailuresAddUpInTheExitStatus)
     dir.WriteFile("short.sav", game.Bytes().substr(0, 100));
 
     auto result = RunSavemend(dir, {"short.sav", "good.sav", "missing.sav"});
-    EXPECT_EQ(result.out, "Fixing short.sav ...\nFixing good.sav ...\nFixing player 2\n - Save game fixed.\n"
-                          "Fixing missing.sav ...\n");
+    EXPECT_EQ(result.out,
+              "Fixing short.sav ...\nFixing good.sav ...\nFixing player 2\n - Save game fixed.\n"
+              "Fixing missing.sav ...\n");
     EXPECT_EQ(result.err, "Short read from short.sav\nmissing.sav: No such file or directory\n");
     EXPECT_EQ(result.exitCode, 254);
     ExpectRepaired(dir.ReadFile("good.sav"), game, RepairedSmallGameState());
@@ -301,7 +352,10 @@ struct MemoryCase {
     const char* err;
 };
 
-void PrintTo(const MemoryCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const MemoryCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class SavemendOutOfMemory : public testing::TestWithParam<MemoryCase> {};
 
@@ -330,15 +384,16 @@ TEST_P(SavemendOutOfMemory, FailsAndRemovesTheOutput)
     EXPECT_EQ(dir.ReadFile("game.sav"), game.Bytes());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Allocation, SavemendOutOfMemory,
-    testing::Values(
-        // U + C is shown in full, not wrapped into 32 bits.
-        MemoryCase{"StateAndInputNearFourGiB", 0xFFFFFFF0u, 4, rlim_t(1) << 30,
-                   "Out of memory (allocating 4294967292 bytes)\n"},
-        // 32 MiB state; the output buffer of 32 MiB x 1.01 + 12.5 no longer fits.
-        MemoryCase{"OutputBuffer", 32u << 20, 32u << 20, rlim_t(56) << 20,
-                   "Out of memory (allocating 33889988 bytes)\n"}),
-    [](const testing::TestParamInfo<MemoryCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Allocation, SavemendOutOfMemory,
+                         testing::Values(
+                             // U + C is shown in full, not wrapped into 32 bits.
+                             MemoryCase{"StateAndInputNearFourGiB", 0xFFFFFFF0u, 4, rlim_t(1) << 30,
+                                        "Out of memory (allocating 4294967292 bytes)\n"},
+                             // 32 MiB state; the output buffer of 32 MiB x 1.01 + 12.5 no longer fits.
+                             MemoryCase{"OutputBuffer", 32u << 20, 32u << 20, rlim_t(56) << 20,
+                                        "Out of memory (allocating 33889988 bytes)\n"}),
+                         [](const testing::TestParamInfo<MemoryCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

@@ -42,11 +42,26 @@ struct Entry {
     mode_t mode = 0644; // File, Game, RepairedGame
 };
 
-Entry Game(mode_t mode = 0644) { return {Entry::Game, "", mode}; }
-Entry Repaired(mode_t mode = 0644) { return {Entry::RepairedGame, "", mode}; }
-Entry Notes() { return {Entry::File, kNotes, 0600}; }
-Entry LinkTo(const std::string& target) { return {Entry::Link, target}; }
-Entry Folder() { return {Entry::Folder, ""}; }
+Entry Game(mode_t mode = 0644)
+{
+    return {Entry::Game, "", mode};
+}
+Entry Repaired(mode_t mode = 0644)
+{
+    return {Entry::RepairedGame, "", mode};
+}
+Entry Notes()
+{
+    return {Entry::File, kNotes, 0600};
+}
+Entry LinkTo(const std::string& target)
+{
+    return {Entry::Link, target};
+}
+Entry Folder()
+{
+    return {Entry::Folder, ""};
+}
 
 std::string Expand(const std::string& text, const TempDir& dir)
 {
@@ -131,7 +146,10 @@ struct PlacementCase {
     mode_t umask = 022;
 };
 
-void PrintTo(const PlacementCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PlacementCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class SavemendPlacement : public testing::TestWithParam<PlacementCase> {};
 
@@ -144,7 +162,9 @@ TEST_P(SavemendPlacement, WritesOnlyWhereItShould)
         Make(dir, name, entry, game.Bytes());
 
     mode_t mask = c.umask;
-    auto result = RunSavemend(dir, {c.arg}, [mask] { umask(mask); });
+    auto result = RunSavemend(dir, {c.arg}, [mask] {
+        umask(mask);
+    });
     EXPECT_EQ(result.out, c.out);
     EXPECT_EQ(result.err, c.err);
     EXPECT_EQ(result.exitCode, c.exitCode);
@@ -161,53 +181,97 @@ INSTANTIATE_TEST_SUITE_P(
         // The repaired game must not go through the link into the notes.
         PlacementCase{"LinkAtOutputName",
                       {{"game.sav", Game()}, {"notes.txt", Notes()}, {"game.sav.fixed", LinkTo("notes.txt")}},
-                      "game.sav", kStarted, kInTheWay, 255,
+                      "game.sav",
+                      kStarted,
+                      kInTheWay,
+                      255,
                       {{"game.sav", Game()}, {"notes.txt", Notes()}, {"game.sav.fixed", LinkTo("notes.txt")}}},
         // Nor create the file a dangling link names.
         PlacementCase{"DanglingLinkAtOutputName",
                       {{"game.sav", Game()}, {"game.sav.fixed", LinkTo("@/made.txt")}},
-                      "game.sav", kStarted, kInTheWay, 255,
+                      "game.sav",
+                      kStarted,
+                      kInTheWay,
+                      255,
                       {{"game.sav", Game()}, {"game.sav.fixed", LinkTo("@/made.txt")}}},
         PlacementCase{"FileAtOutputName",
                       {{"game.sav", Game()}, {"game.sav.fixed", Notes()}},
-                      "game.sav", kStarted, kInTheWay, 255,
+                      "game.sav",
+                      kStarted,
+                      kInTheWay,
+                      255,
                       {{"game.sav", Game()}, {"game.sav.fixed", Notes()}}},
         PlacementCase{"PathIsLinkToGame",
                       {{"game.sav", Game()}, {"link.sav", LinkTo("game.sav")}},
-                      "link.sav", "Fixing link.sav ...\nFixing player 6\n - Save game fixed.\n", "", 0,
+                      "link.sav",
+                      "Fixing link.sav ...\nFixing player 6\n - Save game fixed.\n",
+                      "",
+                      0,
                       {{"game.sav", Repaired()}, {"link.sav", LinkTo("game.sav")}}},
         // Relative targets count from the link's folder; the output goes beside the game.
         PlacementCase{"ChainOfLinksIntoAnotherFolder",
-                      {{"saves", Folder()}, {"saves/game.sav", Game(0640)}, {"saves/b.sav", LinkTo("@/saves/game.sav")},
+                      {{"saves", Folder()},
+                       {"saves/game.sav", Game(0640)},
+                       {"saves/b.sav", LinkTo("@/saves/game.sav")},
                        {"a.sav", LinkTo("saves/b.sav")}},
-                      "a.sav", "Fixing a.sav ...\nFixing player 6\n - Save game fixed.\n", "", 0,
-                      {{"saves", Folder()}, {"saves/game.sav", Repaired(0640)},
-                       {"saves/b.sav", LinkTo("@/saves/game.sav")}, {"a.sav", LinkTo("saves/b.sav")}}},
+                      "a.sav",
+                      "Fixing a.sav ...\nFixing player 6\n - Save game fixed.\n",
+                      "",
+                      0,
+                      {{"saves", Folder()},
+                       {"saves/game.sav", Repaired(0640)},
+                       {"saves/b.sav", LinkTo("@/saves/game.sav")},
+                       {"a.sav", LinkTo("saves/b.sav")}}},
         PlacementCase{"OutputNameTakenBesideTheLinkedGame",
-                      {{"saves", Folder()}, {"saves/game.sav", Game()}, {"saves/game.sav.fixed", Notes()},
+                      {{"saves", Folder()},
+                       {"saves/game.sav", Game()},
+                       {"saves/game.sav.fixed", Notes()},
                        {"link.sav", LinkTo("saves/game.sav")}},
-                      "link.sav", "Fixing link.sav ...\n",
-                      "saves/game.sav.fixed is in the way (move it away and try again)\n", 255,
-                      {{"saves", Folder()}, {"saves/game.sav", Game()}, {"saves/game.sav.fixed", Notes()},
+                      "link.sav",
+                      "Fixing link.sav ...\n",
+                      "saves/game.sav.fixed is in the way (move it away and try again)\n",
+                      255,
+                      {{"saves", Folder()},
+                       {"saves/game.sav", Game()},
+                       {"saves/game.sav.fixed", Notes()},
                        {"link.sav", LinkTo("saves/game.sav")}}},
         PlacementCase{"DanglingLink",
                       {{"link.sav", LinkTo("gone/game.sav")}},
-                      "link.sav", "Fixing link.sav ...\n", "Broken link link.sav: gone/game.sav does not exist\n", 255,
+                      "link.sav",
+                      "Fixing link.sav ...\n",
+                      "Broken link link.sav: gone/game.sav does not exist\n",
+                      255,
                       {{"link.sav", LinkTo("gone/game.sav")}}},
         PlacementCase{"LinkToItself",
                       {{"loop.sav", LinkTo("loop.sav")}},
-                      "loop.sav", "Fixing loop.sav ...\n", "loop.sav: Too many levels of symbolic links\n", 255,
+                      "loop.sav",
+                      "Fixing loop.sav ...\n",
+                      "loop.sav: Too many levels of symbolic links\n",
+                      255,
                       {{"loop.sav", LinkTo("loop.sav")}}},
-        PlacementCase{"Mode0600Kept", {{"game.sav", Game(0600)}}, "game.sav", kFixed, "", 0,
-                      {{"game.sav", Repaired(0600)}}},
-        PlacementCase{"Mode0640Kept", {{"game.sav", Game(0640)}}, "game.sav", kFixed, "", 0,
-                      {{"game.sav", Repaired(0640)}}},
+        PlacementCase{
+            "Mode0600Kept", {{"game.sav", Game(0600)}}, "game.sav", kFixed, "", 0, {{"game.sav", Repaired(0600)}}},
+        PlacementCase{
+            "Mode0640Kept", {{"game.sav", Game(0640)}}, "game.sav", kFixed, "", 0, {{"game.sav", Repaired(0640)}}},
         // The game's bits, not what the umask would leave of them.
-        PlacementCase{"Mode0664KeptUnderAStrictUmask", {{"game.sav", Game(0664)}}, "game.sav", kFixed, "", 0,
-                      {{"game.sav", Repaired(0664)}}, 077},
-        PlacementCase{"ReadOnlyGameRepaired", {{"game.sav", Game(0400)}}, "game.sav", kFixed, "", 0,
+        PlacementCase{"Mode0664KeptUnderAStrictUmask",
+                      {{"game.sav", Game(0664)}},
+                      "game.sav",
+                      kFixed,
+                      "",
+                      0,
+                      {{"game.sav", Repaired(0664)}},
+                      077},
+        PlacementCase{"ReadOnlyGameRepaired",
+                      {{"game.sav", Game(0400)}},
+                      "game.sav",
+                      kFixed,
+                      "",
+                      0,
                       {{"game.sav", Repaired(0400)}}}),
-    [](const testing::TestParamInfo<PlacementCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<PlacementCase>& info) {
+        return std::string(info.param.name);
+    });
 
 // Replacing one of two names would leave the other holding the damaged game
 // while the run reports success, so such a game is refused.
@@ -220,8 +284,7 @@ TEST(SavemendPlacement, HardLinkedGameIsRefused)
 
     auto result = RunSavemend(dir, {"game.sav"});
     EXPECT_EQ(result.out, kStarted);
-    EXPECT_EQ(result.err,
-              "game.sav has 2 hard links, which a repair would split (repair a copy, then copy it back)\n");
+    EXPECT_EQ(result.err, "game.sav has 2 hard links, which a repair would split (repair a copy, then copy it back)\n");
     EXPECT_EQ(result.exitCode, 255);
     ExpectFolderHolds(dir, {{"game.sav", Game()}, {"backup.sav", Game()}}, game);
     EXPECT_EQ(fs::hard_link_count(dir / "game.sav"), 2u);

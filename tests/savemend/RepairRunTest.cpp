@@ -25,7 +25,10 @@ struct LayoutCase {
     std::uint32_t entriesInUse;
 };
 
-void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LayoutCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class SavemendLayouts : public testing::TestWithParam<LayoutCase> {};
 
@@ -60,14 +63,15 @@ TEST_P(SavemendLayouts, RepairsAndReplacesTheFile)
     ExpectRepaired(dir.ReadFile("game.sav"), game, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Grids, SavemendLayouts,
-    testing::Values(LayoutCase{"SmallGridsSomeEntries", {3, 5}, {2, 4}, 0x0000F00Fu},
-                    // 1,228,800 bytes: more than the working buffer, not a multiple of it.
-                    LayoutCase{"GridOverOneMebibyte", {1024, 600}, {0, 9}, 0xFFFFFFFFu},
-                    LayoutCase{"NoGridDataNoBodies", {0, 0}, {7, 0}, 0},
-                    LayoutCase{"GridOfOneValue", {1, 1}, {0x100, 0x800}, 0x80000001u}),
-    [](const testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Grids, SavemendLayouts,
+                         testing::Values(LayoutCase{"SmallGridsSomeEntries", {3, 5}, {2, 4}, 0x0000F00Fu},
+                                         // 1,228,800 bytes: more than the working buffer, not a multiple of it.
+                                         LayoutCase{"GridOverOneMebibyte", {1024, 600}, {0, 9}, 0xFFFFFFFFu},
+                                         LayoutCase{"NoGridDataNoBodies", {0, 0}, {7, 0}, 0},
+                                         LayoutCase{"GridOfOneValue", {1, 1}, {0x100, 0x800}, 0x80000001u}),
+                         [](const testing::TestParamInfo<LayoutCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 struct Placed {
     std::size_t offset;
@@ -83,7 +87,10 @@ struct ScanCase {
     bool zeroState = false; // filler holds stray 'V's that keep the search from reaching the end
 };
 
-void PrintTo(const ScanCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ScanCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class SavemendScan : public testing::TestWithParam<ScanCase> {};
 
@@ -108,14 +115,19 @@ TEST_P(SavemendScan, RepairsExactlyTheRecordsThatFit)
     ExpectRepaired(dir.ReadFile("game.sav"), game, expected);
 }
 
-Placed Repaired(std::size_t offset, std::int32_t player) { return {offset, Record(player), RepairedRecord(player)}; }
-Placed Untouched(std::size_t offset, const std::string& bytes) { return {offset, bytes, bytes}; }
+Placed Repaired(std::size_t offset, std::int32_t player)
+{
+    return {offset, Record(player), RepairedRecord(player)};
+}
+Placed Untouched(std::size_t offset, const std::string& bytes)
+{
+    return {offset, bytes, bytes};
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Records, SavemendScan,
     testing::Values(
-        ScanCase{"NoSignatureStillRewritten", 30000, {}, ""},
-        ScanCase{"EmptyState", 0, {}, ""},
+        ScanCase{"NoSignatureStillRewritten", 30000, {}, ""}, ScanCase{"EmptyState", 0, {}, ""},
         ScanCase{"SeveralInFileOrder",
                  20000,
                  {Repaired(0, 1), Repaired(4484, INT32_MIN), Repaired(12000, 2147483647)},
@@ -136,7 +148,9 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"SignatureAtTheVeryEnd", 9000, {Untouched(9000 - 12, RecordHead(16).substr(0, 12))}, "", true},
         ScanCase{"RecordEndingAtTheEndOfZeros", 9000, {Repaired(9000 - 4484, 18)}, "Fixing player 18\n", true},
         ScanCase{"StateNoLongerThanARepairOffset", 4456, {Untouched(0, RecordHead(17))}, ""}),
-    [](const testing::TestParamInfo<ScanCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<ScanCase>& info) {
+        return std::string(info.param.name);
+    });
 
 TEST(SavemendRun, SecondRunFindsNothingToFix)
 {

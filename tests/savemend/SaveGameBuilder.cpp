@@ -34,7 +34,10 @@ std::string Filler(std::size_t size, std::uint32_t seed)
     return bytes;
 }
 
-std::string SaveGame::Bytes() const { return leading + Word(storedLength) + Word(static_cast<std::uint32_t>(stream.size())) + stream + after; }
+std::string SaveGame::Bytes() const
+{
+    return leading + Word(storedLength) + Word(static_cast<std::uint32_t>(stream.size())) + stream + after;
+}
 
 std::size_t SaveGame::BlockOffset(const std::string& name) const
 {
@@ -102,14 +105,17 @@ std::string RepairedRecord(std::int32_t player)
     return record + std::string("fix\0", 4) + kMoved;
 }
 
-void Place(std::string& state, std::size_t offset, const std::string& bytes) { state.replace(offset, bytes.size(), bytes); }
+void Place(std::string& state, std::size_t offset, const std::string& bytes)
+{
+    state.replace(offset, bytes.size(), bytes);
+}
 
 std::string Compress(const std::string& data)
 {
     uLongf length = compressBound(data.size());
     std::string out(length, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<const Bytef*>(data.data()), data.size(),
-                  Z_DEFAULT_COMPRESSION) != Z_OK)
+    if (compress2(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<const Bytef*>(data.data()),
+                  data.size(), Z_DEFAULT_COMPRESSION) != Z_OK)
         throw std::runtime_error("compress2 failed");
     out.resize(length);
     return out;

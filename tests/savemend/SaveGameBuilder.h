@@ -22,15 +22,15 @@ struct Layout {
     std::uint32_t firstGrid[2] = {3, 5};
     std::uint32_t secondGrid[2] = {2, 4};
     std::uint32_t entriesInUse = 0x0000F00Fu; // bit n: entry n has a body
-    std::string state;                      // the game state before repair
-    std::string after = "TRAILING BYTES";   // junk after the compressed state
+    std::string state;                        // the game state before repair
+    std::string after = "TRAILING BYTES";     // junk after the compressed state
 };
 
 struct SaveGame {
-    std::string leading;                                  // blocks 1 to 8 as in the file
+    std::string leading;                                     // blocks 1 to 8 as in the file
     std::vector<std::pair<std::string, std::size_t>> blocks; // name and offset of every block
-    std::uint32_t storedLength = 0;                       // U as written
-    std::string stream;                                   // the compressed state
+    std::uint32_t storedLength = 0;                          // U as written
+    std::string stream;                                      // the compressed state
     std::string after;
 
     std::string Bytes() const;

@@ -134,8 +134,7 @@ TEST(ScriptLexer, DropNextCharacterSkipsOneByte)
         tokens.push_back(Describe(lexer));
         lexer.DropNextCharacter();
     }
-    EXPECT_EQ(tokens,
-              (std::vector<std::string>{"1:1 word(X)", "1:3 word(Y)", "1:5 }", "1:7 str(s)", "1:10 word(;)"}));
+    EXPECT_EQ(tokens, (std::vector<std::string>{"1:1 word(X)", "1:3 word(Y)", "1:5 }", "1:7 str(s)", "1:10 word(;)"}));
 }
 
 TEST(ScriptLexer, ExtraKeywordsComeAfterTheFixedTable)

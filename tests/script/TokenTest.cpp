@@ -169,7 +169,7 @@ TEST(Token, GetStringCutsToTheDestination)
 struct LineCase {
     const char* name;
     std::string input;
-    int nexts;  // Next calls after the constructor's first token
+    int nexts; // Next calls after the constructor's first token
     int line;
     int column;
 };
@@ -245,30 +245,52 @@ TEST(Token, ExpectationsReportWhatIsMissing)
         {"double", "0 ANIM_DELAY 2.5", expectDouble(kw::ANIM_DELAY), "1 2.5"},
         {"double, other keyword", "0 ANIM_TYPE 2.5", expectDouble(kw::ANIM_DELAY),
          "ERR: s.txt line 1:Expected keword ANIM_DELAY not found\n0 -7"},
-        {"extra keyword name", "0 x", [](Token& t) {
+        {"extra keyword name", "0 x",
+         [](Token& t) {
              double value = -7;
              return Result(t.ExpectKeywordDouble(kFirstExtraKeyword, &value), value);
          },
          "ERR: s.txt line 1:Expected keword MY_WORD not found\n0 -7"},
-        {"open brace", "0 {", [](Token& t) { return std::to_string(t.ExpectOpenBrace()); }, "1"},
-        {"no open brace", "0 }", [](Token& t) { return std::to_string(t.ExpectOpenBrace()); },
+        {"open brace", "0 {",
+         [](Token& t) {
+             return std::to_string(t.ExpectOpenBrace());
+         },
+         "1"},
+        {"no open brace", "0 }",
+         [](Token& t) {
+             return std::to_string(t.ExpectOpenBrace());
+         },
          "ERR: s.txt line 1:Expected open brace missing\n0"},
-        {"close brace", "0 }", [](Token& t) { return std::to_string(t.ExpectCloseBrace()); }, "1"},
-        {"no close brace", "0\n\n{", [](Token& t) { return std::to_string(t.ExpectCloseBrace()); },
+        {"close brace", "0 }",
+         [](Token& t) {
+             return std::to_string(t.ExpectCloseBrace());
+         },
+         "1"},
+        {"no close brace", "0\n\n{",
+         [](Token& t) {
+             return std::to_string(t.ExpectCloseBrace());
+         },
          "ERR: s.txt line 3:Expected close brace missing\n0"},
-        {"current close brace", "}", [](Token& t) { return std::to_string(t.IsCloseBrace()); }, "1"},
-        {"current not close brace", "} x", [](Token& t) {
+        {"current close brace", "}",
+         [](Token& t) {
+             return std::to_string(t.IsCloseBrace());
+         },
+         "1"},
+        {"current not close brace", "} x",
+         [](Token& t) {
              t.Next();
              return std::to_string(t.IsCloseBrace());
          },
          "ERR: s.txt line 1:Expected close brace missing\n0"},
-        {"string of a number", "12", [](Token& t) {
+        {"string of a number", "12",
+         [](Token& t) {
              char text[8] = "junk";
              t.GetString(text, sizeof text);
              return "[" + std::string(text) + "]";
          },
          "ERR: s.txt line 1:current type is not string\n[]"},
-        {"int of a word", "w", [](Token& t) {
+        {"int of a word", "w",
+         [](Token& t) {
              int32_t value = 0;
              t.GetInt(&value);
              return std::to_string(value);
@@ -351,10 +373,10 @@ TEST(Token, ImportedFileHasItsOwnNameAndLineCount)
         dir.WriteFile("main.txt", "0" + eol + "import \"inc.txt\"" + eol + "C" + eol + eol + "D");
         RunResult result = RunIn(dir, [] {
             Token token("main.txt");
-            token.ExpectOpenBrace();  // A
-            token.ExpectOpenBrace();  // B
-            token.ExpectOpenBrace();  // C, back in the main file
-            token.ExpectOpenBrace();  // D
+            token.ExpectOpenBrace(); // A
+            token.ExpectOpenBrace(); // B
+            token.ExpectOpenBrace(); // C, back in the main file
+            token.ExpectOpenBrace(); // D
         });
         EXPECT_EQ(result.out,
                   "ERR: inc.txt line 1:Expected open brace missing\n"
@@ -375,16 +397,16 @@ TEST(Token, FirstErrorIsRecorded)
         ClearFirstScriptError();
         Token token("main.txt");
         int32_t value = 0;
-        token.ExpectKeywordInt(kw::SPRITE_WIDTH, &value);  // number missing: "w"
-        token.ExpectOpenBrace();                           // SPRITE_HEIGHT
+        token.ExpectKeywordInt(kw::SPRITE_WIDTH, &value); // number missing: "w"
+        token.ExpectOpenBrace();                          // SPRITE_HEIGHT
         const ScriptErrorRecord* first = FirstScriptError();
         if (first == nullptr)
             return;
         std::printf("[%s %d %d %s %s %s]", first->file.c_str(), first->line, first->column, first->expected.c_str(),
                     first->found.c_str(), first->message.c_str());
         ClearFirstScriptError();
-        token.ExpectKeywordInt(kw::SPRITE_WIDTH, &value);  // }
-        token.ExpectCloseBrace();                          // end of file
+        token.ExpectKeywordInt(kw::SPRITE_WIDTH, &value); // }
+        token.ExpectCloseBrace();                         // end of file
         first = FirstScriptError();
         if (first != nullptr)
             std::printf("[%s %d %d %s %s]", first->file.c_str(), first->line, first->column, first->expected.c_str(),
@@ -434,8 +456,8 @@ TEST(Token, ImportFailures)
 
 std::size_t OpenFileCount()
 {
-    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
-                                                  std::filesystem::directory_iterator()));
+    return static_cast<std::size_t>(
+        std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator()));
 }
 
 // A stop in the constructor's first read or in a later one leaves no file open.

@@ -15,7 +15,10 @@ using testing_support::TempDir;
 
 namespace {
 
-std::string In(const TempDir& dir, const std::string& name) { return (dir.Path() / name).string(); }
+std::string In(const TempDir& dir, const std::string& name)
+{
+    return (dir.Path() / name).string();
+}
 
 std::string SavedUnit(const TempDir& dir)
 {
@@ -87,8 +90,8 @@ TEST(AnySpriteFile, AFileItCannotLoadGivesTheReasonAndNoFile)
     const std::string unit = dir.ReadFile("unit.spr");
     struct Case {
         const char* name;
-        std::optional<std::string> contents;  // none: no file at all
-        std::string reason;                   // the whole reason, or its start when it ends in ": "
+        std::optional<std::string> contents; // none: no file at all
+        std::string reason;                  // the whole reason, or its start when it ends in ": "
     };
     const Case cases[] = {
         {"missing", std::nullopt, "No such file or directory"},
@@ -96,7 +99,8 @@ TEST(AnySpriteFile, AFileItCannotLoadGivesTheReasonAndNoFile)
         {"another format", "GIF89a and so on", "not a sprite file (it does not begin with \"FRPS\")"},
         {"cut in the header", "FRPS\x03\x00", "truncated: the file ends inside its 12-byte header"},
         {"version 1.2", Bytes().Raw("FRPS").U32(0x10002).U32(4).str(), "unsupported format version 1.2 (1.3 is read)"},
-        {"unknown kind", Header(9), "unknown file kind 9 (4 unit or city, 5 projectile, 6 effect, 7 good, 0 single sprite)"},
+        {"unknown kind", Header(9),
+         "unknown file kind 9 (4 unit or city, 5 projectile, 6 effect, 7 good, 0 single sprite)"},
         {"cut in a record", unit.substr(0, unit.size() / 2), "damaged: "},
     };
     for (const Case& c : cases) {

@@ -66,10 +66,18 @@ EncodedFrame* EncodeTestImage(uint16_t width, uint16_t height, int seed)
             const uint32_t colour = red | green << 8 | 0x40u << 16;
             uint32_t pixel;
             switch ((x + 2 * y + seed) % 6) {
-            case 0: pixel = 0; break;                                  // transparent
-            case 1: pixel = colour | 0x80u << 24; break;               // alpha edge
-            case 2: pixel = 0x00FF00FFu | 0x60u << 24; break;          // shadow key
-            default: pixel = colour | 0xFFu << 24; break;              // opaque
+            case 0:
+                pixel = 0;
+                break; // transparent
+            case 1:
+                pixel = colour | 0x80u << 24;
+                break; // alpha edge
+            case 2:
+                pixel = 0x00FF00FFu | 0x60u << 24;
+                break; // shadow key
+            default:
+                pixel = colour | 0xFFu << 24;
+                break; // opaque
             }
             image[std::size_t(y) * width + x] = pixel;
         }

@@ -70,7 +70,9 @@ TEST(SpriteFileSaveLinks, LinkToADeviceOrFolderIsRefused)
         const std::string path = (dir / "gg01.spr").string();
 
         GoodSpriteGroup good(5);
-        const testing_support::Stop stop = testing_support::CatchStop([&] { SaveGroup(path.c_str(), &good); });
+        const testing_support::Stop stop = testing_support::CatchStop([&] {
+            SaveGroup(path.c_str(), &good);
+        });
         EXPECT_TRUE(stop.thrown);
         EXPECT_EQ(stop.cause, ConversionError::Cause::CannotOpenFile);
         EXPECT_EQ(stop.printed, "Could not open '" + path + "'\n");
@@ -96,7 +98,7 @@ TEST(SpriteFileSaveLinks, WritesOnlyFilesItCreatedItself)
         try {
             std::exit(SaveGroup(path.c_str(), &good) ? 0 : 3);
         } catch (const ConversionError&) {
-            std::exit(4);   // the file could not be opened
+            std::exit(4); // the file could not be opened
         }
     });
     EXPECT_EQ(result.exitCode, 0) << result.out;

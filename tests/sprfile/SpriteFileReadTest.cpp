@@ -11,9 +11,9 @@
 #include "group/ProjectileSpriteGroup.h"
 #include "group/UnitSpriteGroup.h"
 #include "image/PixelFormat.h"
-#include "support/PixelFormatGuard.h"
 #include "sprfile/SpriteFile.h"
 #include "sprfile/SpriteFileIO.h"
+#include "support/PixelFormatGuard.h"
 #include "support/RunProgram.h"
 
 using namespace spr_fixtures;
@@ -23,7 +23,10 @@ using testing_support::WriteBinaryFile;
 
 namespace {
 
-std::string FrameText(const EncodedFrame* frame) { return frame != nullptr ? Bytes().Frame(frame).str() : "<empty>"; }
+std::string FrameText(const EncodedFrame* frame)
+{
+    return frame != nullptr ? Bytes().Frame(frame).str() : "<empty>";
+}
 
 void ExpectSameAnim(const Anim* expected, const Anim* actual)
 {
@@ -78,8 +81,8 @@ void ExpectSameSprite(Sprite* expected, Sprite* actual)
             ExpectSameFrames(shadowed->facingFrames[f], got->facingFrames[f], n);
             ExpectSameFrames(shadowed->facingHalfFrames[f], got->facingHalfFrames[f], n);
             ExpectSameFrames(shadowed->hasShadows ? shadowed->facingShadows[f] : nullptr, got->facingShadows[f], n);
-            ExpectSameFrames(shadowed->hasShadows ? shadowed->facingHalfShadows[f] : nullptr,
-                             got->facingHalfShadows[f], n);
+            ExpectSameFrames(shadowed->hasShadows ? shadowed->facingHalfShadows[f] : nullptr, got->facingHalfShadows[f],
+                             n);
         }
     } else {
         EXPECT_EQ(actual->hotPoint.x, expected->hotPoint.x);
@@ -164,7 +167,7 @@ TEST(SpriteFileReader, FullReadGivesBackEveryGroupKind)
         ProjectileSpriteGroup projectile(2);
         FacedSpriteWshadow* move = MakeShadowSprite(2, 10, 8, 4);
         ReleaseEncodedFrame(move->facingShadows[3][1]);
-        move->facingShadows[3][1] = nullptr;   // a missing shadow comes back empty
+        move->facingShadows[3][1] = nullptr; // a missing shadow comes back empty
         move->hasShadows = hasShadows;
         projectile.sprites[0] = move;
         projectile.anims[0] = MakeAnim(3, 1);
@@ -185,7 +188,7 @@ TEST(SpriteFileReader, FullReadGivesBackEveryGroupKind)
     EffectSpriteGroup effect(3);
     effect.sprites[0] = MakeSprite(2, 20, 10, 3);
     effect.anims[0] = MakeAnim(2, 3);
-    effect.sprites[1] = MakeSprite(2, 20, 10, 9);   // flash without animation
+    effect.sprites[1] = MakeSprite(2, 20, 10, 9); // flash without animation
     ASSERT_TRUE(SaveGroup(path.c_str(), &effect));
     EffectSpriteGroup effectBack(3);
     ASSERT_TRUE(effectBack.LoadFull(path.c_str()));
@@ -215,7 +218,9 @@ TEST(SpriteFileReader, SingleSpriteFileLoads)
     GoodSpriteGroup good(5);
     ASSERT_TRUE(SaveGroup(path.c_str(), &good));
     Sprite* untouched = nullptr;
-    EXPECT_EQ(Captured([&] { EXPECT_FALSE(LoadSingleSprite(path.c_str(), &untouched, &anim)); }),
+    EXPECT_EQ(Captured([&] {
+                  EXPECT_FALSE(LoadSingleSprite(path.c_str(), &untouched, &anim));
+              }),
               "ERR: SpriteFile'" + path + "' does not hold a single sprite.\n");
     EXPECT_EQ(untouched, nullptr);
 }
@@ -310,15 +315,17 @@ TEST(SpriteFileReader, BasicReadsPassOverWhatTheyDoNotKeep)
     // Move: 54 fixed bytes, 10 runs of 2 lengths, then facing 0's frames.
     const std::size_t move = ReadU32At(bytes, 12);
     const std::size_t secondFrame = move + 54 + 80 + ReadU32At(bytes, move + 54);
-    bytes[secondFrame] = '\x7F';   // height word of facing 0, frame 1
+    bytes[secondFrame] = '\x7F'; // height word of facing 0, frame 1
     const std::size_t attack = ReadU32At(bytes, 16);
-    bytes[attack + 54 + 40] = '\x7F';   // first frame of Attack
+    bytes[attack + 54 + 40] = '\x7F'; // first frame of Attack
     WriteBinaryFile(path, bytes);
 
     UnitSpriteGroup basic(1);
     EXPECT_TRUE(basic.LoadBasic(path.c_str()));
     UnitSpriteGroup full(1);
-    EXPECT_EQ(Captured([&] { EXPECT_FALSE(full.LoadFull(path.c_str())); }),
+    EXPECT_EQ(Captured([&] {
+                  EXPECT_FALSE(full.LoadFull(path.c_str()));
+              }),
               "ERR: SpriteFileA frame in '" + path + "' is damaged.\n");
 }
 
@@ -410,7 +417,10 @@ TEST(SpriteFileReader, BadHeaderReportsOnceAndKeepsTheGroup)
         ASSERT_TRUE(group.LoadBasic(valid.c_str()));
         const std::string before = SavedBytes(dir, &group);
         WriteBinaryFile(path, c.bytes);
-        EXPECT_EQ(Captured([&] { EXPECT_FALSE(group.LoadFull(path.c_str())); }), "ERR: SpriteFile" + c.message + "\n");
+        EXPECT_EQ(Captured([&] {
+                      EXPECT_FALSE(group.LoadFull(path.c_str()));
+                  }),
+                  "ERR: SpriteFile" + c.message + "\n");
         EXPECT_EQ(group.GetLoadKind(), 0);
         EXPECT_EQ(SavedBytes(dir, &group), before);
     }
@@ -487,11 +497,15 @@ TEST(SpriteFileReader, DamagedFilesFailCleanly)
          "A sprite record in " + in + " is of type 2, which this group does not take."},
         {"unknown sprite kind", GoodBasic, patch16(good, 20, 9),
          "A sprite record in " + in + " is of type 9, which this group does not take."},
-        {"801 frames", GoodFull, patch16(good, 36, 801), "A sprite record in " + in + " holds 801 frames; at most 800 can be read."},
-        {"basic read of zero frames", GoodBasic, zeroFramesFile, "A sprite record in " + in + " holds no frame to keep."},
+        {"801 frames", GoodFull, patch16(good, 36, 801),
+         "A sprite record in " + in + " holds 801 frames; at most 800 can be read."},
+        {"basic read of zero frames", GoodBasic, zeroFramesFile,
+         "A sprite record in " + in + " holds no frame to keep."},
         {"basic read of zero steps", GoodBasic, zeroStepsFile, "An animation in " + in + " has no steps."},
-        {"unit cut before its trailer", UnitFull, unit.substr(0, unit.size() - 888), in + " ends in the middle of a record."},
-        {"unit cut at its last field", UnitBasic, unit.substr(0, unit.size() - 2), in + " ends in the middle of a record."},
+        {"unit cut before its trailer", UnitFull, unit.substr(0, unit.size() - 888),
+         in + " ends in the middle of a record."},
+        {"unit cut at its last field", UnitBasic, unit.substr(0, unit.size() - 2),
+         in + " ends in the middle of a record."},
         {"unit with nine fire point sets", UnitBasic, patch16(unit, unit.size() - 888, 9),
          in + " holds 9 fire point sets; at most 8 are stored."},
         {"plain record in a projectile", ProjectileFull, patch16(projectile, 20, 0),
@@ -526,7 +540,9 @@ TEST(SpriteFileReader, DamagedFilesFailCleanly)
             ProjectileSpriteGroup group(2);
             ASSERT_TRUE(group.LoadFull(projectilePath.c_str()));
             before = SavedBytes(dir, &group);
-            printed = Captured([&] { EXPECT_FALSE(group.LoadFull(path.c_str())); });
+            printed = Captured([&] {
+                EXPECT_FALSE(group.LoadFull(path.c_str()));
+            });
             after = SavedBytes(dir, &group);
         }
         EXPECT_EQ(printed, "ERR: SpriteFile" + c.message + "\n");
@@ -589,7 +605,9 @@ TEST(SpriteFileReader, ReusedSpriteOfAnotherKindIsRefused)
     GoodSpriteGroup group(5);
     FacedSprite* held = MakeFacedSprite(1, 4, 4, 2);
     group.SetSprite(0, held);
-    EXPECT_EQ(Captured([&] { EXPECT_FALSE(group.LoadFull(path.c_str())); }),
+    EXPECT_EQ(Captured([&] {
+                  EXPECT_FALSE(group.LoadFull(path.c_str()));
+              }),
               "ERR: SpriteFileA sprite record in '" + path +
                   "' is of type 0, but the sprite it would fill is of another kind.\n");
     EXPECT_EQ(group.sprites[0], held);

@@ -24,19 +24,34 @@ using testing_support::TempDir;
 
 namespace {
 
-std::string PathIn(const TempDir& dir, const char* name) { return (dir / name).string(); }
+std::string PathIn(const TempDir& dir, const char* name)
+{
+    return (dir / name).string();
+}
 
 // Small hand-made frames whose bytes appear literally in the expected files.
 // Width 4, height 2: an empty row, then four opaque pixels.
-EncodedFrame* FrameA() { return MakeFrame({2, 0xFFFF, 0, 0xFC04, 0x1111, 0x2222, 0x3333, 0x4444}); }
+EncodedFrame* FrameA()
+{
+    return MakeFrame({2, 0xFFFF, 0, 0xFC04, 0x1111, 0x2222, 0x3333, 0x4444});
+}
 // Width 4, height 2: a transparent row, then a shadow row.
-EncodedFrame* FrameB() { return MakeFrame({2, 0, 1, 0xFA04, 0xFE04}); }
+EncodedFrame* FrameB()
+{
+    return MakeFrame({2, 0, 1, 0xFA04, 0xFE04});
+}
 // Width 2, height 1: an alpha pixel, then a transparent one.
-EncodedFrame* HalfA() { return MakeFrame({1, 0, 0x0F80, 0x1234, 0xFA01}); }
-EncodedFrame* HalfB() { return MakeFrame({1, 0xFFFF}); }
+EncodedFrame* HalfA()
+{
+    return MakeFrame({1, 0, 0x0F80, 0x1234, 0xFA01});
+}
+EncodedFrame* HalfB()
+{
+    return MakeFrame({1, 0xFFFF});
+}
 
-const std::string kFrameABytes = Bytes().U16(2).U16(0xFFFF).U16(0).U16(0xFC04).U16(0x1111).U16(0x2222)
-                                     .U16(0x3333).U16(0x4444).str();
+const std::string kFrameABytes =
+    Bytes().U16(2).U16(0xFFFF).U16(0).U16(0xFC04).U16(0x1111).U16(0x2222).U16(0x3333).U16(0x4444).str();
 const std::string kFrameBBytes = Bytes().U16(2).U16(0).U16(1).U16(0xFA04).U16(0xFE04).str();
 const std::string kHalfABytes = Bytes().U16(1).U16(0).U16(0x0F80).U16(0x1234).U16(0xFA01).str();
 const std::string kHalfBBytes = Bytes().U16(1).U16(0xFFFF).str();
@@ -77,11 +92,23 @@ Anim* HandAnim()
 
 // The record of HandSprite, then of HandAnim.
 const std::string kHandSpriteRecord = Bytes()
-    .U16(0).U16(4).U16(2).Point(3, -4).U16(1).U16(2)
-    .U32(16).U32(10).U32(10).U32(4)
-    .Raw(kFrameABytes).Raw(kFrameBBytes).Raw(kHalfABytes).Raw(kHalfBBytes).str();
-const std::string kHandAnimRecord = Bytes()
-    .U16(1).U16(2).U16(400).U16(7).U16(1).U16(0).Point(1, 2).Point(-3, 4).U16(15).U16(8).str();
+                                          .U16(0)
+                                          .U16(4)
+                                          .U16(2)
+                                          .Point(3, -4)
+                                          .U16(1)
+                                          .U16(2)
+                                          .U32(16)
+                                          .U32(10)
+                                          .U32(10)
+                                          .U32(4)
+                                          .Raw(kFrameABytes)
+                                          .Raw(kFrameBBytes)
+                                          .Raw(kHalfABytes)
+                                          .Raw(kHalfBBytes)
+                                          .str();
+const std::string kHandAnimRecord =
+    Bytes().U16(1).U16(2).U16(400).U16(7).U16(1).U16(0).Point(1, 2).Point(-3, 4).U16(15).U16(8).str();
 
 std::string SaveAndRead(const TempDir& dir, auto* group)
 {
@@ -102,8 +129,11 @@ TEST(SpriteFilePrimitives, HeaderWordsAndPositions)
     EXPECT_EQ(file.WriteU16(0x10003), SPRITEFILE_OK);
     EXPECT_EQ(file.WriteU32(0xA1B2C3D4), SPRITEFILE_OK);
     EXPECT_EQ(file.CloseWrite(), SPRITEFILE_OK);
-    EXPECT_EQ(ReadBinaryFile(path), Bytes().Raw("FRPS").Raw(std::string("\x03\x00\x01\x00\x07\x00\x00\x00", 8))
-                                        .Raw(std::string("\x03\x00\xD4\xC3\xB2\xA1", 6)).str());
+    EXPECT_EQ(ReadBinaryFile(path), Bytes()
+                                        .Raw("FRPS")
+                                        .Raw(std::string("\x03\x00\x01\x00\x07\x00\x00\x00", 8))
+                                        .Raw(std::string("\x03\x00\xD4\xC3\xB2\xA1", 6))
+                                        .str());
 }
 
 TEST(SpriteFileWriter, EmptyGroupsHaveFixedLayouts)
@@ -148,17 +178,39 @@ TEST(SpriteFileWriter, MissingFramesAndAbsentArraysAreStoredEmpty)
     GoodSpriteGroup good(5);
     Sprite* idle = HandSprite();
     ReleaseEncodedFrame(idle->frames[1]);
-    idle->frames[1] = nullptr;   // image missing at import
+    idle->frames[1] = nullptr; // image missing at import
     good.sprites[0] = idle;
-    Anim* anim = new Anim();     // arrays never made by a failed parse
+    Anim* anim = new Anim(); // arrays never made by a failed parse
     anim->numFrames = 2;
     anim->playbackTime = 9;
     good.anims[0] = anim;
-    const std::string expected = Header(7) + Bytes().U32(20).U32(1)
-        .U16(0).U16(4).U16(2).Point(3, -4).U16(1).U16(2)
-        .U32(16).U32(0).U32(10).U32(4)
-        .Raw(kFrameABytes).Raw(kHalfABytes).Raw(kHalfBBytes)
-        .U16(0).U16(2).U16(9).U16(0).U16(0).U16(0).Point(0, 0).Point(0, 0).U16(15).U16(15).str();
+    const std::string expected = Header(7) + Bytes()
+                                                 .U32(20)
+                                                 .U32(1)
+                                                 .U16(0)
+                                                 .U16(4)
+                                                 .U16(2)
+                                                 .Point(3, -4)
+                                                 .U16(1)
+                                                 .U16(2)
+                                                 .U32(16)
+                                                 .U32(0)
+                                                 .U32(10)
+                                                 .U32(4)
+                                                 .Raw(kFrameABytes)
+                                                 .Raw(kHalfABytes)
+                                                 .Raw(kHalfBBytes)
+                                                 .U16(0)
+                                                 .U16(2)
+                                                 .U16(9)
+                                                 .U16(0)
+                                                 .U16(0)
+                                                 .U16(0)
+                                                 .Point(0, 0)
+                                                 .Point(0, 0)
+                                                 .U16(15)
+                                                 .U16(15)
+                                                 .str();
     EXPECT_EQ(SaveAndRead(dir, &good), expected);
 
     // A sprite without its animation gets an empty record; no null array is read.
@@ -185,8 +237,8 @@ TEST(SpriteFileWriter, EffectGroupWritesPresenceWordsForSpritesAndAnimations)
     delete effect.sprites[0];
     effect.sprites[0] = nullptr;
     effect.anims[1] = HandAnim();
-    EXPECT_EQ(SaveAndRead(dir, &effect), Header(6) + Bytes().U32(0).U32(1).str() + kHandSpriteRecord +
-                                             Bytes().U32(1).str() + kHandAnimRecord);
+    EXPECT_EQ(SaveAndRead(dir, &effect),
+              Header(6) + Bytes().U32(0).U32(1).str() + kHandSpriteRecord + Bytes().U32(1).str() + kHandAnimRecord);
 }
 
 TEST(SpriteFileWriter, UnitOffsetTablePointsAtPresentActions)
@@ -200,8 +252,7 @@ TEST(SpriteFileWriter, UnitOffsetTablePointsAtPresentActions)
     for (int a = 0; a < 5; ++a)
         EXPECT_EQ(ReadU32At(bytes, 12 + 4 * a), expected[a]) << "action " << a;
     EXPECT_EQ(bytes.substr(32, 12), Bytes().U32(0).U32(0).U32(1).str());
-    EXPECT_EQ(bytes.substr(44, kHandSpriteRecord.size() + kHandAnimRecord.size()),
-              kHandSpriteRecord + kHandAnimRecord);
+    EXPECT_EQ(bytes.substr(44, kHandSpriteRecord.size() + kHandAnimRecord.size()), kHandSpriteRecord + kHandAnimRecord);
     EXPECT_EQ(bytes.size(), 940 + kHandSpriteRecord.size() + kHandAnimRecord.size());
 }
 
@@ -416,7 +467,9 @@ TEST(SpriteFileSave, PathInMissingDirectoryStopsTheSave)
     TempDir dir;
     const std::string path = PathIn(dir, "no/such/gg01.spr");
     GoodSpriteGroup good(5);
-    const testing_support::Stop stop = testing_support::CatchStop([&] { SaveGroup(path.c_str(), &good); });
+    const testing_support::Stop stop = testing_support::CatchStop([&] {
+        SaveGroup(path.c_str(), &good);
+    });
     EXPECT_TRUE(stop.thrown);
     EXPECT_EQ(stop.cause, ConversionError::Cause::CannotOpenFile);
     EXPECT_EQ(stop.printed, "Could not open '" + path + "'\n");

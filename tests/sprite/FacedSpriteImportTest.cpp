@@ -20,8 +20,7 @@ TEST(FacingFromDelta, SignsOfTheMovementGiveTheFacing)
         int32_t dx, dy, facing;
     };
     const Case cases[] = {
-        {0, -1, 0}, {2, -5, 1}, {3, 0, 2}, {1, 9, 3}, {0, 4, 4},
-        {-1, 1, 5}, {-3, 0, 6}, {-8, -2, 7}, {0, 0, 4},
+        {0, -1, 0}, {2, -5, 1}, {3, 0, 2}, {1, 9, 3}, {0, 4, 4}, {-1, 1, 5}, {-3, 0, 6}, {-8, -2, 7}, {0, 0, 4},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FacingFromDelta(c.dx, c.dy), c.facing) << c.dx << ", " << c.dy;
@@ -88,8 +87,9 @@ TEST(FacedSpriteImport, MissingImageStopsTheImport)
     const std::string missing = (dir / "gone.tif").string();
     names->SetImage(1, 0, missing);
     FacedSprite sprite;
-    const testing_support::Stop stop =
-        testing_support::CatchStop([&] { sprite.Import(2, names->images, names->shadows); });
+    const testing_support::Stop stop = testing_support::CatchStop([&] {
+        sprite.Import(2, names->images, names->shadows);
+    });
     EXPECT_TRUE(stop.thrown);
     EXPECT_EQ(stop.cause, ConversionError::Cause::MissingFacedFrame);
     EXPECT_EQ(stop.printed, "..Could not locate " + missing + ".  Aborting.\n\n");
@@ -124,12 +124,13 @@ TEST(FacedSpriteWshadowImport, ShadowsAreFramesOfTheirOwnWithWhiteTransparent)
         for (int i = 0; i < 3; ++i)
             names->SetImage(f, i, WriteSolidFrame(dir, "a" + std::to_string(f * 3 + i) + ".tif", 4, 2, kGreen));
     // A white pixel opens a transparent run; one after a colour stays white.
-    names->SetImage(0, 0, WriteFrame(dir, "w.tif", 4, 2,
-                                     {kWhite, kRed, kWhite, kClear,  //
-                                      kWhite, kWhite, kWhite, kWhite}));
+    names->SetImage(0, 0,
+                    WriteFrame(dir, "w.tif", 4, 2,
+                               {kWhite, kRed, kWhite, kClear, //
+                                kWhite, kWhite, kWhite, kWhite}));
     // A magenta blob on white.
     const std::string shadow = WriteFrame(dir, "s.tif", 4, 2,
-                                          {kWhite, kMagenta, kMagenta, kWhite,  //
+                                          {kWhite, kMagenta, kMagenta, kWhite, //
                                            kWhite, kWhite, kWhite, kWhite});
     names->SetShadow(0, 0, shadow);
     names->SetImage(2, 1, (dir / "missing.tif").string());

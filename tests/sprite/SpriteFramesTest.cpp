@@ -23,7 +23,7 @@ TEST(SpriteFrames, AccessorsStayInsideTheArrays)
 {
     Sprite sprite;
     EncodedFrame* outside = NewFrame(1);
-    sprite.SetFrame(0, outside);  // no arrays yet: not taken
+    sprite.SetFrame(0, outside); // no arrays yet: not taken
     EXPECT_EQ(sprite.GetFrame(0), nullptr);
 
     sprite.SetNumFrames(2);
@@ -78,8 +78,8 @@ TEST(SpriteSave, WritesASingleSpriteFileWithEmptyEntriesOfLengthZero)
 
     std::string expected = "FRPS";
     AppendU32(expected, 0x10003);
-    AppendU32(expected, 0);  // a single sprite
-    AppendU16(expected, 0);  // spriteType
+    AppendU32(expected, 0); // a single sprite
+    AppendU16(expected, 0); // spriteType
     AppendU16(expected, 2);
     AppendU16(expected, 2);
     AppendU32(expected, 0xFFFFFFFF);
@@ -92,7 +92,7 @@ TEST(SpriteSave, WritesASingleSpriteFileWithEmptyEntriesOfLengthZero)
     AppendU32(expected, 0);
     AppendFrame(expected, sprite.GetFrame(0));
     AppendFrame(expected, sprite.GetHalfFrame(0));
-    expected.append(8, '\0');  // the empty animation
+    expected.append(8, '\0'); // the empty animation
     EXPECT_EQ(testing_support::ReadBinaryFile(path), expected);
 }
 

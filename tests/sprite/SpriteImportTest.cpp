@@ -23,7 +23,7 @@ TEST(SpriteImport, MissingFrameKeepsEmptyEntriesAndTheRunGoesOn)
         names->SetShadow(0, i, (dir / ("s" + std::to_string(i) + ".tif")).string());
 
     Sprite sprite;
-    sprite.SetWidth(64);  // the script's size gives way to the images'
+    sprite.SetWidth(64); // the script's size gives way to the images'
     sprite.SetHeight(8);
     CaptureStdout();
     const int result = sprite.Import(3, names->images[0], names->shadows[0]);
@@ -95,12 +95,14 @@ TEST(SpriteImport, ShadowAndAlphaEdgesAtBothSizes)
     testing_support::TempDir dir;
     auto names = NewNameLists();
     const uint32_t halfBlue = Rgba(0, 0, 255, 128);
-    names->SetImage(0, 0, WriteFrame(dir, "f.tif", 4, 2,
-                                     {kRed, halfBlue, kClear, kClear,  //
-                                      kClear, kClear, kClear, kGreen}));
-    names->SetShadow(0, 0, WriteFrame(dir, "s.tif", 4, 2,
-                                      {kWhite, kWhite, kBlack, kWhite,  //
-                                       kWhite, kWhite, kWhite, kWhite}));
+    names->SetImage(0, 0,
+                    WriteFrame(dir, "f.tif", 4, 2,
+                               {kRed, halfBlue, kClear, kClear, //
+                                kClear, kClear, kClear, kGreen}));
+    names->SetShadow(0, 0,
+                     WriteFrame(dir, "s.tif", 4, 2,
+                                {kWhite, kWhite, kBlack, kWhite, //
+                                 kWhite, kWhite, kWhite, kWhite}));
     Sprite sprite;
     CaptureStdout();
     ASSERT_EQ(sprite.Import(1, names->images[0], names->shadows[0]), 1);
@@ -125,15 +127,15 @@ TEST(SpriteImport, OddSizeHalvesDown)
     const Words half = FrameWords(sprite.GetHalfFrame(0));
     ASSERT_EQ(half.size(), 1u + 22u + 22u * 31u);
     EXPECT_EQ(half[0], 22);
-    EXPECT_EQ(half[23], 0xFC1E);  // one opaque run of 30 pixels ends row 0
+    EXPECT_EQ(half[23], 0xFC1E); // one opaque run of 30 pixels ends row 0
     EXPECT_EQ(FrameWords(sprite.GetFrame(0))[0], 45);
 }
 
 struct RefusedCase {
     const char* name;
-    uint32_t secondWidth, secondHeight;  // size of frame 1's image
-    uint32_t shadowWidth, shadowHeight;  // size of frame 1's shadow (0: none)
-    const char* message;                 // after the file name
+    uint32_t secondWidth, secondHeight; // size of frame 1's image
+    uint32_t shadowWidth, shadowHeight; // size of frame 1's shadow (0: none)
+    const char* message;                // after the file name
 };
 
 // Every frame of a sprite is one record of one size, and a shadow is read with

@@ -46,13 +46,14 @@ TEST(SpriteScript, ExportWritesTheBlock)
     sprite.SetWidth(96);
     sprite.SetHeight(72);
     sprite.SetHotPoint(48, 60);
-    EXPECT_EQ(Exported(sprite), "\t{\n"
-                                "\t\tSPRITE_NUM_FRAMES\t8\n"
-                                "\t\tSPRITE_FIRST_FRAME\t1\n"
-                                "\t\tSPRITE_WIDTH\t96\n"
-                                "\t\tSPRITE_HEIGHT\t72\n"
-                                "\t\tSPRITE_HOT_POINT\t48 60\n"
-                                "\t}\n\n");
+    EXPECT_EQ(Exported(sprite),
+              "\t{\n"
+              "\t\tSPRITE_NUM_FRAMES\t8\n"
+              "\t\tSPRITE_FIRST_FRAME\t1\n"
+              "\t\tSPRITE_WIDTH\t96\n"
+              "\t\tSPRITE_HEIGHT\t72\n"
+              "\t\tSPRITE_HOT_POINT\t48 60\n"
+              "\t}\n\n");
 }
 
 TEST(SpriteScript, ParseReadsBackWhatExportWrote)
@@ -82,8 +83,9 @@ TEST(SpriteScript, ParseReadsBackWhatExportWrote)
 
 TEST(SpriteScript, ParseTruncatesNumbersAndKeepsLow16Bits)
 {
-    Script script("{ SPRITE_NUM_FRAMES 2.9 SPRITE_FIRST_FRAME 70000 SPRITE_WIDTH -1 SPRITE_HEIGHT 3\n"
-                  "SPRITE_HOT_POINT -2.9 4.5 }");
+    Script script(
+        "{ SPRITE_NUM_FRAMES 2.9 SPRITE_FIRST_FRAME 70000 SPRITE_WIDTH -1 SPRITE_HEIGHT 3\n"
+        "SPRITE_HOT_POINT -2.9 4.5 }");
     Token token(script.path.c_str());
     Sprite sprite;
     ASSERT_EQ(sprite.Parse(token), 1);
@@ -97,9 +99,9 @@ TEST(SpriteScript, ParseTruncatesNumbersAndKeepsLow16Bits)
 struct BrokenBlock {
     const char* name;
     const char* block;
-    const char* message;  // after "ERR: <file> line <n>:", or "" for a silent failure
+    const char* message; // after "ERR: <file> line <n>:", or "" for a silent failure
     int line;
-    uint16_t numFrames;   // what the fields read before the failure left
+    uint16_t numFrames; // what the fields read before the failure left
 };
 
 TEST(SpriteScript, ParseFailsOnABrokenBlock)
@@ -109,12 +111,18 @@ TEST(SpriteScript, ParseFailsOnABrokenBlock)
         {"keyword out of order", "{ SPRITE_NUM_FRAMES 8\nSPRITE_WIDTH 9",
          "Expected keword SPRITE_FIRST_FRAME not found", 3, 8},
         {"word for a number", "{ SPRITE_NUM_FRAMES eight", "Expected number not found", 2, 0},
-        {"one hot point number", "{ SPRITE_NUM_FRAMES 8 SPRITE_FIRST_FRAME 1 SPRITE_WIDTH 2 SPRITE_HEIGHT 3\n"
-                                 "SPRITE_HOT_POINT 48 }", "Expected number not found", 3, 8},
-        {"plural hot point keyword", "{ SPRITE_NUM_FRAMES 8 SPRITE_FIRST_FRAME 1 SPRITE_WIDTH 2 SPRITE_HEIGHT 3\n"
-                                     "SPRITE_HOT_POINTS 48 60 }", "Expected keword SPRITE_HOT_POINT not found", 3, 8},
-        {"no close brace", "{ SPRITE_NUM_FRAMES 8 SPRITE_FIRST_FRAME 1 SPRITE_WIDTH 2 SPRITE_HEIGHT 3\n"
-                           "SPRITE_HOT_POINT 48 60\n\nSPRITE_WIDTH", "Expected close brace missing", 5, 8},
+        {"one hot point number",
+         "{ SPRITE_NUM_FRAMES 8 SPRITE_FIRST_FRAME 1 SPRITE_WIDTH 2 SPRITE_HEIGHT 3\n"
+         "SPRITE_HOT_POINT 48 }",
+         "Expected number not found", 3, 8},
+        {"plural hot point keyword",
+         "{ SPRITE_NUM_FRAMES 8 SPRITE_FIRST_FRAME 1 SPRITE_WIDTH 2 SPRITE_HEIGHT 3\n"
+         "SPRITE_HOT_POINTS 48 60 }",
+         "Expected keword SPRITE_HOT_POINT not found", 3, 8},
+        {"no close brace",
+         "{ SPRITE_NUM_FRAMES 8 SPRITE_FIRST_FRAME 1 SPRITE_WIDTH 2 SPRITE_HEIGHT 3\n"
+         "SPRITE_HOT_POINT 48 60\n\nSPRITE_WIDTH",
+         "Expected close brace missing", 5, 8},
     };
     for (const BrokenBlock& c : cases) {
         SCOPED_TRACE(c.name);
@@ -137,8 +145,9 @@ TEST(SpriteScript, ParseFailsOnABrokenBlock)
     }
 }
 
-const char kFacedBlock[] = "{ SPRITE_NUM_FRAMES 4 SPRITE_FIRST_FRAME 2 SPRITE_WIDTH 30 SPRITE_HEIGHT 40\n"
-                           "SPRITE_HOT_POINTS 10 20 11 21 12 22 13 23 14 24 }";
+const char kFacedBlock[] =
+    "{ SPRITE_NUM_FRAMES 4 SPRITE_FIRST_FRAME 2 SPRITE_WIDTH 30 SPRITE_HEIGHT 40\n"
+    "SPRITE_HOT_POINTS 10 20 11 21 12 22 13 23 14 24 }";
 
 TEST(FacedSpriteScript, ExportWritesFiveHotPointLinesThatParseReadsBack)
 {
@@ -147,18 +156,19 @@ TEST(FacedSpriteScript, ExportWritesFiveHotPointLinesThatParseReadsBack)
     FacedSprite sprite;
     ASSERT_EQ(sprite.Parse(token), 1);
     const std::string text = Exported(sprite);
-    EXPECT_EQ(text, "\t{\n"
-                    "\t\tSPRITE_NUM_FRAMES\t4\n"
-                    "\t\tSPRITE_FIRST_FRAME\t2\n"
-                    "\t\tSPRITE_WIDTH\t30\n"
-                    "\t\tSPRITE_HEIGHT\t40\n"
-                    "\t\tSPRITE_HOT_POINTS\n"
-                    "\t\t\t10 20\n"
-                    "\t\t\t11 21\n"
-                    "\t\t\t12 22\n"
-                    "\t\t\t13 23\n"
-                    "\t\t\t14 24\n"
-                    "\t}\n\n");
+    EXPECT_EQ(text,
+              "\t{\n"
+              "\t\tSPRITE_NUM_FRAMES\t4\n"
+              "\t\tSPRITE_FIRST_FRAME\t2\n"
+              "\t\tSPRITE_WIDTH\t30\n"
+              "\t\tSPRITE_HEIGHT\t40\n"
+              "\t\tSPRITE_HOT_POINTS\n"
+              "\t\t\t10 20\n"
+              "\t\t\t11 21\n"
+              "\t\t\t12 22\n"
+              "\t\t\t13 23\n"
+              "\t\t\t14 24\n"
+              "\t}\n\n");
 
     Script again(text);
     Token secondToken(again.path.c_str());
@@ -170,8 +180,9 @@ TEST(FacedSpriteScript, ExportWritesFiveHotPointLinesThatParseReadsBack)
 // Nine numbers: the close brace where the tenth belongs is the error's spot.
 TEST(FacedSpriteScript, HotPointsStopAtTheFirstIncompletePair)
 {
-    Script script("{ SPRITE_NUM_FRAMES 4 SPRITE_FIRST_FRAME 2 SPRITE_WIDTH 30 SPRITE_HEIGHT 40\n"
-                  "SPRITE_HOT_POINTS 10 20 11 21 12 22 13 23 14 }");
+    Script script(
+        "{ SPRITE_NUM_FRAMES 4 SPRITE_FIRST_FRAME 2 SPRITE_WIDTH 30 SPRITE_HEIGHT 40\n"
+        "SPRITE_HOT_POINTS 10 20 11 21 12 22 13 23 14 }");
     Token token(script.path.c_str());
     FacedSprite sprite;
     sprite.SetHotPoint(4, -1, -2);
@@ -196,7 +207,7 @@ TEST(FacedSpriteWshadowScript, ParsesTheFacedBlockIntoItsOwnHotPoints)
         EXPECT_EQ(sprite.GetHotPoint(facing).x, 10 + facing);
         EXPECT_EQ(sprite.GetHotPoint(facing).y, 20 + facing);
     }
-    EXPECT_EQ(sprite.hotPoint.x, 0);  // the plain sprite's point stays unused
+    EXPECT_EQ(sprite.hotPoint.x, 0); // the plain sprite's point stays unused
 }
 
 } // namespace

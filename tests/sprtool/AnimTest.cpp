@@ -28,9 +28,10 @@ void BuildGood(const TempDir& dir, const std::string& anim)
             rgba.insert(rgba.end(), {kFrameColours[i][0], kFrameColours[i][1], kFrameColours[i][2], 255});
         testing_support::WriteTiffRGBA(dir / ("9/gg09a." + std::to_string(i) + ".tif"), 8, 8, rgba);
     }
-    dir.WriteFile("gg09.txt", "0 GOOD_SPRITE { GOOD_SPRITE_IDLE 1 { SPRITE_NUM_FRAMES 3 SPRITE_FIRST_FRAME 0 "
-                              "SPRITE_WIDTH 8 SPRITE_HEIGHT 8 SPRITE_HOT_POINT 4 4 }\n" +
-                                  anim + " }\n");
+    dir.WriteFile("gg09.txt",
+                  "0 GOOD_SPRITE { GOOD_SPRITE_IDLE 1 { SPRITE_NUM_FRAMES 3 SPRITE_FIRST_FRAME 0 "
+                  "SPRITE_WIDTH 8 SPRITE_HEIGHT 8 SPRITE_HOT_POINT 4 4 }\n" +
+                      anim + " }\n");
     RunResult result = RunProgram(FRAMESMITH_EXE, {"-g", "9"}, dir.Path());
     ASSERT_NE(result.out.find("Conversion completed successfully."), std::string::npos) << result.out;
 }
@@ -72,9 +73,10 @@ Shown ShownFrame(const WebpAnimation& animation, int index)
 TEST(SprtoolAnim, PlayOnceShowsEveryStepForItsShareOfThePlaybackTime)
 {
     TempDir dir;
-    BuildGood(dir, "ANIM 1 { ANIM_TYPE 0 ANIM_NUM_FRAMES 4 ANIM_PLAYBACK_TIME 400 ANIM_DELAY 0 "
-                   "ANIM_FRAME_DATA 0 1 2 1 ANIM_MOVE_DELTAS 1 { 0 0 3 0 6 0 3 0 } "
-                   "ANIM_TRANSPARENCIES 1 { 15 15 15 5 } }");
+    BuildGood(dir,
+              "ANIM 1 { ANIM_TYPE 0 ANIM_NUM_FRAMES 4 ANIM_PLAYBACK_TIME 400 ANIM_DELAY 0 "
+              "ANIM_FRAME_DATA 0 1 2 1 ANIM_MOVE_DELTAS 1 { 0 0 3 0 6 0 3 0 } "
+              "ANIM_TRANSPARENCIES 1 { 15 15 15 5 } }");
     const WebpAnimation animation = Preview(dir);
     EXPECT_EQ(animation.loopCount, 1) << "played once";
     ASSERT_EQ(animation.frameCount, 4);
@@ -93,8 +95,9 @@ TEST(SprtoolAnim, PlayOnceShowsEveryStepForItsShareOfThePlaybackTime)
 TEST(SprtoolAnim, LoopPausesForItsDelayBetweenPasses)
 {
     TempDir dir;
-    BuildGood(dir, "ANIM 1 { ANIM_TYPE 1 ANIM_NUM_FRAMES 3 ANIM_PLAYBACK_TIME 300 ANIM_DELAY 250 "
-                   "ANIM_FRAME_DATA 2 0 1 ANIM_MOVE_DELTAS 0 ANIM_TRANSPARENCIES 0 }");
+    BuildGood(dir,
+              "ANIM 1 { ANIM_TYPE 1 ANIM_NUM_FRAMES 3 ANIM_PLAYBACK_TIME 300 ANIM_DELAY 250 "
+              "ANIM_FRAME_DATA 2 0 1 ANIM_MOVE_DELTAS 0 ANIM_TRANSPARENCIES 0 }");
     const WebpAnimation animation = Preview(dir);
     EXPECT_EQ(animation.loopCount, 0) << "loops forever";
     ASSERT_EQ(animation.frameCount, 4);
@@ -119,9 +122,9 @@ TEST(SprtoolAnim, EveryExampleActionPreviewsInEveryDirection)
                 const std::string name = action.at("name");
                 SCOPED_TRACE(example.spr + " " + name + " " + direction);
                 const auto path = out / (example.stem + name + direction + ".webp");
-                RunResult result = RunSprtool({"anim", example.spr, path.string(), "--action", name, "--direction",
-                                               direction, "--half"},
-                                              dir.Path());
+                RunResult result = RunSprtool(
+                    {"anim", example.spr, path.string(), "--action", name, "--direction", direction, "--half"},
+                    dir.Path());
                 ASSERT_EQ(result.exitCode, 0) << result.err;
                 const WebpAnimation animation = DecodeWebpAnimation(path);
                 EXPECT_GE(animation.frameCount, 1);

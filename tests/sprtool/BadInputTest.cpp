@@ -24,11 +24,8 @@ std::vector<std::string> DirectoryEntries(const TempDir& dir)
 
 // Each command with its output file.
 const std::vector<std::vector<std::string>> kCommands = {
-    {"info", "IN", "--json"},
-    {"export", "IN", "out.txt"},
-    {"sheet", "IN", "out.png"},
-    {"anim", "IN", "out.webp"},
-    {"view", "IN", "-o", "out.html"},
+    {"info", "IN", "--json"},   {"export", "IN", "out.txt"},      {"sheet", "IN", "out.png"},
+    {"anim", "IN", "out.webp"}, {"view", "IN", "-o", "out.html"},
 };
 
 std::vector<std::string> WithInput(std::vector<std::string> args, const std::string& input)
@@ -49,7 +46,7 @@ TEST(SprtoolBadInput, DamagedOrMissingFilesFailWithOneLineAndNoOutput)
     }
     struct Case {
         std::string name;
-        std::string contents;  // empty: the file does not exist
+        std::string contents; // empty: the file does not exist
         std::string reason;
     };
     const Case cases[] = {

@@ -47,7 +47,9 @@ void ExpectEffectsRedoDraws(Sprite& sprite, const std::string& name)
 {
     std::mt19937 random(7);
     const int32_t width = 3 * sprite.GetWidth(), height = 3 * sprite.GetHeight();
-    const DrawCase draws[] = {{DRAW_ALPHA_EDGES, 32}, {0, 32}, {DRAW_ALPHA_EDGES | DRAW_TRANSLUCENT, 17},
+    const DrawCase draws[] = {{DRAW_ALPHA_EDGES, 32},
+                              {0, 32},
+                              {DRAW_ALPHA_EDGES | DRAW_TRANSLUCENT, 17},
                               {DRAW_ALPHA_EDGES | DRAW_TRANSLUCENT, 4}};
     const bool faced = sprite.GetSpriteType() != 0;
     for (int32_t direction : faced ? std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7} : std::vector<int32_t>{0, 6}) {

@@ -53,9 +53,10 @@ TEST(SprtoolExport, EveryExampleRebuildsByteForByteFromItsExportedScript)
 TEST(SprtoolExport, ProjectileWithoutSpriteKeepsItsPointTables)
 {
     TempDir dir;
-    dir.WriteFile("gp07.txt", "0 PROJECTILE_SPRITE { PROJECTILE_SPRITE_MOVE 0\n"
-                              "PROJECTILE_SPRITE_FIREPOINTS 2 { 1 2 3 4 5 6 7 8 9 10 } { -1 -2 -3 -4 -5 -6 -7 -8 -9 -10 }\n"
-                              "PROJECTILE_SPRITE_MOVEOFFSETS 1 { 11 12 13 14 15 16 17 18 19 20 } }\n");
+    dir.WriteFile("gp07.txt",
+                  "0 PROJECTILE_SPRITE { PROJECTILE_SPRITE_MOVE 0\n"
+                  "PROJECTILE_SPRITE_FIREPOINTS 2 { 1 2 3 4 5 6 7 8 9 10 } { -1 -2 -3 -4 -5 -6 -7 -8 -9 -10 }\n"
+                  "PROJECTILE_SPRITE_MOVEOFFSETS 1 { 11 12 13 14 15 16 17 18 19 20 } }\n");
     ExpectRebuildsIdentically(dir, 'p', 7, "gp07");
     const std::string script = dir.ReadFile("gp07.txt");
     EXPECT_NE(script.find("PROJECTILE_SPRITE\n{\n\tPROJECTILE_SPRITE_MOVE\t0\n\n\tPROJECTILE_SPRITE_FIREPOINTS\t2\n"

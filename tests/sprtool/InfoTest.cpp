@@ -58,7 +58,10 @@ LoadedActions Load(const std::string& path, uint32_t fileKind)
     return loaded;
 }
 
-json Point(const POINT& p) { return json{{"x", p.x}, {"y", p.y}}; }
+json Point(const POINT& p)
+{
+    return json{{"x", p.x}, {"y", p.y}};
+}
 
 json Points(const POINT* points, int count)
 {
@@ -133,8 +136,10 @@ TEST(SprtoolInfo, JsonOfEveryExampleCarriesTheValuesTheFileHolds)
         EXPECT_EQ(info.at("fileBytes"), bytes.size());
         EXPECT_EQ(info.at("fileKind"), fileKind);
         EXPECT_EQ(info.at("version"), (json{{"major", 1}, {"minor", 3}}));
-        EXPECT_EQ(info.at("kind"), fileKind == 4 ? "unit" : fileKind == 5 ? "projectile" : fileKind == 6 ? "effect"
-                                                                                                        : "good");
+        EXPECT_EQ(info.at("kind"), fileKind == 4   ? "unit"
+                                   : fileKind == 5 ? "projectile"
+                                   : fileKind == 6 ? "effect"
+                                                   : "good");
 
         const LoadedActions loaded = Load((ConvertedExamples() / example.spr).string(), fileKind);
         const json& actions = info.at("actions");

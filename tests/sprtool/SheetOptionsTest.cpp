@@ -39,7 +39,10 @@ RgbaImage ReadPngRgba(const std::filesystem::path& path)
     return image;
 }
 
-bool Same(const uint8_t* a, const uint8_t* b) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
+bool Same(const uint8_t* a, const uint8_t* b)
+{
+    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+}
 
 class SheetOptions : public testing::Test {
 protected:

@@ -39,7 +39,10 @@ struct Pixel {
     double alpha;
 };
 
-uint16_t To565(const uint8_t* p) { return static_cast<uint16_t>((p[0] & 0xF8) << 8 | (p[1] & 0xFC) << 3 | p[2] >> 3); }
+uint16_t To565(const uint8_t* p)
+{
+    return static_cast<uint16_t>((p[0] & 0xF8) << 8 | (p[1] & 0xFC) << 3 | p[2] >> 3);
+}
 constexpr uint16_t kShadowKey = 0xF81F;
 
 Pixel Classify(const uint8_t* p)
@@ -202,7 +205,7 @@ TEST(SprtoolSheet, CellsAreTheSourceFramesCompositedOverTheGround)
                 if (separateShadows) {
                     layers.push_back(WhiteTransparentFrame(image));
                     if (hasShadow)
-                        layers.push_back(WhiteTransparentFrame(shadow));  // drawn after the image
+                        layers.push_back(WhiteTransparentFrame(shadow)); // drawn after the image
                 } else {
                     layers.push_back(MergedFrame(image, hasShadow ? &shadow : nullptr));
                 }
@@ -221,8 +224,9 @@ TEST(SprtoolSheet, CellsAreTheSourceFramesCompositedOverTheGround)
                                 tolerance = std::max(tolerance, Composite(layer[i * w + j], expected));
                         }
                         const uint8_t* actual = sheet.At(x, y);
-                        const double error = std::max({std::abs(actual[0] - expected.r), std::abs(actual[1] - expected.g),
-                                                       std::abs(actual[2] - expected.b)});
+                        const double error =
+                            std::max({std::abs(actual[0] - expected.r), std::abs(actual[1] - expected.g),
+                                      std::abs(actual[2] - expected.b)});
                         if (error > tolerance + 1e-9 && mismatches++ == 0)
                             first = "cell pixel " + std::to_string(cx) + "," + std::to_string(cy) + " is " +
                                     std::to_string(actual[0]) + "," + std::to_string(actual[1]) + "," +
@@ -241,7 +245,8 @@ TEST(SprtoolSheet, MirroredDirectionsAreMirrorImagesOfTheirStoredFacings)
     for (const Example& example : Examples()) {
         SCOPED_TRACE(example.spr);
         TempDir out;
-        const std::vector<SheetRow> rows = sprtool_test::ParseSheetLayout(Sheet(example, out, {"--ground", "336699"}).out);
+        const std::vector<SheetRow> rows =
+            sprtool_test::ParseSheetLayout(Sheet(example, out, {"--ground", "336699"}).out);
         const RgbImage sheet = ReadPng(out / (example.stem + ".png"));
         for (const SheetRow& row : rows) {
             if (row.direction <= 4)
@@ -260,7 +265,7 @@ TEST(SprtoolSheet, MirroredDirectionsAreMirrorImagesOfTheirStoredFacings)
                         // Mirrored about the hot point's column.
                         const int sx = 2 * row.hotX - cx;
                         const uint8_t* m = sheet.At(frame * row.cellWidth + cx, row.y + cy);
-                        const uint8_t ground[3] = {0x31, 0x65, 0x9C};  // 336699 in 5:6:5, widened
+                        const uint8_t ground[3] = {0x31, 0x65, 0x9C}; // 336699 in 5:6:5, widened
                         const uint8_t* s = sx >= 0 && sx < row.cellWidth
                                                ? sheet.At(frame * row.cellWidth + sx, stored->y + cy)
                                                : ground;
@@ -280,7 +285,8 @@ TEST(SprtoolSheet, HalfSizeSheetDrawsTheSameCellsSmaller)
         SCOPED_TRACE(example.spr);
         TempDir full, half;
         const auto fullRows = sprtool_test::ParseSheetLayout(Sheet(example, full, {"--ground", "000000"}).out);
-        const auto halfRows = sprtool_test::ParseSheetLayout(Sheet(example, half, {"--half", "--ground", "000000"}).out);
+        const auto halfRows =
+            sprtool_test::ParseSheetLayout(Sheet(example, half, {"--half", "--ground", "000000"}).out);
         const RgbImage fullSheet = ReadPng(full / (example.stem + ".png"));
         const RgbImage halfSheet = ReadPng(half / (example.stem + ".png"));
         ASSERT_EQ(halfRows.size(), fullRows.size());

@@ -31,7 +31,9 @@ std::vector<Example> FindExamples()
         const std::string stem = file.substr(0, file.size() - 4);
         examples.push_back({match[1].str()[0], std::stoi(match[2].str()), file, stem + ".spr", stem});
     }
-    std::sort(examples.begin(), examples.end(), [](const Example& a, const Example& b) { return a.script < b.script; });
+    std::sort(examples.begin(), examples.end(), [](const Example& a, const Example& b) {
+        return a.script < b.script;
+    });
     return examples;
 }
 
@@ -49,8 +51,8 @@ const TempDir& ConvertedExamples()
         auto* made = new TempDir();
         std::filesystem::copy(EXAMPLES_DIR, made->Path(), std::filesystem::copy_options::recursive);
         for (const Example& example : Examples()) {
-            RunResult result = RunProgram(FRAMESMITH_EXE, {std::string("-") + example.kind,
-                                                           std::to_string(example.number)}, made->Path());
+            RunResult result = RunProgram(
+                FRAMESMITH_EXE, {std::string("-") + example.kind, std::to_string(example.number)}, made->Path());
             EXPECT_NE(result.out.find("Conversion completed successfully."), std::string::npos) << example.script;
         }
         return made;
@@ -111,8 +113,9 @@ bool ReadTiffRgba(const std::filesystem::path& path, RgbaImage& image)
 std::vector<SheetRow> ParseSheetLayout(const std::string& out)
 {
     std::vector<SheetRow> rows;
-    const std::regex line("row [0-9]+: y=([0-9]+) cell=([0-9]+)x([0-9]+) hot=(-?[0-9]+),(-?[0-9]+) frames=([0-9]+) "
-                          "action=([A-Za-z]+) direction=([0-7])");
+    const std::regex line(
+        "row [0-9]+: y=([0-9]+) cell=([0-9]+)x([0-9]+) hot=(-?[0-9]+),(-?[0-9]+) frames=([0-9]+) "
+        "action=([A-Za-z]+) direction=([0-7])");
     for (std::sregex_iterator it(out.begin(), out.end(), line), end; it != end; ++it) {
         const std::smatch& m = *it;
         SheetRow row;

@@ -15,11 +15,11 @@ testing_support::RunResult RunSprtool(const std::vector<std::string>& args, cons
 
 // One bundled example script and the sprite file framesmith made of it.
 struct Example {
-    char kind;             // framesmith's option letter: u, c, g, p or x
+    char kind; // framesmith's option letter: u, c, g, p or x
     int number;
-    std::string script;    // e.g. "gu03.txt"
-    std::string spr;       // e.g. "gu03.spr"
-    std::string stem;      // e.g. "gu03": the prefix of its frame files
+    std::string script; // e.g. "gu03.txt"
+    std::string spr;    // e.g. "gu03.spr"
+    std::string stem;   // e.g. "gu03": the prefix of its frame files
 };
 
 // A temporary copy of examples/ with every example converted once per test
@@ -63,7 +63,7 @@ struct WebpAnimation {
     int loopCount = -1;
     int width = 0, height = 0;
     std::vector<int> durationsMs;
-    std::vector<std::vector<uint8_t>> rgba;  // every frame as shown, width x height
+    std::vector<std::vector<uint8_t>> rgba; // every frame as shown, width x height
 };
 WebpAnimation DecodeWebpAnimation(const std::filesystem::path& path);
 

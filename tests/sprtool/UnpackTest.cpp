@@ -131,17 +131,21 @@ public:
         std::string body;
         switch (kind_) {
         case 'u':
-            body = "UNIT_SPRITE {\nUNIT_SPRITE_MOVE 1 " + Faced("ma", "ms", Uniform(0, 2)) +
-                   "UNIT_SPRITE_ATTACK " + Maybe([&] {
+            body = "UNIT_SPRITE {\nUNIT_SPRITE_MOVE 1 " + Faced("ma", "ms", Uniform(0, 2)) + "UNIT_SPRITE_ATTACK " +
+                   Maybe([&] {
                        return "UNIT_SPRITE_ATTACK_IS_DIRECTIONAL " + std::to_string(Uniform(0, 1)) + " " +
                               Faced("aa", "as", Uniform(1, 2));
                    }) +
-                   "UNIT_SPRITE_IDLE " + Maybe([&] { return Plain("ia", "is", 4, Uniform(0, 3)); }) +
+                   "UNIT_SPRITE_IDLE " + Maybe([&] {
+                       return Plain("ia", "is", 4, Uniform(0, 3));
+                   }) +
                    "UNIT_SPRITE_VICTORY " + Maybe([&] {
                        return "UNIT_SPRITE_IS_DEATH " + std::to_string(Uniform(0, 1)) + " " +
                               Plain("va", "vs", 4, Uniform(1, 2));
                    }) +
-                   "UNIT_SPRITE_WORK " + Maybe([&] { return Faced("wa", "ws", 1); }) +
+                   "UNIT_SPRITE_WORK " + Maybe([&] {
+                       return Faced("wa", "ws", 1);
+                   }) +
                    "UNIT_SPRITE_FIREPOINTS 1 { 1 2 3 4 5 6 7 8 9 10 }\nUNIT_SPRITE_FIREPOINTS_WORK 0\n"
                    "UNIT_SPRITE_MOVEOFFSETS 1 { 1 1 2 2 3 3 4 4 5 5 }\nUNIT_SPRITE_SHIELDPOINTS 0 }\n";
             break;
@@ -361,28 +365,51 @@ TEST(SprtoolUnpack, BadInputLeavesTheFolderAsItWas)
     flagTwo[flagTwo.size() - 2] = 2;
     struct Case {
         const char* name;
-        std::string file;  // the name it is given
+        std::string file; // the name it is given
         std::string bytes;
         std::vector<std::string> options;
         int status;
-        std::string error;  // the start of standard error
+        std::string error; // the start of standard error
     };
     const std::vector<Case> cases = {
         {"truncated", "gu03.spr", unit.substr(0, unit.size() / 2), {}, 1, "sprtool: gu03.spr: damaged: "},
         {"a PNG", "gu03.spr", "\x89PNG\r\n\x1a\n and more", {}, 1, "sprtool: gu03.spr: not a sprite file"},
-        {"bytes after the body", "gu03.spr", unit + "extra", {}, 1,
+        {"bytes after the body",
+         "gu03.spr",
+         unit + "extra",
+         {},
+         1,
          "sprtool: gu03.spr: framesmith cannot rebuild it: the sprite library does not write it back"},
         {"a damaged frame", "gu03.spr", damagedFrame, {}, 1, "sprtool: gu03.spr: "},
-        {"a colour framesmith would not store", "gu03.spr", keyColour, {}, 1,
+        {"a colour framesmith would not store",
+         "gu03.spr",
+         keyColour,
+         {},
+         1,
          "sprtool: gu03.spr: framesmith cannot rebuild it: Move facing 0 frame 0 is not stored as framesmith encodes"},
-        {"a flag no script gives", "gu03.spr", flagTwo, {}, 1,
+        {"a flag no script gives",
+         "gu03.spr",
+         flagTwo,
+         {},
+         1,
          "sprtool: gu03.spr: framesmith cannot rebuild it: UNIT_SPRITE_ATTACK_IS_DIRECTIONAL is 2"},
-        {"an effect named as a unit", "gu03.spr", effect, {}, 1,
+        {"an effect named as a unit",
+         "gu03.spr",
+         effect,
+         {},
+         1,
          "sprtool: gu03.spr: it holds a effect group, but gu03 names a unit"},
-        {"a unit named as a city", "gc003.spr", unit, {}, 1,
+        {"a unit named as a city",
+         "gc003.spr",
+         unit,
+         {},
+         1,
          "sprtool: gc003.spr: framesmith cannot rebuild it: it has a Move action, which a city sprite cannot have"},
-        {"a single sprite", "gu03.spr",
-         SpriteFileBytes(std::string(18, '\0'), 0, std::string(8, '\0')), {}, 1,
+        {"a single sprite",
+         "gu03.spr",
+         SpriteFileBytes(std::string(18, '\0'), 0, std::string(8, '\0')),
+         {},
+         1,
          "sprtool: gu03.spr: a single sprite file has no description script"},
         {"a name that is no sprite's", "unit.spr", unit, {}, 2, "sprtool: unit.spr does not say which sprite it is"},
         {"a script already there", "gu03.spr", unit, {}, 1, "sprtool: out/gu03.txt: exists (--force replaces it)"},
@@ -509,9 +536,9 @@ std::vector<uint16_t> RunLayout(const EncodedFrame* frame)
         std::size_t at = 1u + height + words[1 + y];
         for (;;) {
             const uint16_t header = words[at++];
-            const std::size_t colours = RunKind(header) == RUN_OPAQUE ? RunCount(header)
+            const std::size_t colours = RunKind(header) == RUN_OPAQUE  ? RunCount(header)
                                         : RunKind(header) == RUN_ALPHA ? 1
-                                                                      : 0;
+                                                                       : 0;
             for (std::size_t i = 0; i < colours; ++i)
                 words[at + i] = 0;
             at += colours;
@@ -557,7 +584,7 @@ TEST(SprtoolUnpack, RecolouredFramesRebuildWithTheirShadowsAndAlpha)
         const std::string name = entry.path().filename().string();
         if (name.find(".half.") != std::string::npos) {
             fs::remove(entry.path());
-        } else if (name[5] == 'a') {  // gu03Xa...: a frame image, not a shadow
+        } else if (name[5] == 'a') { // gu03Xa...: a frame image, not a shadow
             uint16_t width, height;
             std::vector<uint32_t> pixels = TiffPixels(entry.path(), width, height);
             for (uint32_t& pixel : pixels)

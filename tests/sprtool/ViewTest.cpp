@@ -58,7 +58,8 @@ TEST(SprtoolView, PathHoldingThePageMarkersStaysData)
     ASSERT_NE(start, std::string::npos);
     const std::size_t end = page.find("</script>", start);
     ASSERT_NE(end, std::string::npos);
-    const auto data = nlohmann::json::parse(page.substr(start + open.size(), end - start - open.size()), nullptr, false);
+    const auto data =
+        nlohmann::json::parse(page.substr(start + open.size(), end - start - open.size()), nullptr, false);
     ASSERT_FALSE(data.is_discarded()) << "the embedded data is no longer JSON";
     EXPECT_EQ(data["files"][0]["info"]["file"], path);
     EXPECT_NE(page.find("JSON.parse(", end), std::string::npos) << "the script is missing after the data";

@@ -72,8 +72,8 @@ TEST(Build, ConvertsEveryKindReportsFailuresAndWritesWhatFramesmithWrites)
 
     RunResult result = RunBuild(dir.Path(), {"-j", "3"});
     EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
-    EXPECT_EQ(Sorted(ConvertedScripts(result.out)), Sorted({"gc008.txt", "gg09.txt", "gg12.txt", "gp07.txt",
-                                                            "gu07.txt", "gu13.txt", "gx06.txt"}));
+    EXPECT_EQ(Sorted(ConvertedScripts(result.out)),
+              Sorted({"gc008.txt", "gg09.txt", "gg12.txt", "gp07.txt", "gu07.txt", "gu13.txt", "gx06.txt"}));
     const std::size_t summary = result.out.find("sprtool build: 5 converted, 0 skipped, 2 failed");
     ASSERT_NE(summary, std::string::npos) << result.out;
     const std::string tail = result.out.substr(summary);
@@ -93,8 +93,7 @@ TEST(Build, ConvertsEveryKindReportsFailuresAndWritesWhatFramesmithWrites)
         EXPECT_FALSE(written.empty()) << script;
         EXPECT_EQ(written, ReadBinaryFile(byHand / SprName(script))) << script;
     }
-    EXPECT_EQ(FilesNamed(dir.Path(), ".spr"),
-              Sorted({"gc008.spr", "gg09.spr", "gp07.spr", "gu07.spr", "gx06.spr"}));
+    EXPECT_EQ(FilesNamed(dir.Path(), ".spr"), Sorted({"gc008.spr", "gg09.spr", "gp07.spr", "gu07.spr", "gx06.spr"}));
 }
 
 TEST(Build, SecondRunConvertsNothingAndForceConvertsAll)
@@ -107,8 +106,8 @@ TEST(Build, SecondRunConvertsNothingAndForceConvertsAll)
 
     RunResult second = RunBuild(dir.Path(), {});
     EXPECT_EQ(second.exitCode, 0);
-    EXPECT_EQ(second.out, "sprtool build: 0 converted, 5 skipped, 0 failed in " +
-                              second.out.substr(second.out.rfind(' ') + 1));
+    EXPECT_EQ(second.out,
+              "sprtool build: 0 converted, 5 skipped, 0 failed in " + second.out.substr(second.out.rfind(' ') + 1));
     EXPECT_TRUE(ConvertedScripts(second.out).empty());
 
     RunResult forced = RunBuild(dir.Path(), {"--force", "--quiet"});
@@ -123,15 +122,22 @@ TEST(Build, ReconvertsExactlyTheSpritesThatUseAChangedFile)
         const char* what;
         std::function<void(const TempDir&)> change;
         std::vector<std::string> reconverted;
-        std::function<void(const TempDir&)> before = nullptr;  // added to the folder before the first build
+        std::function<void(const TempDir&)> before = nullptr; // added to the folder before the first build
     };
     const auto writeHalf = [](const TempDir& d, uint8_t level) {
         testing_support::WriteTiffRGBA(d / "9/gg09a.0.half.tif", 2, 2, std::vector<uint8_t>(16, level));
     };
     const Case cases[] = {
         {"a frame of the projectile, in the folder it shares with the unit",
-         [](const TempDir& d) { Touch(d / "7/gp07ma3.0.tif"); }, {"gp07.txt"}},
-        {"a shadow frame", [](const TempDir& d) { Touch(d / "9/gg09s.0.tif"); }, {"gg09.txt"}},
+         [](const TempDir& d) {
+             Touch(d / "7/gp07ma3.0.tif");
+         },
+         {"gp07.txt"}},
+        {"a shadow frame",
+         [](const TempDir& d) {
+             Touch(d / "9/gg09s.0.tif");
+         },
+         {"gg09.txt"}},
         {"a hand-drawn half-size frame",
          [](const TempDir& d) {
              testing_support::WriteTiffRGBA(d / "9/gg09a.0.half.tif", 2, 2, std::vector<uint8_t>(16, 255));
@@ -144,7 +150,9 @@ TEST(Build, ReconvertsExactlyTheSpritesThatUseAChangedFile)
              Touch(d / "9/gg09a.0.half.tif");
          },
          {"gg09.txt"},
-         [&](const TempDir& d) { writeHalf(d, 255); }},
+         [&](const TempDir& d) {
+             writeHalf(d, 255);
+         }},
         {"a frame drawn as PNG",
          [](const TempDir& d) {
              d.WriteFile("9/gg09a.1.png", "");
@@ -152,8 +160,15 @@ TEST(Build, ReconvertsExactlyTheSpritesThatUseAChangedFile)
              SetTimeFromNow(d / "9", -100);
          },
          {"gg09.txt"}},
-        {"a script", [](const TempDir& d) { Touch(d / "gc008.txt"); }, {"gc008.txt"}},
-        {"the imported script", [](const TempDir& d) { Touch(d / "anim1.txt"); },
+        {"a script",
+         [](const TempDir& d) {
+             Touch(d / "gc008.txt");
+         },
+         {"gc008.txt"}},
+        {"the imported script",
+         [](const TempDir& d) {
+             Touch(d / "anim1.txt");
+         },
          {"gp07.txt", "gu07.txt"}},
         {"files no conversion reads",
          [](const TempDir& d) {
@@ -165,11 +180,20 @@ TEST(Build, ReconvertsExactlyTheSpritesThatUseAChangedFile)
          },
          {}},
         // A frame removed (or added) changes its folder, which may matter to either user of it.
-        {"a file removed from a frames folder", [](const TempDir& d) { fs::remove(d / "6/gx06fa.0.tif"); },
+        {"a file removed from a frames folder",
+         [](const TempDir& d) {
+             fs::remove(d / "6/gx06fa.0.tif");
+         },
          {"gx06.txt"}},
-        {"a sprite file replaced by hand", [](const TempDir& d) { d.WriteFile("gc008.spr", "by hand"); },
+        {"a sprite file replaced by hand",
+         [](const TempDir& d) {
+             d.WriteFile("gc008.spr", "by hand");
+         },
          {"gc008.txt"}},
-        {"a damaged record", [](const TempDir& d) { d.WriteFile(".built-from/gg09.inputs", "sprtool build inputs 1\nx"); },
+        {"a damaged record",
+         [](const TempDir& d) {
+             d.WriteFile(".built-from/gg09.inputs", "sprtool build inputs 1\nx");
+         },
          {"gg09.txt"}},
     };
     for (const Case& c : cases) {
@@ -235,7 +259,7 @@ std::vector<std::string> RecordedHashes(const fs::path& record)
     std::vector<std::string> hashes;
     std::istringstream lines(ReadBinaryFile(record));
     std::string line;
-    std::getline(lines, line);  // header
+    std::getline(lines, line); // header
     while (std::getline(lines, line)) {
         if (line.rfind("output\t", 0) == 0)
             continue;
@@ -255,7 +279,7 @@ TEST(Build, ChangesThatSizeAndTimeHideAreConverted)
     // read it, or an older copy put back with its time (cp -p, unzip).
     struct Case {
         const char* what;
-        int secondsFromNow;  // the frame's time when the first build examines it
+        int secondsFromNow; // the frame's time when the first build examines it
         std::function<void(const TempDir&, const fs::path& olderCopy)> change;
     };
     const Case cases[] = {
@@ -267,9 +291,9 @@ TEST(Build, ChangesThatSizeAndTimeHideAreConverted)
          }},
         {"an older copy put back with cp -p", -100,
          [](const TempDir& d, const fs::path& olderCopy) {
-             ASSERT_EQ(RunProgram("/bin/cp", {"-p", olderCopy.string(), (d / "9/gg09a.0.tif").string()}, d.Path())
-                           .exitCode,
-                       0);
+             ASSERT_EQ(
+                 RunProgram("/bin/cp", {"-p", olderCopy.string(), (d / "9/gg09a.0.tif").string()}, d.Path()).exitCode,
+                 0);
          }},
     };
     for (const Case& c : cases) {
@@ -299,7 +323,7 @@ TEST(Build, InputsOutsideTheClocksTickAreRecordedWithoutHashes)
     AgeInputs(dir.Path());
     ASSERT_EQ(RunBuild(dir.Path(), {"--quiet"}).exitCode, 0);
     const std::vector<std::string> hashes = RecordedHashes(dir / ".built-from/gu07.inputs");
-    EXPECT_EQ(hashes, std::vector<std::string>(7, "-"));  // script, import, five frames
+    EXPECT_EQ(hashes, std::vector<std::string>(7, "-")); // script, import, five frames
 
     // A frame in the clock's tick (here: dated ahead of it) is hashed, and
     // the next build, with nothing changed, converts nothing.
@@ -323,10 +347,11 @@ TEST(Build, DryRunNamesTheReasonAndConvertsNothing)
 
     RunResult result = RunBuild(dir.Path(), {"--dry-run"});
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.out, "would convert city 8 (gc008.txt): gc008.spr is missing\n"
-                          "would convert good 9 (gg09.txt): frame file '9/gg09a.0.tif' changed\n"
-                          "would convert unit 7 (gu07.txt): gu07.txt changed\n"
-                          "sprtool build: 3 to convert, 2 up to date (dry run)\n");
+    EXPECT_EQ(result.out,
+              "would convert city 8 (gc008.txt): gc008.spr is missing\n"
+              "would convert good 9 (gg09.txt): frame file '9/gg09a.0.tif' changed\n"
+              "would convert unit 7 (gu07.txt): gu07.txt changed\n"
+              "sprtool build: 3 to convert, 2 up to date (dry run)\n");
     EXPECT_FALSE(fs::exists(dir / "gc008.spr"));
     EXPECT_EQ(ReadBinaryFile(dir / "gu07.spr"), before);
 
@@ -358,8 +383,7 @@ TEST(Build, FailedConversionKeepsTheOldSpriteFile)
     EXPECT_EQ(ReadBinaryFile(dir / "gc008.spr"), city);
     EXPECT_EQ(ReadBinaryFile(dir / "gg09.spr"), good);
     // No temporary file left beside them either.
-    EXPECT_EQ(FilesNamed(dir.Path(), ".spr"),
-              Sorted({"gc008.spr", "gg09.spr", "gp07.spr", "gu07.spr", "gx06.spr"}));
+    EXPECT_EQ(FilesNamed(dir.Path(), ".spr"), Sorted({"gc008.spr", "gg09.spr", "gp07.spr", "gu07.spr", "gx06.spr"}));
 
     // Still out of date, so the next build tries them again.
     EXPECT_EQ(Sorted(ConvertedScripts(RunBuild(dir.Path(), {}).out)), Sorted({"gc008.txt", "gg09.txt", "gu07.txt"}));

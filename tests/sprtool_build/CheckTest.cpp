@@ -27,7 +27,6 @@ using testing_support::WriteTiffRGBA;
 
 using Pixel = std::function<std::vector<uint8_t>(int x, int y)>;
 
-
 // A clear one-pixel border around an opaque block.
 Pixel FramedOf(int width, int height)
 {
@@ -65,12 +64,16 @@ void WritePngImage(const fs::path& path, int width, int height, const Pixel& pix
     testing_support::WritePng(path, width, height, pixels, form);
 }
 
-const Pixel White = [](int, int) { return std::vector<uint8_t>(4, 255); };
+const Pixel White = [](int, int) {
+    return std::vector<uint8_t>(4, 255);
+};
 
 // A pixel of the block replaced.
 Pixel With(int atX, int atY, std::vector<uint8_t> value)
 {
-    return [=](int x, int y) { return x == atX && y == atY ? value : Framed(x, y); };
+    return [=](int x, int y) {
+        return x == atX && y == atY ? value : Framed(x, y);
+    };
 }
 
 std::string GoodScript(const std::string& hotPoint = "4 4", const std::string& frameData = "0 1")
@@ -79,9 +82,13 @@ std::string GoodScript(const std::string& hotPoint = "4 4", const std::string& f
            "0 GOOD_SPRITE {\n"
            "  GOOD_SPRITE_IDLE 1\n"
            "  { SPRITE_NUM_FRAMES 2 SPRITE_FIRST_FRAME 0 SPRITE_WIDTH 8 SPRITE_HEIGHT 8\n"
-           "    SPRITE_HOT_POINT " + hotPoint + " }\n"
+           "    SPRITE_HOT_POINT " +
+           hotPoint +
+           " }\n"
            "  ANIM 1 { ANIM_TYPE 1 ANIM_NUM_FRAMES 2 ANIM_PLAYBACK_TIME 100 ANIM_DELAY 0\n"
-           "    ANIM_FRAME_DATA " + frameData + "\n"
+           "    ANIM_FRAME_DATA " +
+           frameData +
+           "\n"
            "    ANIM_MOVE_DELTAS 0 ANIM_TRANSPARENCIES 0 }\n"
            "}\n";
 }
@@ -128,7 +135,7 @@ TEST(Check, EachMistakeIsReportedWhereItIs)
     struct Case {
         const char* what;
         std::function<void(const TempDir&)> make;
-        std::string lines;  // everything reported
+        std::string lines; // everything reported
     };
     const Case cases[] = {
         {"a misspelt keyword",
@@ -139,29 +146,51 @@ TEST(Check, EachMistakeIsReportedWhereItIs)
          },
          "gg09.txt:4:46: error: Expected keword SPRITE_WIDTH not found (expected SPRITE_WIDTH, found sprite_width)"},
         {"a script cut off inside the sprite block",
-         [](const TempDir& d) { d.WriteFile("gg09.txt", "0 GOOD_SPRITE { GOOD_SPRITE_IDLE 1 {"); },
+         [](const TempDir& d) {
+             d.WriteFile("gg09.txt", "0 GOOD_SPRITE { GOOD_SPRITE_IDLE 1 {");
+         },
          "gg09.txt:1:37: error: Expected keword SPRITE_NUM_FRAMES not found (expected SPRITE_NUM_FRAMES, found end "
          "of file)"},
-        {"a missing frames folder", [](const TempDir& d) { fs::remove_all(d / "9"); },
+        {"a missing frames folder",
+         [](const TempDir& d) {
+             fs::remove_all(d / "9");
+         },
          "gg09.txt: error: its frames folder 9/ is missing"},
-        {"a missing frame", [](const TempDir& d) { fs::remove(d / "9/gg09a.1.tif"); },
+        {"a missing frame",
+         [](const TempDir& d) {
+             fs::remove(d / "9/gg09a.1.tif");
+         },
          "gg09.txt:4:5: error: frame file 9/gg09a.1.tif is missing (its frame stays empty)"},
         {"a PNG under a .tif name",
-         [](const TempDir& d) { d.WriteFile("9/gg09a.1.tif", std::string("\x89PNG\r\n\x1a\n", 8) + "rest"); },
+         [](const TempDir& d) {
+             d.WriteFile("9/gg09a.1.tif", std::string("\x89PNG\r\n\x1a\n", 8) + "rest");
+         },
          "9/gg09a.1.tif: error: cannot be read: not a TIFF file: it is a PNG image"},
         {"a frame of another size than the script says",
          [](const TempDir& d) {
              for (const char* frame : {"9/gg09a.0.tif", "9/gg09a.1.tif"})
                  WriteImage(d / frame, 10, 8, FramedOf(10, 8));
-             WriteImage(d / "9/gg09s.0.tif", 10, 8, [](int, int) { return std::vector<uint8_t>(4, 255); });
+             WriteImage(d / "9/gg09s.0.tif", 10, 8, [](int, int) {
+                 return std::vector<uint8_t>(4, 255);
+             });
          },
          "9/gg09a.0.tif: error: is 10 x 8 pixels, the script says 8 x 8"},
-        {"frames of two sizes", [](const TempDir& d) { WriteImage(d / "9/gg09a.1.tif", 8, 6, Framed); },
+        {"frames of two sizes",
+         [](const TempDir& d) {
+             WriteImage(d / "9/gg09a.1.tif", 8, 6, Framed);
+         },
          "9/gg09a.1.tif: error: is 8 x 6 pixels, the sprite's first frame 8 x 8 (framesmith refuses the sprite)"},
         {"a shadow of another size",
-         [](const TempDir& d) { WriteImage(d / "9/gg09s.0.tif", 4, 4, [](int, int) { return std::vector<uint8_t>(4, 255); }); },
+         [](const TempDir& d) {
+             WriteImage(d / "9/gg09s.0.tif", 4, 4, [](int, int) {
+                 return std::vector<uint8_t>(4, 255);
+             });
+         },
          "9/gg09s.0.tif: error: is 4 x 4 pixels, its frame 8 x 8"},
-        {"a shadow that is a text file", [](const TempDir& d) { d.WriteFile("9/gg09s.0.tif", "shadow\n"); },
+        {"a shadow that is a text file",
+         [](const TempDir& d) {
+             d.WriteFile("9/gg09s.0.tif", "shadow\n");
+         },
          "9/gg09s.0.tif: warning: cannot be read: not a TIFF file: it is a text file (the frame goes on without its "
          "shadow)"},
         {"a frame without alpha",
@@ -172,19 +201,36 @@ TEST(Check, EachMistakeIsReportedWhereItIs)
          },
          "9/gg09a.1.tif: warning: has no alpha channel: it becomes an opaque box\n"
          "9/gg09a.1.tif: warning: art touches the frame's edge (top, bottom, left, right): it may be cut off"},
-        {"colour with no alpha", [](const TempDir& d) { WriteImage(d / "9/gg09a.1.tif", 8, 8, With(0, 5, {90, 0, 0, 0})); },
+        {"colour with no alpha",
+         [](const TempDir& d) {
+             WriteImage(d / "9/gg09a.1.tif", 8, 8, With(0, 5, {90, 0, 0, 0}));
+         },
          "9/gg09a.1.tif: error: Pixel with no associated alpha at x 0, y 5: colour (90, 0, 0) with alpha 0"},
-        {"a hot point outside the frame", [](const TempDir& d) { d.WriteFile("gg09.txt", GoodScript("4 8")); },
+        {"a hot point outside the frame",
+         [](const TempDir& d) {
+             d.WriteFile("gg09.txt", GoodScript("4 8"));
+         },
          "gg09.txt:4:5: warning: hot point (4, 8) lies outside the frame of 8 x 8"},
-        {"an ANIM frame beyond the sprite's frames", [](const TempDir& d) { d.WriteFile("gg09.txt", GoodScript("4 4", "0 2")); },
+        {"an ANIM frame beyond the sprite's frames",
+         [](const TempDir& d) {
+             d.WriteFile("gg09.txt", GoodScript("4 4", "0 2"));
+         },
          "gg09.txt:7:5: error: ANIM step 2 shows frame 2, but the sprite has 2 frames: the game shows frame 0 there"},
-        {"art on the edge", [](const TempDir& d) { WriteImage(d / "9/gg09a.0.tif", 8, 8, With(7, 3, {9, 9, 9, 255})); },
+        {"art on the edge",
+         [](const TempDir& d) {
+             WriteImage(d / "9/gg09a.0.tif", 8, 8, With(7, 3, {9, 9, 9, 255}));
+         },
          "9/gg09a.0.tif: warning: art touches the frame's edge (right): it may be cut off"},
         {"the shadow colour in the art",
-         [](const TempDir& d) { WriteImage(d / "9/gg09a.1.tif", 8, 8, With(3, 2, {250, 1, 251, 255})); },
+         [](const TempDir& d) {
+             WriteImage(d / "9/gg09a.1.tif", 8, 8, With(3, 2, {250, 1, 251, 255}));
+         },
          "9/gg09a.1.tif: warning: 1 pixel has the exact colour the encoder draws as shadow, first at x 3, y 2: colour "
          "(250, 1, 251) with alpha 255"},
-        {"a frame file no script reads", [](const TempDir& d) { WriteImage(d / "9/gg9a.0.tif", 8, 8, Framed); },
+        {"a frame file no script reads",
+         [](const TempDir& d) {
+             WriteImage(d / "9/gg9a.0.tif", 8, 8, Framed);
+         },
          "9/gg9a.0.tif: warning: no script reads this frame file"},
         {"hand-drawn halves, TIFF and PNG, are read",
          [](const TempDir& d) {
@@ -192,9 +238,16 @@ TEST(Check, EachMistakeIsReportedWhereItIs)
              WritePngImage(d / "9/gg09s.0.half.png", 4, 4, White);
          },
          ""},
-        {"a half of the wrong size", [](const TempDir& d) { WriteImage(d / "9/gg09a.1.half.tif", 3, 4, FramedOf(3, 4)); },
-         "9/gg09a.1.half.tif: error: is 3 x 4 pixels, half of its 8 x 8 frame is 4 x 4 (framesmith refuses the sprite)"},
-        {"a half shadow that is a text file", [](const TempDir& d) { d.WriteFile("9/gg09s.0.half.tif", "half\n"); },
+        {"a half of the wrong size",
+         [](const TempDir& d) {
+             WriteImage(d / "9/gg09a.1.half.tif", 3, 4, FramedOf(3, 4));
+         },
+         "9/gg09a.1.half.tif: error: is 3 x 4 pixels, half of its 8 x 8 frame is 4 x 4 (framesmith refuses the "
+         "sprite)"},
+        {"a half shadow that is a text file",
+         [](const TempDir& d) {
+             d.WriteFile("9/gg09s.0.half.tif", "half\n");
+         },
          "9/gg09s.0.half.tif: error: cannot be read: not a TIFF file: it is a text file (framesmith refuses the "
          "sprite)"},
         {"a PNG frame is checked like a TIFF one",
@@ -225,15 +278,30 @@ TEST(Check, EachMistakeIsReportedWhereItIs)
              WriteImage(d / "9/gg09a.0.half.tif", 4, 4, FramedOf(4, 4));
          },
          "9/gg09a.0.png: error: cannot be read: damaged PNG data: the file ends early"},
-        {"a PNG beside the TIFF that is read", [](const TempDir& d) { WritePngImage(d / "9/gg09a.0.png", 8, 8, Framed); },
+        {"a PNG beside the TIFF that is read",
+         [](const TempDir& d) {
+             WritePngImage(d / "9/gg09a.0.png", 8, 8, Framed);
+         },
          "9/gg09a.0.png: warning: not read: framesmith reads 9/gg09a.0.tif beside it (the TIFF wins when both exist)"},
-        {"a PNG no script reads", [](const TempDir& d) { WritePngImage(d / "9/gg09b.0.half.png", 4, 4, White); },
+        {"a PNG no script reads",
+         [](const TempDir& d) {
+             WritePngImage(d / "9/gg09b.0.half.png", 4, 4, White);
+         },
          "9/gg09b.0.half.png: warning: no script reads this frame file"},
-        {"a script name framesmith ignores", [](const TempDir& d) { d.WriteFile("GU43.txt", ""); },
+        {"a script name framesmith ignores",
+         [](const TempDir& d) {
+             d.WriteFile("GU43.txt", "");
+         },
          "GU43.txt: warning: framesmith reads no script of this name: did you mean gu43.txt?"},
-        {"an id without its padding", [](const TempDir& d) { d.WriteFile("gu5.txt", ""); },
+        {"an id without its padding",
+         [](const TempDir& d) {
+             d.WriteFile("gu5.txt", "");
+         },
          "gu5.txt: warning: framesmith reads no script of this name: did you mean gu05.txt?"},
-        {"an id out of range", [](const TempDir& d) { d.WriteFile("gc100.txt", ""); },
+        {"an id out of range",
+         [](const TempDir& d) {
+             d.WriteFile("gc100.txt", "");
+         },
          "gc100.txt: warning: framesmith reads no script of this name: sprite ids run from 0 to 99"},
     };
     for (const Case& c : cases) {
@@ -275,11 +343,12 @@ TEST(Check, RefusesWhatFramesmithRefusesAndPassesTheRest)
         const char* what;
         const char* script;
         std::string text;
-        std::string report;  // the first line check prints
+        std::string report; // the first line check prints
     };
     const std::string faced = "{ SPRITE_NUM_FRAMES 1 SPRITE_FIRST_FRAME 0 SPRITE_WIDTH 4 SPRITE_HEIGHT 4\n";
-    const std::string kAnim = "ANIM 1 { ANIM_TYPE 1 ANIM_NUM_FRAMES 1 ANIM_PLAYBACK_TIME 100 ANIM_DELAY 0\n"
-                              " ANIM_FRAME_DATA 0 ANIM_MOVE_DELTAS 0 ANIM_TRANSPARENCIES 0 }\n";
+    const std::string kAnim =
+        "ANIM 1 { ANIM_TYPE 1 ANIM_NUM_FRAMES 1 ANIM_PLAYBACK_TIME 100 ANIM_DELAY 0\n"
+        " ANIM_FRAME_DATA 0 ANIM_MOVE_DELTAS 0 ANIM_TRANSPARENCIES 0 }\n";
     const Case cases[] = {
         {"nine hot point numbers", "gu07.txt",
          "0 UNIT_SPRITE { UNIT_SPRITE_MOVE 1\n" + faced + " SPRITE_HOT_POINTS 2 3 2 3 2 3 2 3 2 }\n",
@@ -291,7 +360,8 @@ TEST(Check, RefusesWhatFramesmithRefusesAndPassesTheRest)
         {"flash frames unlike the effect's", "gx06.txt",
          "0 EFFECT_SPRITE { EFFECT_SPRITE_PLAY 1\n" + faced + " SPRITE_HOT_POINT 2 2 }\n" + kAnim +
              " EFFECT_SPRITE_FLASH 1\n{ SPRITE_NUM_FRAMES 2 SPRITE_FIRST_FRAME 0 SPRITE_WIDTH 4 SPRITE_HEIGHT 4\n"
-             " SPRITE_HOT_POINT 2 2 }\n" + kAnim + "}",
+             " SPRITE_HOT_POINT 2 2 }\n" +
+             kAnim + "}",
          "gx06.txt: error: Must have same number of special frames as effect frames"},
         {"a missing import", "gp07.txt", "0 PROJECTILE_SPRITE { import \"absent.txt\" }",
          "gp07.txt: error: Could not open 'absent.txt'"},
@@ -343,22 +413,24 @@ TEST(Check, ReportsEveryProblemAsTextOrJson)
 
     RunResult text = RunCheck(dir.Path(), {});
     EXPECT_EQ(text.exitCode, 1);
-    EXPECT_EQ(text.out, "gu5.txt: warning: framesmith reads no script of this name: did you mean gu05.txt?\n"
-                        "gg09.txt:4:5: error: frame file 9/gg09a.1.tif is missing (its frame stays empty)\n"
-                        "gg09.txt:4:5: warning: hot point (-1, 4) lies outside the frame of 8 x 8\n"
-                        "gg09.txt:7:5: error: ANIM step 2 shows frame 2, but the sprite has 2 frames: the game "
-                        "shows frame 0 there\n");
+    EXPECT_EQ(text.out,
+              "gu5.txt: warning: framesmith reads no script of this name: did you mean gu05.txt?\n"
+              "gg09.txt:4:5: error: frame file 9/gg09a.1.tif is missing (its frame stays empty)\n"
+              "gg09.txt:4:5: warning: hot point (-1, 4) lies outside the frame of 8 x 8\n"
+              "gg09.txt:7:5: error: ANIM step 2 shows frame 2, but the sprite has 2 frames: the game "
+              "shows frame 0 there\n");
 
     RunResult json = RunCheck(dir.Path(), {"--json"});
     EXPECT_EQ(json.exitCode, 1);
     const nlohmann::json parsed = nlohmann::json::parse(json.out);
     ASSERT_EQ(parsed.size(), 4u);
-    EXPECT_EQ(parsed[0], nlohmann::json({{"file", "gu5.txt"},
-                                         {"line", nullptr},
-                                         {"column", nullptr},
-                                         {"severity", "warning"},
-                                         {"code", "script-name"},
-                                         {"message", "framesmith reads no script of this name: did you mean gu05.txt?"}}));
+    EXPECT_EQ(parsed[0],
+              nlohmann::json({{"file", "gu5.txt"},
+                              {"line", nullptr},
+                              {"column", nullptr},
+                              {"severity", "warning"},
+                              {"code", "script-name"},
+                              {"message", "framesmith reads no script of this name: did you mean gu05.txt?"}}));
     EXPECT_EQ(parsed[3]["file"], "gg09.txt");
     EXPECT_EQ(parsed[3]["line"], 7);
     EXPECT_EQ(parsed[3]["column"], 5);

@@ -65,14 +65,12 @@ TEST(BuildCommandLine, FindsFramesmithBesideSprtoolThenOnPath)
     // Started by a relative path from another folder: framesmith still runs in DIR.
     RunResult beside = RunBuildWithPath("bin/sprtool", root.Path(), {"work", "--force"}, (root / "path").string());
     EXPECT_EQ(beside.exitCode, 0) << beside.out << beside.err;
-    EXPECT_NE(beside.out.find((root / "bin/framesmith").string() + " in " + work + " with -u 1\n"),
-              std::string::npos)
+    EXPECT_NE(beside.out.find((root / "bin/framesmith").string() + " in " + work + " with -u 1\n"), std::string::npos)
         << beside.out;
 
     RunResult onPath = RunBuildWithPath((root / "alone/sprtool").string(), root / "work", {"--force"},
                                         "/nowhere:" + (root / "path").string());
-    EXPECT_NE(onPath.out.find((root / "path/framesmith").string() + " in " + work + " with -u 1\n"),
-              std::string::npos)
+    EXPECT_NE(onPath.out.find((root / "path/framesmith").string() + " in " + work + " with -u 1\n"), std::string::npos)
         << onPath.out;
 
     RunResult nowhere = RunBuildWithPath((root / "alone/sprtool").string(), root / "work", {"--force"}, "/nowhere");
@@ -108,11 +106,12 @@ TEST(BuildCommandLine, RunsUpToNAtOnceAndShowsEachOutputWhole)
     TempDir bin;
     WriteScript(bin / "framesmith", WaitingFramesmith(3));
 
-    RunResult result = RunBuildWithPath(SprtoolBeside(bin), dir.Path(), {"-j", "3"}, bin.Path().string() + ":/usr/bin:/bin");
+    RunResult result =
+        RunBuildWithPath(SprtoolBeside(bin), dir.Path(), {"-j", "3"}, bin.Path().string() + ":/usr/bin:/bin");
     EXPECT_EQ(result.exitCode, 0) << result.out;
     for (int id = 1; id <= 3; ++id) {
-        std::string block = "== framesmith -u " + std::to_string(id) + " (gu0" + std::to_string(id) +
-                            ".spr is missing)\n";
+        std::string block =
+            "== framesmith -u " + std::to_string(id) + " (gu0" + std::to_string(id) + ".spr is missing)\n";
         for (int line = 1; line <= 20; ++line)
             block += "sprite " + std::to_string(id) + " line " + std::to_string(line) + "\n";
         block += "Conversion completed successfully.\n";
@@ -126,9 +125,11 @@ TEST(BuildCommandLine, OneAtATimeNeverOverlaps)
     for (const char* script : {"gg01.txt", "gg02.txt", "gg03.txt"})
         dir.WriteFile(script, "");
     TempDir bin;
-    WriteScript(bin / "framesmith", "mkdir running || { echo 'two at once'; exit 3; }\n"
-                                    "sleep 0.1; rmdir running; echo 'Conversion completed successfully.'\n");
-    RunResult result = RunBuildWithPath(SprtoolBeside(bin), dir.Path(), {"-j1"}, bin.Path().string() + ":/usr/bin:/bin");
+    WriteScript(bin / "framesmith",
+                "mkdir running || { echo 'two at once'; exit 3; }\n"
+                "sleep 0.1; rmdir running; echo 'Conversion completed successfully.'\n");
+    RunResult result =
+        RunBuildWithPath(SprtoolBeside(bin), dir.Path(), {"-j1"}, bin.Path().string() + ":/usr/bin:/bin");
     EXPECT_EQ(result.exitCode, 0) << result.out;
     EXPECT_NE(result.out.find("3 converted, 0 skipped, 0 failed"), std::string::npos) << result.out;
 }
@@ -140,12 +141,14 @@ TEST(BuildCommandLine, AbnormalEndsAreFailuresWithTheirCause)
     dir.WriteFile("gx02.txt", "");
     dir.WriteFile("gx03.txt", "");
     TempDir bin;
-    WriteScript(bin / "framesmith", "case $2 in\n"
-                                    "1) echo 'Out of memory!' >&2; kill -ABRT $$ ;;\n"
-                                    "2) echo 'Processing...' ;;\n"
-                                    "3) printf ' [Effect..'; echo 'Conversion completed successfully.' ;;\n"
-                                    "esac\n");
-    RunResult result = RunBuildWithPath(SprtoolBeside(bin), dir.Path(), {"--quiet"}, bin.Path().string() + ":/usr/bin:/bin");
+    WriteScript(bin / "framesmith",
+                "case $2 in\n"
+                "1) echo 'Out of memory!' >&2; kill -ABRT $$ ;;\n"
+                "2) echo 'Processing...' ;;\n"
+                "3) printf ' [Effect..'; echo 'Conversion completed successfully.' ;;\n"
+                "esac\n");
+    RunResult result =
+        RunBuildWithPath(SprtoolBeside(bin), dir.Path(), {"--quiet"}, bin.Path().string() + ":/usr/bin:/bin");
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(result.out.find("failed: effect 1 (gx01.txt): framesmith -x 1\n"
                               "    Out of memory!\n"
@@ -153,8 +156,7 @@ TEST(BuildCommandLine, AbnormalEndsAreFailuresWithTheirCause)
               std::string::npos)
         << result.out;
     // Exit status 0 without framesmith's success line is no success.
-    EXPECT_NE(result.out.find("failed: effect 2 (gx02.txt): framesmith -x 2\n    Processing...\n"),
-              std::string::npos)
+    EXPECT_NE(result.out.find("failed: effect 2 (gx02.txt): framesmith -x 2\n    Processing...\n"), std::string::npos)
         << result.out;
     EXPECT_EQ(result.out.find("failed: effect 3"), std::string::npos) << result.out;
     EXPECT_EQ(result.out.find("converted with messages: effect 3"), std::string::npos) << result.out;

@@ -28,7 +28,7 @@ TEST(ScriptImports, FollowFramesmithsLexicalRules)
     struct Case {
         const char* what;
         std::string script;
-        std::string reason;  // "" when the sprite is up to date
+        std::string reason; // "" when the sprite is up to date
     };
     const std::string newer = "imported script 'inc.txt' changed";
     const Case cases[] = {
@@ -60,10 +60,9 @@ TEST(ScriptImports, FollowFramesmithsLexicalRules)
 
         RunResult result = RunBuild(dir.Path(), {"--dry-run"});
         EXPECT_EQ(result.exitCode, 0) << c.what;
-        const std::string expected =
-            c.reason.empty() ? "sprtool build: 0 to convert, 1 up to date (dry run)\n"
-                             : "would convert good 9 (gg09.txt): " + c.reason +
-                                   "\nsprtool build: 1 to convert, 0 up to date (dry run)\n";
+        const std::string expected = c.reason.empty() ? "sprtool build: 0 to convert, 1 up to date (dry run)\n"
+                                                      : "would convert good 9 (gg09.txt): " + c.reason +
+                                                            "\nsprtool build: 1 to convert, 0 up to date (dry run)\n";
         EXPECT_EQ(result.out, expected) << c.what;
     }
 }
@@ -79,15 +78,16 @@ TEST(ScriptImports, PathsAreReadFromTheBuiltFolder)
     Touch(dir / "sub/anim.txt");
 
     RunResult result = RunBuild(dir / "elsewhere", {"--dry-run", dir.Path().string()});
-    EXPECT_EQ(result.out, "would convert good 9 (gg09.txt): imported script 'sub/anim.txt' changed\n"
-                          "sprtool build: 1 to convert, 4 up to date (dry run)\n");
+    EXPECT_EQ(result.out,
+              "would convert good 9 (gg09.txt): imported script 'sub/anim.txt' changed\n"
+              "sprtool build: 1 to convert, 4 up to date (dry run)\n");
 }
 
 // "file line:column type text" of one token.
 std::string Seen(const std::string& file, int32_t line, int32_t column, int32_t type, const std::string& text)
 {
-    return file + " " + std::to_string(line) + ":" + std::to_string(column) + " " + std::to_string(type) + " " +
-           text + "\n";
+    return file + " " + std::to_string(line) + ":" + std::to_string(column) + " " + std::to_string(type) + " " + text +
+           "\n";
 }
 
 // Every token framesmith's tokenizer hands out for main.txt in `dir`, then

@@ -16,14 +16,17 @@ using testing_support::RunResult;
 
 namespace {
 
-const char kAnimBlock[] = "ANIM 1 { ANIM_TYPE 1 ANIM_NUM_FRAMES 1 ANIM_PLAYBACK_TIME 100 ANIM_DELAY 0\n"
-                          "  ANIM_FRAME_DATA 0 ANIM_MOVE_DELTAS 0 ANIM_TRANSPARENCIES 0 }\n";
+const char kAnimBlock[] =
+    "ANIM 1 { ANIM_TYPE 1 ANIM_NUM_FRAMES 1 ANIM_PLAYBACK_TIME 100 ANIM_DELAY 0\n"
+    "  ANIM_FRAME_DATA 0 ANIM_MOVE_DELTAS 0 ANIM_TRANSPARENCIES 0 }\n";
 
-const char kPlainBlock[] = "{ SPRITE_NUM_FRAMES 1 SPRITE_FIRST_FRAME 0 SPRITE_WIDTH 4 SPRITE_HEIGHT 4\n"
-                           "  SPRITE_HOT_POINT 2 3 }\n";
+const char kPlainBlock[] =
+    "{ SPRITE_NUM_FRAMES 1 SPRITE_FIRST_FRAME 0 SPRITE_WIDTH 4 SPRITE_HEIGHT 4\n"
+    "  SPRITE_HOT_POINT 2 3 }\n";
 
-const char kFacedBlock[] = "{ SPRITE_NUM_FRAMES 1 SPRITE_FIRST_FRAME 0 SPRITE_WIDTH 4 SPRITE_HEIGHT 4\n"
-                           "  SPRITE_HOT_POINTS 2 3 2 3 2 3 2 3 2 3 }\n";
+const char kFacedBlock[] =
+    "{ SPRITE_NUM_FRAMES 1 SPRITE_FIRST_FRAME 0 SPRITE_WIDTH 4 SPRITE_HEIGHT 4\n"
+    "  SPRITE_HOT_POINTS 2 3 2 3 2 3 2 3 2 3 }\n";
 
 void WriteText(const fs::path& path, const std::string& text)
 {
@@ -43,7 +46,7 @@ void WriteFrame(const fs::path& path, uint8_t shade)
         const int x = i % 4;
         const int y = i / 4;
         if (x == 0 || x == 3 || y == 0 || y == 3 || i == 10)
-            rgba.insert(rgba.end(), {0, 0, 0, 0});  // transparent pixels carry no colour
+            rgba.insert(rgba.end(), {0, 0, 0, 0}); // transparent pixels carry no colour
         else
             rgba.insert(rgba.end(), {shade, static_cast<uint8_t>(i * 16), static_cast<uint8_t>(255 - shade), 255});
     }

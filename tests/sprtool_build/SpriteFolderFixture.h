@@ -19,8 +19,8 @@ namespace sprtool_build_test {
 void WriteSpriteFolder(const std::filesystem::path& dir);
 
 // Scripts for adding sprites to the folder.
-std::string FacedUnitScript();       // reads ./<id>/guNNma1.0.tif ... ma5, imports anim1.txt
-std::string GoodScript(int frames);  // reads ./<id>/ggNNa.0.tif ...
+std::string FacedUnitScript();      // reads ./<id>/guNNma1.0.tif ... ma5, imports anim1.txt
+std::string GoodScript(int frames); // reads ./<id>/ggNNa.0.tif ...
 
 // A 4x4 Move frame for each of the five facings: <prefix>ma1.0.tif to ma5.
 void WriteFacedFrames(const std::filesystem::path& folder, const std::string& prefix);

@@ -39,19 +39,27 @@ void Ignore(png_structp, png_const_charp) {}
 int ColourType(PngColour colour)
 {
     switch (colour) {
-    case PngColour::Rgba: return PNG_COLOR_TYPE_RGBA;
+    case PngColour::Rgba:
+        return PNG_COLOR_TYPE_RGBA;
     case PngColour::Rgb:
-    case PngColour::RgbKey: return PNG_COLOR_TYPE_RGB;
+    case PngColour::RgbKey:
+        return PNG_COLOR_TYPE_RGB;
     case PngColour::Grey:
-    case PngColour::GreyKey: return PNG_COLOR_TYPE_GRAY;
-    case PngColour::GreyAlpha: return PNG_COLOR_TYPE_GRAY_ALPHA;
+    case PngColour::GreyKey:
+        return PNG_COLOR_TYPE_GRAY;
+    case PngColour::GreyAlpha:
+        return PNG_COLOR_TYPE_GRAY_ALPHA;
     case PngColour::Palette:
-    case PngColour::PaletteAlpha: break;
+    case PngColour::PaletteAlpha:
+        break;
     }
     return PNG_COLOR_TYPE_PALETTE;
 }
 
-bool Keyed(PngColour colour) { return colour == PngColour::RgbKey || colour == PngColour::GreyKey; }
+bool Keyed(PngColour colour)
+{
+    return colour == PngColour::RgbKey || colour == PngColour::GreyKey;
+}
 
 bool Opaque(PngColour colour)
 {
@@ -70,8 +78,10 @@ Samples MakeSamples(const std::vector<uint32_t>& pixels, const PngForm& form)
 {
     Samples samples;
     const int colourType = ColourType(form.colour);
-    samples.perPixel = colourType == PNG_COLOR_TYPE_RGBA ? 4 : colourType == PNG_COLOR_TYPE_RGB ? 3
-                     : colourType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2 : 1;
+    samples.perPixel = colourType == PNG_COLOR_TYPE_RGBA         ? 4
+                       : colourType == PNG_COLOR_TYPE_RGB        ? 3
+                       : colourType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+                                                                 : 1;
     const uint32_t top = (1u << form.bitDepth) - 1;
     std::map<uint32_t, uint16_t> indices;
     std::size_t noise = 0;
@@ -158,8 +168,8 @@ std::vector<png_byte> IccpChunk()
 
 std::string Describe(const PngForm& form)
 {
-    static const char* const kNames[] = {"rgba", "rgb", "rgb+key", "grey", "grey+key", "grey+alpha", "palette",
-                                         "palette+alpha"};
+    static const char* const kNames[] = {"rgba",     "rgb",        "rgb+key", "grey",
+                                         "grey+key", "grey+alpha", "palette", "palette+alpha"};
     return std::string(kNames[static_cast<int>(form.colour)]) + " " + std::to_string(form.bitDepth) + "-bit" +
            (form.interlaced ? " interlaced" : "") + (form.roundingNoise ? " off by rounding" : "") +
            (form.colourChunks ? " with colour chunks" : "");
@@ -209,8 +219,8 @@ std::string EncodePng(uint32_t width, uint32_t height, const std::vector<uint32_
     return sink.bytes;
 }
 
-void WritePng(const std::filesystem::path& path, uint32_t width, uint32_t height,
-              const std::vector<uint32_t>& pixels, const PngForm& form)
+void WritePng(const std::filesystem::path& path, uint32_t width, uint32_t height, const std::vector<uint32_t>& pixels,
+              const PngForm& form)
 {
     WriteBinaryFile(path, EncodePng(width, height, pixels, form));
 }

@@ -25,7 +25,7 @@ std::string Describe(const PngForm& form);
 
 // Source pixels (red in the low byte), top row first, as a PNG made by libpng.
 std::string EncodePng(uint32_t width, uint32_t height, const std::vector<uint32_t>& pixels, const PngForm& form = {});
-void WritePng(const std::filesystem::path& path, uint32_t width, uint32_t height,
-              const std::vector<uint32_t>& pixels, const PngForm& form = {});
+void WritePng(const std::filesystem::path& path, uint32_t width, uint32_t height, const std::vector<uint32_t>& pixels,
+              const PngForm& form = {});
 
 } // namespace testing_support

@@ -34,9 +34,15 @@ void TempDir::WriteFile(const std::string& relativePath, const std::string& cont
     WriteBinaryFile(target, contents);
 }
 
-std::string TempDir::ReadFile(const std::string& relativePath) const { return ReadBinaryFile(path_ / relativePath); }
+std::string TempDir::ReadFile(const std::string& relativePath) const
+{
+    return ReadBinaryFile(path_ / relativePath);
+}
 
-bool TempDir::Exists(const std::string& relativePath) const { return std::filesystem::exists(path_ / relativePath); }
+bool TempDir::Exists(const std::string& relativePath) const
+{
+    return std::filesystem::exists(path_ / relativePath);
+}
 
 std::string ReadBinaryFile(const std::filesystem::path& path)
 {

@@ -28,18 +28,17 @@ private:
 };
 
 struct RunResult {
-    std::string out;      // everything written to standard output
-    std::string err;      // everything written to standard error
-    int exitCode = -1;    // exit status, or -1 when a signal ended the program
-    int signal = 0;       // the signal that ended it, or 0
+    std::string out;   // everything written to standard output
+    std::string err;   // everything written to standard error
+    int exitCode = -1; // exit status, or -1 when a signal ended the program
+    int signal = 0;    // the signal that ended it, or 0
 };
 
 // Runs a program with the given arguments in workDir, with no standard input,
 // and collects both output streams. beforeExec runs in the child just before the
 // program starts (for resource limits and the like).
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                     const std::filesystem::path& workDir,
-                     const std::function<void()>& beforeExec = {});
+                     const std::filesystem::path& workDir, const std::function<void()>& beforeExec = {});
 
 // Runs body in a forked copy of this process, with no standard input, and
 // collects what it writes. The child ends with status 0 when body returns, so

@@ -33,8 +33,9 @@ void CopyExamples(const TempDir& dir)
 
 std::vector<StoppedConversion> MakeCases()
 {
-    const std::string noAlpha = "\nError in bitmap data.  Pixel with no associated alpha.  File ./7/gg07a.0.tif, "
-                                "x 1, y 1: colour (200, 10, 10) with alpha 0.\n";
+    const std::string noAlpha =
+        "\nError in bitmap data.  Pixel with no associated alpha.  File ./7/gg07a.0.tif, "
+        "x 1, y 1: colour (200, 10, 10) with alpha 0.\n";
     const std::string badShadow = "\nShadow file is in invalid format.\n";
     const std::string tooLarge = "\nError in bitmap data.  Frame too large to encode.\n";
     const std::string nested =
@@ -45,7 +46,9 @@ std::vector<StoppedConversion> MakeCases()
          "Could not open 'gg07.txt'\n", "", false, [](const TempDir&) {}},
         {"imported script cannot be opened", "-u", "7", Cause::CannotOpenFile,
          "Processing 'gu07.txt'\nCould not open 'missing.txt'\n", "Could not open 'missing.txt'\n", "", false,
-         [](const TempDir& dir) { dir.WriteFile("gu07.txt", "0 UNIT_SPRITE import \"missing.txt\" {"); }},
+         [](const TempDir& dir) {
+             dir.WriteFile("gu07.txt", "0 UNIT_SPRITE import \"missing.txt\" {");
+         }},
         {"nested import", "-g", "7", Cause::NestedImport, "Good Processing 'gg07.txt'\n" + nested, nested, "", false,
          [](const TempDir& dir) {
              dir.WriteFile("gg07.txt", "0 import \"a.txt\"");
@@ -53,19 +56,18 @@ std::vector<StoppedConversion> MakeCases()
              dir.WriteFile("b.txt", "{");
          }},
         {"faced-sprite frame cannot be located", "-u", "3", Cause::MissingFacedFrame,
-         "Processing 'gu03.txt'\n [Move..........]\n [Attack..." + missingFrame, missingFrame,
-         "", false,
+         "Processing 'gu03.txt'\n [Move..........]\n [Attack..." + missingFrame, missingFrame, "", false,
          [](const TempDir& dir) {
              CopyExamples(dir);
              std::filesystem::remove(dir / "3/gu03aa2.1.tif");
          }},
-        {"pixel with no associated alpha", "-g", "7", Cause::PixelWithoutAlpha, kGoodStart + noAlpha, noAlpha, "", false,
+        {"pixel with no associated alpha", "-g", "7", Cause::PixelWithoutAlpha, kGoodStart + noAlpha, noAlpha, "",
+         false,
          [](const TempDir& dir) {
              dir.WriteFile("gg07.txt", kOneFrameGood);
              WriteFrame(dir, "gg07a.0.tif", 2, 2, 0xFF0000FF);
              // (200, 10, 10) at alpha 0 in the last pixel
-             WriteTiffRGBA(dir / "7/gg07a.0.tif", 2, 2,
-                           PixelBytes({0xFF0000FF, 0xFF0000FF, 0xFF0000FF, 0x000A0AC8}));
+             WriteTiffRGBA(dir / "7/gg07a.0.tif", 2, 2, PixelBytes({0xFF0000FF, 0xFF0000FF, 0xFF0000FF, 0x000A0AC8}));
              WriteFrame(dir, "gg07s.0.tif", 2, 2, kNoShadow);
          }},
         {"shadow file in an invalid format", "-g", "7", Cause::InvalidShadow, kGoodStart + badShadow, badShadow, "",
@@ -73,7 +75,7 @@ std::vector<StoppedConversion> MakeCases()
          [](const TempDir& dir) {
              dir.WriteFile("gg07.txt", kOneFrameGood);
              WriteFrame(dir, "gg07a.0.tif", 2, 2, 0xFF0000FF);
-             WriteFrame(dir, "gg07s.0.tif", 2, 2, 0xFF808080);  // grey background
+             WriteFrame(dir, "gg07s.0.tif", 2, 2, 0xFF808080); // grey background
          }},
         {"frame too large to encode", "-g", "7", Cause::FrameTooLarge, kGoodStart + tooLarge, tooLarge, "", false,
          [](const TempDir& dir) {

@@ -36,7 +36,7 @@ const std::vector<StoppedConversion>& StoppedConversions();
 struct Stop {
     bool thrown = false;
     ConversionError::Cause cause{};
-    std::string message;  // what()
+    std::string message; // what()
     std::string printed;
 };
 

@@ -18,10 +18,14 @@ constexpr uint16_t kUnknownTag = 65000;
 uint16_t CompressionTag(TiffCompression compression)
 {
     switch (compression) {
-    case TiffCompression::Lzw: return COMPRESSION_LZW;
-    case TiffCompression::Deflate: return COMPRESSION_ADOBE_DEFLATE;
-    case TiffCompression::PackBits: return COMPRESSION_PACKBITS;
-    case TiffCompression::None: break;
+    case TiffCompression::Lzw:
+        return COMPRESSION_LZW;
+    case TiffCompression::Deflate:
+        return COMPRESSION_ADOBE_DEFLATE;
+    case TiffCompression::PackBits:
+        return COMPRESSION_PACKBITS;
+    case TiffCompression::None:
+        break;
     }
     return COMPRESSION_NONE;
 }
@@ -29,10 +33,13 @@ uint16_t CompressionTag(TiffCompression compression)
 uint16_t ExtraSampleTag(TiffAlpha alpha)
 {
     switch (alpha) {
-    case TiffAlpha::Associated: return EXTRASAMPLE_ASSOCALPHA;
-    case TiffAlpha::Unspecified: return EXTRASAMPLE_UNSPECIFIED;
+    case TiffAlpha::Associated:
+        return EXTRASAMPLE_ASSOCALPHA;
+    case TiffAlpha::Unspecified:
+        return EXTRASAMPLE_UNSPECIFIED;
     case TiffAlpha::Unassociated:
-    case TiffAlpha::None: break;
+    case TiffAlpha::None:
+        break;
     }
     return EXTRASAMPLE_UNASSALPHA;
 }
@@ -72,8 +79,12 @@ std::vector<uint16_t> PixelSamples(const std::vector<uint8_t>& rgba, std::size_t
 // Offset of the directory entry of `tag` in a little-endian classic TIFF, or 0.
 std::size_t FindEntry(const std::string& bytes, uint16_t tag)
 {
-    auto u16 = [&](std::size_t at) { return static_cast<uint16_t>(uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8); };
-    auto u32 = [&](std::size_t at) { return static_cast<uint32_t>(u16(at) | u16(at + 2) << 16); };
+    auto u16 = [&](std::size_t at) {
+        return static_cast<uint16_t>(uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8);
+    };
+    auto u32 = [&](std::size_t at) {
+        return static_cast<uint32_t>(u16(at) | u16(at + 2) << 16);
+    };
     if (bytes.size() < 8 || bytes.compare(0, 4, "II*\0", 4) != 0)
         return 0;
     const std::size_t directory = u32(4);
@@ -112,8 +123,8 @@ std::vector<uint8_t> PixelBytes(const std::vector<uint32_t>& pixels)
     return bytes;
 }
 
-void WriteTiffRGBA(const std::filesystem::path& path, uint32_t width, uint32_t height,
-                   const std::vector<uint8_t>& rgba, const TiffOptions& options)
+void WriteTiffRGBA(const std::filesystem::path& path, uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba,
+                   const TiffOptions& options)
 {
     ASSERT_EQ(rgba.size(), std::size_t{width} * height * 4) << "pixel bytes do not match the size";
     const bool palette = options.colour == TiffColourModel::Palette;
@@ -128,7 +139,8 @@ void WriteTiffRGBA(const std::filesystem::path& path, uint32_t width, uint32_t h
                 ASSERT_LT(paletteIndex.size(), 256u) << "too many colours for a palette";
                 paletteIndex[rgb] = static_cast<uint8_t>(paletteIndex.size());
                 for (int c = 0; c < 3; ++c)
-                    colorMap[c].push_back(static_cast<uint16_t>((rgb >> 8 * c & 0xFF) * (options.eightBitColorMap ? 1 : 257)));
+                    colorMap[c].push_back(
+                        static_cast<uint16_t>((rgb >> 8 * c & 0xFF) * (options.eightBitColorMap ? 1 : 257)));
             }
         }
         for (auto& map : colorMap)
@@ -148,8 +160,7 @@ void WriteTiffRGBA(const std::filesystem::path& path, uint32_t width, uint32_t h
     TIFFSetField(tiff, TIFFTAG_COMPRESSION, CompressionTag(options.compression));
     if (options.predictor)
         TIFFSetField(tiff, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
-    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG,
-                 options.separatePlanes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, options.separatePlanes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
     if (palette) {
         TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_PALETTE);
         TIFFSetField(tiff, TIFFTAG_COLORMAP, colorMap[0].data(), colorMap[1].data(), colorMap[2].data());

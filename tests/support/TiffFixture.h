@@ -14,8 +14,8 @@ enum class TiffAlpha { Unassociated, Associated, Unspecified, None };
 
 struct TiffOptions {
     TiffCompression compression = TiffCompression::None;
-    bool predictor = false;        // horizontal differencing (with Lzw or Deflate)
-    uint32_t rowsPerStrip = 0;     // 0: the whole image in one strip
+    bool predictor = false;    // horizontal differencing (with Lzw or Deflate)
+    uint32_t rowsPerStrip = 0; // 0: the whole image in one strip
     // Grey stores the red byte; Palette an 8-bit index into a map of the image's
     // colours (at most 256).
     TiffColourModel colour = TiffColourModel::Rgb;
@@ -35,8 +35,8 @@ struct TiffOptions {
 
 // Writes a TIFF from 4 bytes per pixel (red, green, blue, alpha),
 // top row first. Fails the current test (and writes nothing) on a libtiff error.
-void WriteTiffRGBA(const std::filesystem::path& path, uint32_t width, uint32_t height,
-                   const std::vector<uint8_t>& rgba, const TiffOptions& options = {});
+void WriteTiffRGBA(const std::filesystem::path& path, uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba,
+                   const TiffOptions& options = {});
 
 // Writes an RGBA TIFF of 8-bit or 16-bit samples exactly as given (red, green,
 // blue, alpha per pixel, top row first), alpha marked associated or not.
