@@ -3,9 +3,10 @@
 # Writes every ```LANGUAGE block of MARKDOWN into a file of its own in
 # OUTPUT_DIR and sets FILES_VAR to their paths, in the document's order. A
 # block whose first line is "// NAME.cpp..." is written as NAME.cpp, any other
-# as block-N.cpp (N counted from 1). A file is rewritten only when its text
-# changed, so an edit of one block recompiles that block alone, and files of
-# blocks that are gone are removed.
+# as block-N.cpp (N counted from 1). Each file starts with a #line naming
+# the block's line in MARKDOWN, so compiler messages point into the document.
+# A file is rewritten only when its text changed, so an edit of one block
+# recompiles that block alone, and files of blocks that are gone are removed.
 function(markdown_code_blocks markdown language output_dir files_var)
   file(READ ${markdown} text)
   set(open_fence "```${language}\n")
@@ -13,20 +14,28 @@ function(markdown_code_blocks markdown language output_dir files_var)
   file(MAKE_DIRECTORY ${output_dir})
   set(files "")
   set(index 0)
+  set(line 1)  # the document's line at the start of text
   while(TRUE)
     string(FIND "${text}" "${open_fence}" start)
     if(start EQUAL -1)
       break()
     endif()
     math(EXPR body_start "${start} + ${open_length}")
+    string(SUBSTRING "${text}" 0 ${body_start} skipped)
     string(SUBSTRING "${text}" ${body_start} -1 text)
     string(FIND "${text}" "\n```" end)
     if(end EQUAL -1)
-      message(FATAL_ERROR "${markdown}: a ```${language} block is not closed")
+      message(FATAL_ERROR "${markdown}:${line}: a ```${language} block is not closed")
     endif()
     math(EXPR body_length "${end} + 1")
     string(SUBSTRING "${text}" 0 ${body_length} body)
     string(SUBSTRING "${text}" ${body_length} -1 text)
+    string(REGEX REPLACE "[^\n]" "" breaks "${skipped}")
+    string(LENGTH "${breaks}" skipped_lines)
+    math(EXPR body_line "${line} + ${skipped_lines}")
+    string(REGEX REPLACE "[^\n]" "" breaks "${body}")
+    string(LENGTH "${breaks}" body_lines)
+    math(EXPR line "${body_line} + ${body_lines}")
     math(EXPR index "${index} + 1")
     if(body MATCHES "^// ([A-Za-z0-9_-]+\\.cpp)")
       set(name ${CMAKE_MATCH_1})
@@ -35,9 +44,9 @@ function(markdown_code_blocks markdown language output_dir files_var)
     endif()
     set(path ${output_dir}/${name})
     if(path IN_LIST files)
-      message(FATAL_ERROR "${markdown}: two ```${language} blocks are called ${name}")
+      message(FATAL_ERROR "${markdown}:${body_line}: two ```${language} blocks are called ${name}")
     endif()
-    file(WRITE ${path}.new "${body}")
+    file(WRITE ${path}.new "#line ${body_line} \"${markdown}\"\n${body}")
     file(COPY_FILE ${path}.new ${path} ONLY_IF_DIFFERENT)
     file(REMOVE ${path}.new)
     list(APPEND files ${path})
