@@ -9,7 +9,6 @@
 #include "group/ScriptHeader.h"
 #include "script/KeywordTable.h"
 #include "script/Token.h"
-#include "sprfile/SpriteFileIO.h"
 #include "sprite/Sprite.h"
 
 EffectSpriteGroup::EffectSpriteGroup(int32_t groupType)
@@ -94,10 +93,6 @@ int EffectSpriteGroup::Import(uint16_t spriteNumber) {
     }
     return 1;
 }
-
-bool EffectSpriteGroup::Save(const char* path) { return SaveGroup(path, this); }
-
-bool EffectSpriteGroup::LoadFull(const char* path) { return LoadGroup(path, this); }
 
 void EffectSpriteGroup::Export(const char* path) {
     FILE* stream = OpenExportScript(path);

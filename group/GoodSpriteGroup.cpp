@@ -9,7 +9,6 @@
 #include "group/ScriptHeader.h"
 #include "script/KeywordTable.h"
 #include "script/Token.h"
-#include "sprfile/SpriteFileIO.h"
 #include "sprite/Sprite.h"
 
 GoodSpriteGroup::GoodSpriteGroup(int32_t groupType)
@@ -64,12 +63,6 @@ int GoodSpriteGroup::Import(uint16_t spriteNumber) {
     }
     return 1;
 }
-
-bool GoodSpriteGroup::Save(const char* path) { return SaveGroup(path, this); }
-
-bool GoodSpriteGroup::LoadBasic(const char* path) { return LoadGroup(path, this, LoadDepth::Basic); }
-
-bool GoodSpriteGroup::LoadFull(const char* path) { return LoadGroup(path, this, LoadDepth::Full); }
 
 void GoodSpriteGroup::Export(const char* path) {
     FILE* stream = OpenExportScript(path);

@@ -35,3 +35,5 @@ std::vector<Sprite*> GroupSprites(const SpriteGroup& group)
         Append(sprites, city->sprites);
     return sprites;
 }
+
+SpriteGroup::operator HeldSprites() const { return HeldSprites{GroupSprites(*this)}; }

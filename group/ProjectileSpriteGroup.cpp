@@ -11,7 +11,6 @@
 #include "group/ScriptHeader.h"
 #include "script/KeywordTable.h"
 #include "script/Token.h"
-#include "sprfile/SpriteFileIO.h"
 #include "sprite/FacedSpriteWshadow.h"
 #include "sprite/SpriteBlock.h"
 
@@ -122,10 +121,6 @@ int ProjectileSpriteGroup::Import(uint16_t spriteNumber) {
     }
     return 1;
 }
-
-bool ProjectileSpriteGroup::Save(const char* path) { return SaveGroup(path, this); }
-
-bool ProjectileSpriteGroup::LoadFull(const char* path) { return LoadGroup(path, this); }
 
 void ProjectileSpriteGroup::Export(const char* path) {
     FILE* stream = OpenExportScript(path);

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "sprite/HeldSprites.h"
+
 // Base of every sprite group: the sprites of one unit, city, good, projectile
 // or effect, as one .spr file holds them. The order of the virtual operations
 // is part of the class's contract with programs that load sprite files.
@@ -42,6 +44,9 @@ public:
     int32_t GetUseCount() const { return useCount; }
     int32_t GetLoadKind() const { return loadKind; }
     void SetLoadKind(int32_t value) { loadKind = value; }
+    // Its sprites as GroupSprites lists them (group/GroupSprites.h), so a group
+    // can be given wherever HeldSprites is taken (DrawReadyFrames::AddGroup).
+    operator HeldSprites() const;
 
     // 1 unit, 2 projectile, 3 effect, 4 city, 5 good; not the file's kind word.
     int32_t groupType;

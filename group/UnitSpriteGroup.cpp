@@ -11,7 +11,6 @@
 #include "group/ScriptHeader.h"
 #include "script/KeywordTable.h"
 #include "script/Token.h"
-#include "sprfile/SpriteFileIO.h"
 #include "sprite/FacedSprite.h"
 #include "sprite/Sprite.h"
 
@@ -333,12 +332,6 @@ int UnitSpriteGroup::Import(uint16_t spriteNumber, int32_t kind) {
     }
     return 1;
 }
-
-bool UnitSpriteGroup::Save(const char* path) { return SaveGroup(path, this); }
-
-bool UnitSpriteGroup::LoadBasic(const char* path) { return LoadGroup(path, this, LoadDepth::Basic); }
-
-bool UnitSpriteGroup::LoadFull(const char* path) { return LoadGroup(path, this, LoadDepth::Full); }
 
 void UnitSpriteGroup::Export(const char* path) {
     FILE* stream = OpenExportScript(path);

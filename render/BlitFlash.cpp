@@ -2,7 +2,6 @@
 
 #include "render/FrameRows.h"
 #include "render/PixelOps.h"
-#include "sprite/Sprite.h"
 
 namespace {
 
@@ -122,9 +121,8 @@ void Reflection(const SurfaceRecord& target, const FrameRows& rows, int32_t x, i
 
 } // namespace
 
-void BlitFlash(const Sprite& sprite, const EncodedFrame* frame, int32_t x, int32_t y, int32_t w, int32_t h)
+void BlitFlash(const SurfaceRecord& target, const EncodedFrame* frame, int32_t x, int32_t y, int32_t w, int32_t h)
 {
-    const SurfaceRecord& target = sprite.drawTarget;
     FrameRows rows;
     if (!LiesInside(target, x, y, w, h) || !OpenFrameRows(frame, h, rows))
         return;
@@ -134,10 +132,9 @@ void BlitFlash(const Sprite& sprite, const EncodedFrame* frame, int32_t x, int32
         Flash<false>(target, rows, x, y, w, h);
 }
 
-void BlitFlashMirrored(const Sprite& sprite, const EncodedFrame* frame, int32_t x, int32_t y, int32_t w,
+void BlitFlashMirrored(const SurfaceRecord& target, const EncodedFrame* frame, int32_t x, int32_t y, int32_t w,
                        int32_t h, uint16_t level, uint16_t color, uint16_t flags)
 {
-    const SurfaceRecord& target = sprite.drawTarget;
     FrameRows rows;
     // The first column lands at x + w, so that column must lie inside too.
     if (!LiesInside(target, x, y, w, h) || int64_t{x} + w >= target.width || !OpenFrameRows(frame, h, rows))
@@ -148,10 +145,9 @@ void BlitFlashMirrored(const Sprite& sprite, const EncodedFrame* frame, int32_t 
         FlashMirrored<false>(target, rows, x, y, w, h, level, color, flags);
 }
 
-void BlitReflection(const Sprite& sprite, const EncodedFrame* frame, int32_t x, int32_t y, int32_t w, int32_t h,
-                    uint16_t, uint16_t, uint16_t)
+void BlitReflection(const SurfaceRecord& target, const EncodedFrame* frame, int32_t x, int32_t y, int32_t w,
+                    int32_t h, uint16_t, uint16_t, uint16_t)
 {
-    const SurfaceRecord& target = sprite.drawTarget;
     FrameRows rows;
     if (!LiesInside(target, x, y, w, h) || !OpenFrameRows(frame, h, rows))
         return;

@@ -11,7 +11,6 @@
 #include "render/FrameRows.h"
 #include "render/PixelOps.h"
 #include "render/RunOps.h"
-#include "sprite/Sprite.h"
 
 namespace {
 
@@ -413,32 +412,46 @@ void Blit(const SurfaceRecord& target, const EncodedFrame* frame, const Placemen
 
 } // namespace
 
-void BlitEncodedFrame(const Sprite& sprite, const EncodedFrame* frame, int32_t x, int32_t y, int32_t w, int32_t h,
-                      uint16_t level, uint16_t, uint16_t flags)
+void BlitEncodedFrame(const SurfaceRecord& target, const EncodedFrame* frame, int32_t x, int32_t y, int32_t w,
+                      int32_t h, uint16_t level, uint16_t, uint16_t flags)
 {
-    Blit(sprite.drawTarget, frame, Placement{x, y, w, h}, level, flags, false);
+    Blit(target, frame, Placement{x, y, w, h}, level, flags, false);
 }
 
-void BlitEncodedFrameMirrored(const Sprite& sprite, const EncodedFrame* frame, int32_t x, int32_t y, int32_t w,
-                              int32_t h, uint16_t level, uint16_t, uint16_t flags)
+void BlitEncodedFrameMirrored(const SurfaceRecord& target, const EncodedFrame* frame, int32_t x, int32_t y,
+                              int32_t w, int32_t h, uint16_t level, uint16_t, uint16_t flags)
 {
-    Blit(sprite.drawTarget, frame, Placement{x, y, w, h}, level, flags, true);
+    Blit(target, frame, Placement{x, y, w, h}, level, flags, true);
 }
 
-void BlitFrame(const Sprite& sprite, const EncodedFrame* frame, int32_t x, int32_t y, int32_t w, int32_t h,
+void BlitFrame(const SurfaceRecord& target, const DrawReadyFrame& frame, int32_t x, int32_t y, uint16_t level,
+               uint16_t color, uint16_t flags)
+{
+    if (!BlitDrawReadyFrame(target, frame, x, y, level, flags))
+        BlitEncodedFrame(target, frame.Source(), x, y, frame.Width(), frame.Height(), level, color, flags);
+}
+
+void BlitFrameMirrored(const SurfaceRecord& target, const DrawReadyFrame& frame, int32_t x, int32_t y,
+                       uint16_t level, uint16_t color, uint16_t flags)
+{
+    if (!BlitDrawReadyFrameMirrored(target, frame, x, y, level, flags))
+        BlitEncodedFrameMirrored(target, frame.Source(), x, y, frame.Width(), frame.Height(), level, color, flags);
+}
+
+void BlitFrame(const SurfaceRecord& target, const EncodedFrame* frame, int32_t x, int32_t y, int32_t w, int32_t h,
                uint16_t level, uint16_t color, uint16_t flags)
 {
-    if (const DrawReadyFrame* ready = DrawReadyFormFor(sprite.drawTarget, frame, x, y, w, h, flags))
-        BlitFrame(sprite, *ready, x, y, level, color, flags);
+    if (const DrawReadyFrame* ready = DrawReadyFormFor(target, frame, x, y, w, h, flags))
+        BlitFrame(target, *ready, x, y, level, color, flags);
     else
-        BlitEncodedFrame(sprite, frame, x, y, w, h, level, color, flags);
+        BlitEncodedFrame(target, frame, x, y, w, h, level, color, flags);
 }
 
-void BlitFrameMirrored(const Sprite& sprite, const EncodedFrame* frame, int32_t x, int32_t y, int32_t w,
+void BlitFrameMirrored(const SurfaceRecord& target, const EncodedFrame* frame, int32_t x, int32_t y, int32_t w,
                        int32_t h, uint16_t level, uint16_t color, uint16_t flags)
 {
-    if (const DrawReadyFrame* ready = DrawReadyFormFor(sprite.drawTarget, frame, x, y, w, h, flags))
-        BlitFrameMirrored(sprite, *ready, x, y, level, color, flags);
+    if (const DrawReadyFrame* ready = DrawReadyFormFor(target, frame, x, y, w, h, flags))
+        BlitFrameMirrored(target, *ready, x, y, level, color, flags);
     else
-        BlitEncodedFrameMirrored(sprite, frame, x, y, w, h, level, color, flags);
+        BlitEncodedFrameMirrored(target, frame, x, y, w, h, level, color, flags);
 }

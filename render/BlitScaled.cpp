@@ -5,7 +5,6 @@
 
 #include "render/PixelOps.h"
 #include "render/ScaledWalk.h"
-#include "sprite/Sprite.h"
 
 int32_t NextRun(const uint16_t*& cursor, unsigned& kind, unsigned& alpha)
 {
@@ -318,10 +317,9 @@ void BlitInFormat(const SurfaceRecord& target, const FrameRows& rows, int32_t w,
 }
 
 template <bool kFlash>
-void BlitScaled(const Sprite& sprite, const EncodedFrame* frame, int32_t x, int32_t y, int32_t sw, int32_t sh,
-                uint16_t level, uint16_t color, uint16_t flags, bool mirrored)
+void BlitScaled(const SurfaceRecord& target, const EncodedFrame* frame, int32_t w, int32_t h, int32_t x, int32_t y,
+                int32_t sw, int32_t sh, uint16_t level, uint16_t color, uint16_t flags, bool mirrored)
 {
-    const SurfaceRecord& target = sprite.drawTarget;
     if (sw <= 0 || sh <= 0 || target.pixels == nullptr)
         return;
     if (x < 0 || y < 0 || int64_t{x} + sw > target.width || int64_t{y} + sh > target.height)
@@ -329,7 +327,6 @@ void BlitScaled(const Sprite& sprite, const EncodedFrame* frame, int32_t x, int3
     // A mirrored draw's first output column is x + sw.
     if (mirrored && int64_t{x} + sw >= target.width)
         return;
-    const int32_t w = sprite.width, h = sprite.height;
     FrameRows rows;
     if (!OpenFrameRows(frame, h, rows))
         return;
@@ -341,14 +338,16 @@ void BlitScaled(const Sprite& sprite, const EncodedFrame* frame, int32_t x, int3
 
 } // namespace
 
-void BlitFrameScaled(const Sprite& sprite, const EncodedFrame* frame, int32_t x, int32_t y, int32_t sw,
-                     int32_t sh, uint16_t level, uint16_t color, uint16_t flags, bool mirrored)
+void BlitFrameScaled(const SurfaceRecord& target, const EncodedFrame* frame, int32_t w, int32_t h, int32_t x,
+                     int32_t y, int32_t sw, int32_t sh, uint16_t level, uint16_t color, uint16_t flags,
+                     bool mirrored)
 {
-    BlitScaled<false>(sprite, frame, x, y, sw, sh, level, color, flags, mirrored);
+    BlitScaled<false>(target, frame, w, h, x, y, sw, sh, level, color, flags, mirrored);
 }
 
-void BlitFlashScaled(const Sprite& sprite, const EncodedFrame* frame, int32_t x, int32_t y, int32_t sw,
-                     int32_t sh, uint16_t level, uint16_t color, uint16_t flags, bool mirrored)
+void BlitFlashScaled(const SurfaceRecord& target, const EncodedFrame* frame, int32_t w, int32_t h, int32_t x,
+                     int32_t y, int32_t sw, int32_t sh, uint16_t level, uint16_t color, uint16_t flags,
+                     bool mirrored)
 {
-    BlitScaled<true>(sprite, frame, x, y, sw, sh, level, color, flags, mirrored);
+    BlitScaled<true>(target, frame, w, h, x, y, sw, sh, level, color, flags, mirrored);
 }

@@ -5,11 +5,9 @@
 #include <cstdlib>
 #include <utility>
 
-#include "render/BlitFrame.h"
 #include "render/FrameRows.h"
 #include "render/PixelOps.h"
 #include "render/RunOps.h"
-#include "sprite/Sprite.h"
 
 DrawReadyFrame::DrawReadyFrame(const EncodedFrame* frame, int32_t w, int32_t h)
     : source_(frame), width_(w), height_(h)
@@ -281,18 +279,11 @@ void DrawInMode(const SurfaceRecord& target, const DrawReadyFrame& frame, int32_
         DrawSpans<k565, SpanMode::Copy, kMirrored>(target, frame, x, y, level);
 }
 
-void Draw(const Sprite& sprite, const DrawReadyFrame& frame, int32_t x, int32_t y, uint16_t level, uint16_t color,
+bool Draw(const SurfaceRecord& target, const DrawReadyFrame& frame, int32_t x, int32_t y, uint16_t level,
           uint16_t flags, bool mirrored)
 {
-    const SurfaceRecord& target = sprite.drawTarget;
-    const int32_t w = frame.Width(), h = frame.Height();
-    if (!frame.Drawable() || !DrawReadyFormDraws(target, x, y, w, h, flags)) {
-        if (mirrored)
-            BlitEncodedFrameMirrored(sprite, frame.Source(), x, y, w, h, level, color, flags);
-        else
-            BlitEncodedFrame(sprite, frame.Source(), x, y, w, h, level, color, flags);
-        return;
-    }
+    if (!frame.Drawable() || !DrawReadyFormDraws(target, x, y, frame.Width(), frame.Height(), flags))
+        return false;
     if (pixelFormat565) {
         if (mirrored)
             DrawInMode<true, true>(target, frame, x, y, level, flags);
@@ -304,18 +295,19 @@ void Draw(const Sprite& sprite, const DrawReadyFrame& frame, int32_t x, int32_t 
         else
             DrawInMode<false, false>(target, frame, x, y, level, flags);
     }
+    return true;
 }
 
 } // namespace
 
-void BlitFrame(const Sprite& sprite, const DrawReadyFrame& frame, int32_t x, int32_t y, uint16_t level,
-               uint16_t color, uint16_t flags)
+bool BlitDrawReadyFrame(const SurfaceRecord& target, const DrawReadyFrame& frame, int32_t x, int32_t y,
+                        uint16_t level, uint16_t flags)
 {
-    Draw(sprite, frame, x, y, level, color, flags, false);
+    return Draw(target, frame, x, y, level, flags, false);
 }
 
-void BlitFrameMirrored(const Sprite& sprite, const DrawReadyFrame& frame, int32_t x, int32_t y, uint16_t level,
-                       uint16_t color, uint16_t flags)
+bool BlitDrawReadyFrameMirrored(const SurfaceRecord& target, const DrawReadyFrame& frame, int32_t x, int32_t y,
+                                uint16_t level, uint16_t flags)
 {
-    Draw(sprite, frame, x, y, level, color, flags, true);
+    return Draw(target, frame, x, y, level, flags, true);
 }

@@ -5,9 +5,10 @@
 #include <vector>
 
 #include "image/EncodedFrame.h"
+// BlitFrame and BlitFrameMirrored of a draw-ready frame, which fall back to the
+// encoded frame, are declared there.
+#include "render/BlitFrame.h"
 #include "render/Surface.h"
-
-class Sprite;
 
 // An encoded frame laid out for drawing, built once where a program keeps its
 // frames. Each kind of pixel gets a list of its own, so no draw decides per
@@ -104,8 +105,11 @@ private:
 // these flags itself; other draws fall back to the encoded frame.
 bool DrawReadyFormDraws(const SurfaceRecord& target, int32_t x, int32_t y, int32_t w, int32_t h, uint16_t flags);
 
-// The 1:1 blitters of BlitFrame.h drawing a draw-ready frame at its size.
-void BlitFrame(const Sprite& sprite, const DrawReadyFrame& frame, int32_t x, int32_t y, uint16_t level,
-               uint16_t color, uint16_t flags);
-void BlitFrameMirrored(const Sprite& sprite, const DrawReadyFrame& frame, int32_t x, int32_t y, uint16_t level,
-                       uint16_t color, uint16_t flags);
+// Draws the form at its size as BlitFrame (or, mirrored, BlitFrameMirrored) of
+// its encoded frame would. False, with nothing drawn, when the form does not
+// cover the draw (not Drawable, or DrawReadyFormDraws says no): the caller then
+// draws the encoded frame, as BlitFrame.h's draw-ready overloads do.
+bool BlitDrawReadyFrame(const SurfaceRecord& target, const DrawReadyFrame& frame, int32_t x, int32_t y,
+                        uint16_t level, uint16_t flags);
+bool BlitDrawReadyFrameMirrored(const SurfaceRecord& target, const DrawReadyFrame& frame, int32_t x, int32_t y,
+                                uint16_t level, uint16_t flags);

@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "group/GroupSprites.h"
 #include "sprite/FacedSprite.h"
 #include "sprite/FacedSpriteWshadow.h"
 #include "sprite/Sprite.h"
@@ -124,9 +123,9 @@ void DrawReadyFrames::AddSprite(const Sprite& sprite)
     }
 }
 
-void DrawReadyFrames::AddGroup(const SpriteGroup& group)
+void DrawReadyFrames::AddGroup(const HeldSprites& group)
 {
-    for (const Sprite* sprite : GroupSprites(group))
+    for (const Sprite* sprite : group.sprites)
         AddSprite(*sprite);
 }
 

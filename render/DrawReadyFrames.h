@@ -7,9 +7,9 @@
 #include "image/EncodedFrame.h"
 #include "render/DrawReadyFrame.h"
 #include "render/Surface.h"
+#include "sprite/HeldSprites.h"
 
 class Sprite;
-class SpriteGroup;
 
 // Draw-ready forms of the frames a program draws, kept beside the encoded
 // frames its sprites hold, so that every 1:1 draw of those frames (a sprite's
@@ -45,8 +45,8 @@ public:
     // size (width >> 1 x height >> 1): a plain sprite's frames, a faced
     // sprite's facings, and a shadowed sprite's images and shadows.
     void AddSprite(const Sprite& sprite);
-    // Every sprite of the group.
-    void AddGroup(const SpriteGroup& group);
+    // Every sprite of the group (a SpriteGroup converts to HeldSprites).
+    void AddGroup(const HeldSprites& group);
 
     // The form of frame at w x h, or null.
     const DrawReadyFrame* Find(const EncodedFrame* frame, int32_t w, int32_t h) const

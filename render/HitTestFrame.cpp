@@ -1,7 +1,6 @@
 #include "render/HitTestFrame.h"
 
 #include "render/ScaledWalk.h"
-#include "sprite/Sprite.h"
 
 namespace {
 
@@ -17,10 +16,9 @@ struct ColumnProbe {
     void Alpha(int32_t j, unsigned, uint16_t) { hit = hit || column == j; }
 };
 
-int HitTest(const Sprite& sprite, int32_t px, int32_t py, const EncodedFrame* frame, int32_t x, int32_t y,
+int HitTest(const SurfaceRecord& target, int32_t px, int32_t py, const EncodedFrame* frame, int32_t x, int32_t y,
             int32_t w, int32_t h, bool mirrored)
 {
-    const SurfaceRecord& target = sprite.drawTarget;
     if (!(0 <= x && x < int64_t{target.width} - w && 0 <= y && y < int64_t{target.height} - h))
         return 0;
     FrameRows rows;
@@ -65,28 +63,27 @@ struct ScaledProbe {
 
 } // namespace
 
-int HitTestFrame(const Sprite& sprite, int32_t px, int32_t py, const EncodedFrame* frame, int32_t x, int32_t y,
-                 int32_t w, int32_t h)
+int HitTestFrame(const SurfaceRecord& target, int32_t px, int32_t py, const EncodedFrame* frame, int32_t x,
+                 int32_t y, int32_t w, int32_t h)
 {
-    return HitTest(sprite, px, py, frame, x, y, w, h, false);
+    return HitTest(target, px, py, frame, x, y, w, h, false);
 }
 
-int HitTestFrameMirrored(const Sprite& sprite, int32_t px, int32_t py, const EncodedFrame* frame, int32_t x,
-                         int32_t y, int32_t w, int32_t h)
+int HitTestFrameMirrored(const SurfaceRecord& target, int32_t px, int32_t py, const EncodedFrame* frame,
+                         int32_t x, int32_t y, int32_t w, int32_t h)
 {
-    return HitTest(sprite, px, py, frame, x, y, w, h, true);
+    return HitTest(target, px, py, frame, x, y, w, h, true);
 }
 
-int HitTestFrameScaled(const Sprite& sprite, int32_t px, int32_t py, const EncodedFrame* frame, int32_t x,
-                       int32_t y, int32_t sw, int32_t sh, uint16_t, uint16_t, uint16_t, bool mirrored)
+int HitTestFrameScaled(const SurfaceRecord& target, int32_t px, int32_t py, const EncodedFrame* frame, int32_t w,
+                       int32_t h, int32_t x, int32_t y, int32_t sw, int32_t sh, uint16_t, uint16_t, uint16_t,
+                       bool mirrored)
 {
-    const SurfaceRecord& target = sprite.drawTarget;
     if (sw <= 0 || sh <= 0 || x < 0 || y < 0 || int64_t{x} + sw > target.width || int64_t{y} + sh > target.height)
         return 0;
     // As BlitFrameScaled: a mirrored walk's first output column is x + sw.
     if (mirrored && int64_t{x} + sw >= target.width)
         return 0;
-    const int32_t w = sprite.width, h = sprite.height;
     FrameRows rows;
     if (h <= 1 || !OpenFrameRows(frame, h, rows))
         return 0;

@@ -115,15 +115,16 @@ struct DrawRequest {
 void DrawChosenFrame(const Sprite& sprite, Blitters blitters, const Scales& scales, EncodedFrame* full,
                      EncodedFrame* half, const DrawRequest& r)
 {
+    const SurfaceRecord& target = sprite.drawTarget;
     const int32_t w = sprite.width, h = sprite.height;
     if (r.scale != scales.full && r.scale != scales.half) {
         if (full == nullptr)
             return;
         const int32_t sw = Trunc(r.scale * w), sh = Trunc(r.scale * h);
         if (blitters == Blitters::Flash)
-            BlitFlashScaled(sprite, full, r.left, r.top, sw, sh, r.level, r.color, r.flags, r.mirrored);
+            BlitFlashScaled(target, full, w, h, r.left, r.top, sw, sh, r.level, r.color, r.flags, r.mirrored);
         else
-            BlitFrameScaled(sprite, full, r.left, r.top, sw, sh, r.level, r.color, r.flags, r.mirrored);
+            BlitFrameScaled(target, full, w, h, r.left, r.top, sw, sh, r.level, r.color, r.flags, r.mirrored);
         return;
     }
     const bool atFull = r.scale == scales.full;
@@ -133,34 +134,35 @@ void DrawChosenFrame(const Sprite& sprite, Blitters blitters, const Scales& scal
     const int32_t fw = atFull ? w : w >> 1, fh = atFull ? h : h >> 1;
     if (blitters == Blitters::Flash) {
         if (r.mirrored)
-            BlitFlashMirrored(sprite, frame, r.left, r.top, fw, fh, r.level, r.color, r.flags);
+            BlitFlashMirrored(target, frame, r.left, r.top, fw, fh, r.level, r.color, r.flags);
         else
-            BlitFlash(sprite, frame, r.left, r.top, fw, fh);
+            BlitFlash(target, frame, r.left, r.top, fw, fh);
     } else {
         if (r.mirrored)
-            BlitFrameMirrored(sprite, frame, r.left, r.top, fw, fh, r.level, r.color, r.flags);
+            BlitFrameMirrored(target, frame, r.left, r.top, fw, fh, r.level, r.color, r.flags);
         else
-            BlitFrame(sprite, frame, r.left, r.top, fw, fh, r.level, r.color, r.flags);
+            BlitFrame(target, frame, r.left, r.top, fw, fh, r.level, r.color, r.flags);
     }
 }
 
 int HitChosenFrame(const Sprite& sprite, const Scales& scales, EncodedFrame* full, EncodedFrame* half, int32_t px,
                    int32_t py, const DrawRequest& r)
 {
+    const SurfaceRecord& target = sprite.drawTarget;
     const int32_t w = sprite.width, h = sprite.height;
     if (r.scale != scales.full && r.scale != scales.half) {
         if (full == nullptr)
             return 0;
-        return HitTestFrameScaled(sprite, px, py, full, r.left, r.top, Trunc(r.scale * w), Trunc(r.scale * h),
-                                  r.level, r.color, r.flags, r.mirrored);
+        return HitTestFrameScaled(target, px, py, full, w, h, r.left, r.top, Trunc(r.scale * w),
+                                  Trunc(r.scale * h), r.level, r.color, r.flags, r.mirrored);
     }
     const bool atFull = r.scale == scales.full;
     EncodedFrame* frame = atFull ? full : half;
     if (frame == nullptr)
         return 0;
     const int32_t fw = atFull ? w : w >> 1, fh = atFull ? h : h >> 1;
-    return r.mirrored ? HitTestFrameMirrored(sprite, px, py, frame, r.left, r.top, fw, fh)
-                      : HitTestFrame(sprite, px, py, frame, r.left, r.top, fw, fh);
+    return r.mirrored ? HitTestFrameMirrored(target, px, py, frame, r.left, r.top, fw, fh)
+                      : HitTestFrame(target, px, py, frame, r.left, r.top, fw, fh);
 }
 
 Scales DisplayScaleSettings()

@@ -7,7 +7,6 @@
 #include "image/FrameEncoder.h"
 #include "script/KeywordTable.h"
 #include "script/Token.h"
-#include "sprfile/SpriteFileIO.h"
 #include "sprite/FrameImages.h"
 #include "sprite/HalfFrameFiles.h"
 #include "sprite/SpriteBlock.h"
@@ -129,11 +128,6 @@ void Sprite::Export(FILE* stream) const
     ExportSpriteSizeFields(stream, *this);
     std::fprintf(stream, "\t\t%s\t%d %d\n", KeywordName(kw::SPRITE_HOT_POINT), hotPoint.x, hotPoint.y);
     std::fprintf(stream, "\t}\n\n");
-}
-
-bool Sprite::Save(const char* path)
-{
-    return SaveSingleSprite(path, this);
 }
 
 EncodedFrame* Sprite::GetFrame(uint16_t index) const

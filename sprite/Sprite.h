@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "image/DrawTarget.h"
 #include "image/EncodedFrame.h"
-#include "render/Surface.h"
 #include "script/Point.h"
 
 class Token;

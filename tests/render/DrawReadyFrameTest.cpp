@@ -39,6 +39,18 @@ void ExpectSameDraws(const EncodedFrame* frame, int32_t w, int32_t h, const std:
                     ASSERT_EQ(fast.Differences(plain), 0) << what << " " << w << "x" << h << " at " << x << ","
                                                           << y << " level " << level << " flags " << flags
                                                           << (mirrored ? " mirrored" : "");
+                    // The form alone draws the places wholly inside (not darkened or grey) and
+                    // reports the others, leaving the surface to the encoded frame untouched.
+                    TestSurface direct(W, H);
+                    const bool drawn = mirrored
+                                           ? BlitDrawReadyFrameMirrored(direct.Record(), ready, x, y, level, flags)
+                                           : BlitDrawReadyFrame(direct.Record(), ready, x, y, level, flags);
+                    const bool inside = x >= 0 && y >= 0 && x + w < W && y + h < H;
+                    ASSERT_EQ(drawn, ready.Drawable() && inside && (flags & (DRAW_DARKEN | DRAW_GREY)) == 0)
+                        << what << " " << w << "x" << h << " at " << x << "," << y << " flags " << flags;
+                    ASSERT_EQ(direct.Differences(drawn ? plain : TestSurface(W, H)), 0)
+                        << what << " " << w << "x" << h << " at " << x << "," << y << " level " << level
+                        << " flags " << flags << (mirrored ? " mirrored" : "") << (drawn ? " drawn" : " reported");
                 }
 }
 
