@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds framesmith and sprtool, converts every bundled
+# Sets up the machine, builds framesmith, sprtool and savemend (so that
+# `cmake --install build` has every program it installs), converts every bundled
 # example sprite into out/ (a copy of examples/ with the .spr files beside the
 # scripts) with `sprtool build`, which runs framesmith once per script, and
 # writes sprtool's view of each beside it: NAME.info.txt, NAME.json, the
@@ -10,7 +11,7 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j "$(nproc)" --target framesmith sprtool
+cmake --build build -j "$(nproc)" --target framesmith sprtool savemend
 
 rm -rf out
 cp -r examples out

@@ -11,7 +11,7 @@
 #include "sprtool/AtomicOutput.h"
 #include "sprtool/CommandLine.h"
 #include "sprtool/LibraryMessages.h"
-#include "sprtool/LoadedSpriteFile.h"
+#include "sprtool/SpriteFileActions.h"
 #include "sprtool/SpriteCanvas.h"
 #include "sprtool/SprtoolCommand.h"
 #include "sprtool/WebpAnimWriter.h"
@@ -44,7 +44,7 @@ int32_t ParseDirection(const std::string& text)
     return text[0] - '0';
 }
 
-const GroupAction& ChooseAction(const LoadedSpriteFile& file, const ParsedArgs& parsed)
+const GroupAction& ChooseAction(const AnySpriteFile& file, const ParsedArgs& parsed)
 {
     if (parsed.values.count("--action") == 0) {
         for (const GroupAction& action : file.Actions()) {
@@ -73,7 +73,7 @@ int Run(const std::vector<std::string>& args)
         const int32_t direction = ParseDirection(parsed.Value("--direction", "4"));
         const Ground ground = Ground::Parse(parsed.Value("--ground", "checker"));
         RequireOutputSuffix(parsed.positionals[1], ".webp");
-        auto file = LoadedSpriteFile::Load(parsed.positionals[0]);
+        auto file = LoadSpriteFile(parsed.positionals[0]);
         const GroupAction& action = ChooseAction(*file, parsed);
         Sprite& sprite = *action.sprite;
         if (action.anim == nullptr || action.anim->numFrames == 0)

@@ -5,7 +5,7 @@
 #include "sprtool/AtomicOutput.h"
 #include "sprtool/CommandLine.h"
 #include "sprtool/LibraryMessages.h"
-#include "sprtool/LoadedSpriteFile.h"
+#include "sprtool/SpriteFileActions.h"
 #include "sprtool/SprtoolCommand.h"
 
 namespace {
@@ -30,7 +30,7 @@ std::string ReadWholeFile(const std::string& path)
 int Run(const std::vector<std::string>& args)
 {
     return RunCommand(kSyntax, args, [](const ParsedArgs& parsed) {
-        auto file = LoadedSpriteFile::Load(parsed.positionals[0]);
+        auto file = LoadSpriteFile(parsed.positionals[0]);
         AtomicOutput output(parsed.positionals[1]);
         LibraryMessageCapture capture;
         const bool exported = file->Export(output.TemporaryPath().c_str());

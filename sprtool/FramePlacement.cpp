@@ -3,7 +3,7 @@
 #include "sprite/FacedSprite.h"
 #include "sprite/FacedSpriteWshadow.h"
 #include "sprite/Sprite.h"
-#include "sprtool/LoadedSpriteFile.h"
+#include "sprtool/SpriteFileActions.h"
 
 FrameRect DrawnFrameRect(const Sprite& sprite, int32_t direction, bool half, int32_t hotX, int32_t hotY)
 {

@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "sprtool/CommandLine.h"
-#include "sprtool/LoadedSpriteFile.h"
+#include "sprtool/SpriteFileActions.h"
 #include "sprtool/SpriteFileReport.h"
 #include "sprtool/SprtoolCommand.h"
 
@@ -24,7 +24,7 @@ const CommandSyntax kSyntax{
 int Run(const std::vector<std::string>& args)
 {
     return RunCommand(kSyntax, args, [](const ParsedArgs& parsed) {
-        auto file = LoadedSpriteFile::Load(parsed.positionals[0]);
+        auto file = LoadSpriteFile(parsed.positionals[0]);
         const nlohmann::ordered_json report = SpriteFileReport(*file);
         const std::string text = parsed.Has("--json") ? report.dump(2) + "\n" : ReportText(report);
         std::fputs(text.c_str(), stdout);

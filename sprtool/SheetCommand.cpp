@@ -11,7 +11,7 @@
 #include "sprtool/DrawEffect.h"
 #include "sprtool/FramePlacement.h"
 #include "sprtool/LibraryMessages.h"
-#include "sprtool/LoadedSpriteFile.h"
+#include "sprtool/SpriteFileActions.h"
 #include "sprtool/PngWriter.h"
 #include "sprtool/SpriteCanvas.h"
 #include "sprtool/SprtoolCommand.h"
@@ -137,7 +137,7 @@ int Run(const std::vector<std::string>& args)
         const Ground ground = Ground::Parse(transparent ? "checker" : groundName);
         const int zoom = ParseZoom(parsed.Value("--zoom", "1"));
         RequireOutputSuffix(parsed.positionals[1], ".png");
-        auto file = LoadedSpriteFile::Load(parsed.positionals[0]);
+        auto file = LoadSpriteFile(parsed.positionals[0]);
 
         std::vector<SheetRow> rows;
         int64_t width = 0, height = 0;

@@ -9,7 +9,7 @@
 #include "sprite/FacedSprite.h"
 #include "sprite/Sprite.h"
 #include "sprtool/CommandLine.h"
-#include "sprtool/LoadedSpriteFile.h"
+#include "sprtool/SpriteFileActions.h"
 
 namespace {
 

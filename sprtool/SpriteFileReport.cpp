@@ -10,7 +10,7 @@
 #include "sprite/FacedSprite.h"
 #include "sprite/FacedSpriteWshadow.h"
 #include "sprite/Sprite.h"
-#include "sprtool/LoadedSpriteFile.h"
+#include "sprtool/SpriteFileActions.h"
 
 using nlohmann::ordered_json;
 
@@ -187,7 +187,7 @@ ordered_json PointSets(const POINT (&sets)[8][5], int32_t count)
 
 } // namespace
 
-ordered_json SpriteFileReport(const LoadedSpriteFile& file)
+ordered_json SpriteFileReport(const AnySpriteFile& file)
 {
     ordered_json report;
     report["file"] = file.Path();

@@ -17,7 +17,7 @@
 #include "sprtool/CommandLine.h"
 #include "sprtool/FramePixels.h"
 #include "sprtool/LibraryMessages.h"
-#include "sprtool/LoadedSpriteFile.h"
+#include "sprtool/SpriteFileActions.h"
 #include "sprtool/StagedFiles.h"
 
 namespace {
@@ -78,7 +78,7 @@ struct SpriteUnpacker::ActionFiles {
     int fixedFacing;         // the facing number in plain sprites' names, or 0 for none
 };
 
-SpriteUnpacker::SpriteUnpacker(const LoadedSpriteFile& file, const SpriteScript& script, const std::string& dir,
+SpriteUnpacker::SpriteUnpacker(const AnySpriteFile& file, const SpriteScript& script, const std::string& dir,
                                FrameFileFormat format, StagedFiles& staged)
     : file_(file),
       script_(script),

@@ -6,7 +6,7 @@
 #include "sprtool/FrameFileWriter.h"
 #include "sprtool/SpriteScriptFolder.h"
 
-class LoadedSpriteFile;
+class AnySpriteFile;
 class Sprite;
 class StagedFiles;
 struct FramePixel;
@@ -18,7 +18,7 @@ struct FramePixel;
 // written rebuilds to the same bytes; what cannot be is refused.
 class SpriteUnpacker {
 public:
-    SpriteUnpacker(const LoadedSpriteFile& file, const SpriteScript& script, const std::string& dir,
+    SpriteUnpacker(const AnySpriteFile& file, const SpriteScript& script, const std::string& dir,
                    FrameFileFormat format, StagedFiles& staged);
 
     // Throws CommandFailure when the file holds something framesmith cannot
@@ -42,7 +42,7 @@ private:
                 std::vector<FramePixel>& pixels) const;
     [[noreturn]] void Refuse(const std::string& reason) const;
 
-    const LoadedSpriteFile& file_;
+    const AnySpriteFile& file_;
     SpriteScript script_;
     std::string dir_;
     std::string framesDir_;

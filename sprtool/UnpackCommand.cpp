@@ -5,7 +5,7 @@
 
 #include "sprfile/SpriteFile.h"
 #include "sprtool/CommandLine.h"
-#include "sprtool/LoadedSpriteFile.h"
+#include "sprtool/SpriteFileActions.h"
 #include "sprtool/SpriteUnpacker.h"
 #include "sprtool/SprtoolCommand.h"
 #include "sprtool/StagedFiles.h"
@@ -90,7 +90,7 @@ int Run(const std::vector<std::string>& args)
                              "as --as gu03");
         }
 
-        auto file = LoadedSpriteFile::Load(path);
+        auto file = LoadSpriteFile(path);
         if (file->FileKind() == FILE_KIND_SINGLE_SPRITE)
             throw CommandFailure(path, "a single sprite file has no description script to build it from");
         if (file->FileKind() != FileKindOf(script.kind))

@@ -10,7 +10,7 @@
 #include "sprtool/AtomicOutput.h"
 #include "sprtool/CommandLine.h"
 #include "sprtool/LibraryMessages.h"
-#include "sprtool/LoadedSpriteFile.h"
+#include "sprtool/SpriteFileActions.h"
 #include "sprtool/SprtoolCommand.h"
 #include "sprtool/ViewerAssets.h"
 #include "sprtool/ViewerModel.h"
@@ -120,7 +120,7 @@ int Run(const std::vector<std::string>& args)
             const std::string name = PageName(path);
             if (!names.insert(name).second)
                 throw CommandFailure(path, "another file given is also called \"" + name + "\"");
-            auto file = LoadedSpriteFile::Load(path);
+            auto file = LoadSpriteFile(path);
             LibraryMessageCapture capture;
             nlohmann::ordered_json model = ViewerModel(*file, name);
             const std::string drawMessages = capture.Finish();

@@ -10,7 +10,7 @@
 #include "sprtool/CommandLine.h"
 #include "sprtool/DrawEffect.h"
 #include "sprtool/FramePlacement.h"
-#include "sprtool/LoadedSpriteFile.h"
+#include "sprtool/SpriteFileActions.h"
 #include "sprtool/PngWriter.h"
 #include "sprtool/SpriteCanvas.h"
 #include "sprtool/SpriteFileReport.h"
@@ -72,7 +72,7 @@ struct Variant {
 
 uint16_t ShownFrame(const Sprite& sprite, uint16_t frame) { return frame < sprite.GetNumFrames() ? frame : 0; }
 
-ordered_json SizeModel(const LoadedSpriteFile& file, const GroupAction& action, bool half, int32_t sheetRowY)
+ordered_json SizeModel(const AnySpriteFile& file, const GroupAction& action, bool half, int32_t sheetRowY)
 {
     Sprite& sprite = *action.sprite;
     const int directions = IsFaced(sprite) ? 8 : 1;
@@ -164,7 +164,7 @@ ordered_json AnimModel(const GroupAction& action)
 
 } // namespace
 
-ordered_json ViewerModel(const LoadedSpriteFile& file, const std::string& name)
+ordered_json ViewerModel(const AnySpriteFile& file, const std::string& name)
 {
     ordered_json actions = ordered_json::array();
     int32_t sheetY[2] = {0, 0};

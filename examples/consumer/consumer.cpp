@@ -2,59 +2,18 @@
 // sprites, into a 16-bit surface and writes the surface as a binary PPM.
 //
 //     consumer <file.spr> <picture.ppm>
-#include <framesmith/group/EffectSpriteGroup.h>
-#include <framesmith/group/GoodSpriteGroup.h>
-#include <framesmith/group/ProjectileSpriteGroup.h>
-#include <framesmith/group/UnitSpriteGroup.h>
 #include <framesmith/image/PixelFormat.h>
 #include <framesmith/render/Surface.h>
-#include <framesmith/sprfile/SpriteFile.h>
-#include <framesmith/sprite/FacedSpriteWshadow.h>
+#include <framesmith/sprfile/AnySpriteFile.h>
 #include <framesmith/sprite/Sprite.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
-
-// Loads the group the file holds and lists its sprites, one per action (null
-// for an action the file does not have). The group owns them.
-template <typename Group>
-std::unique_ptr<SpriteGroup> LoadGroupOf(const char* path, int32_t groupType, int actions,
-                                         std::vector<Sprite*>& sprites)
-{
-    auto group = std::make_unique<Group>(groupType);
-    if (!group->LoadFull(path))
-        return nullptr;
-    for (int action = 0; action < actions; ++action)
-        sprites.push_back(group->GetSprite(action));
-    return group;
-}
-
-std::unique_ptr<SpriteGroup> LoadAnyGroup(const char* path, std::vector<Sprite*>& sprites)
-{
-    SpriteFile file(path);
-    uint32_t fileKind = 0;
-    const int opened = file.OpenForRead(&fileKind);
-    file.CloseRead();
-    if (opened != SPRITEFILE_OK)
-        return nullptr;
-    switch (fileKind) {
-    case FILE_KIND_UNIT:
-        return LoadGroupOf<UnitSpriteGroup>(path, 1, UnitSpriteGroup::kActionCount, sprites);
-    case FILE_KIND_PROJECTILE:
-        return LoadGroupOf<ProjectileSpriteGroup>(path, 2, ProjectileSpriteGroup::kActionCount, sprites);
-    case FILE_KIND_EFFECT:
-        return LoadGroupOf<EffectSpriteGroup>(path, 3, EffectSpriteGroup::kSpriteCount, sprites);
-    case FILE_KIND_GOOD:
-        return LoadGroupOf<GoodSpriteGroup>(path, 5, GoodSpriteGroup::kActionCount, sprites);
-    default:
-        std::fprintf(stderr, "%s holds no sprite group (file kind %u)\n", path, fileKind);
-        return nullptr;
-    }
-}
 
 bool WritePpm(const char* path, const std::vector<uint16_t>& pixels, int width, int height)
 {
@@ -83,10 +42,16 @@ int main(int argc, char** argv)
     pixelFormat565 = 1;
     InitPixelTables();
 
-    std::vector<Sprite*> sprites;
-    std::unique_ptr<SpriteGroup> group = LoadAnyGroup(argv[1], sprites);
-    if (group == nullptr)
+    std::string reason;
+    const std::unique_ptr<AnySpriteFile> file = AnySpriteFile::Load(argv[1], reason);
+    if (file == nullptr) {
+        std::fprintf(stderr, "%s: %s\n", argv[1], reason.c_str());
         return 1;
+    }
+    // One sprite per action, null for an action the file does not have.
+    std::vector<Sprite*> sprites;
+    for (const GroupAction& action : file->Actions())
+        sprites.push_back(action.sprite);
 
     // One row per action, one cell per direction, big enough for any hot point.
     int cell = 1;

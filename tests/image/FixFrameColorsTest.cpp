@@ -13,9 +13,7 @@ using Words = std::vector<uint16_t>;
 
 EncodedFrame* MakeFrame(const Words& words)
 {
-    auto* frame = new uint16_t[words.size()];
-    std::copy(words.begin(), words.end(), frame);
-    return frame;
+    return NewEncodedFrame(words.data(), words.size());
 }
 
 Words FrameWords(const EncodedFrame* frame)
@@ -37,7 +35,7 @@ TEST(FixFrameColors, MovesColoursTo555InEveryRun)
                                         0x0F80, 0x7C00, 0x0A02, 0xFC03, 0x03E0, 0x0001, 0x0001,
                                         0xFC02, 0x7FFF, 0x001F,
                                         0x0E03, 0xFF10, 0x0020}));
-    delete[] frame;
+    ReleaseEncodedFrame(frame);
 }
 
 TEST(FixFrameColors, In565OnlyZeroChanges)
@@ -48,12 +46,12 @@ TEST(FixFrameColors, In565OnlyZeroChanges)
     const Words before = FrameWords(frame);
     FixFrameColors(frame);
     EXPECT_EQ(FrameWords(frame), before);
-    delete[] frame;
+    ReleaseEncodedFrame(frame);
 
     frame = MakeFrame({1, 0, 0xFC02, 0x0000, 0x1234});
     FixFrameColors(frame);
     EXPECT_EQ(FrameWords(frame), (Words{1, 0, 0xFC02, 0x0001, 0x1234}));
-    delete[] frame;
+    ReleaseEncodedFrame(frame);
 }
 
 TEST(FixFrameColors, DamagedFramesStayInsideTheirBlock)
@@ -76,7 +74,7 @@ TEST(FixFrameColors, DamagedFramesStayInsideTheirBlock)
         EncodedFrame* frame = MakeFrame(c.words);
         FixFrameColors(frame);
         EXPECT_EQ(FrameWords(frame), c.fixed) << c.name;
-        delete[] frame;
+        ReleaseEncodedFrame(frame);
     }
 }
 

@@ -124,7 +124,7 @@ TEST(EncodeFrame, FrameLayoutAndLength)
         EncodedFrame* frame = EncodeFrame(std::vector<uint32_t>(image).data(), nullptr, 2, 3);
         EXPECT_EQ(FrameWords(frame), (Words{3, 0xFFFF, 0xFFFF, 0xFFFF}));
         EXPECT_EQ(EncodedFrameByteLength(frame), 8u);
-        delete[] frame;
+        ReleaseEncodedFrame(frame);
     }
     {
         std::vector<uint32_t> image = {kClear, kClear, kRed, kRed, kBlack, kBlack, kClear, Rgba(0, 0, 255, 9)};
@@ -132,16 +132,16 @@ TEST(EncodeFrame, FrameLayoutAndLength)
         EXPECT_EQ(FrameWords(frame), (Words{4, 0xFFFF, 0, 3, 6, 0xFC02, 0xF800, 0xF800, 0xFC02, 1, 1, 0x0A01,
                                             0xFF09, 0x001F}));
         EXPECT_EQ(EncodedFrameRunData(frame)[EncodedFrameRowOffsets(frame)[3]], 0x0A01);
-        delete[] frame;
+        ReleaseEncodedFrame(frame);
     }
     {
         // Width 0 (the half size of a 1-pixel frame): every row is empty.
         EncodedFrame* frame = EncodeFrame(nullptr, nullptr, 0, 2);
         EXPECT_EQ(FrameWords(frame), (Words{2, 0xFFFF, 0xFFFF}));
-        delete[] frame;
+        ReleaseEncodedFrame(frame);
         frame = EncodeFrameWhiteTransparent(nullptr, 5, 0);
         EXPECT_EQ(FrameWords(frame), Words{0});
-        delete[] frame;
+        ReleaseEncodedFrame(frame);
     }
 }
 
@@ -153,7 +153,7 @@ TEST(EncodeFrame, WhiteTransparentLeavesTheImageAlone)
     EncodedFrame* frame = EncodeFrameWhiteTransparent(copy.data(), 2, 2);
     EXPECT_EQ(FrameWords(frame), (Words{2, 0, 0xFFFF, 0x0A01, 0xFC01, 0xF800}));
     EXPECT_EQ(copy, image);
-    delete[] frame;
+    ReleaseEncodedFrame(frame);
 }
 
 TEST(EncodeFrame, RowOffsetsUpToTheLastUsableWord)
@@ -164,12 +164,12 @@ TEST(EncodeFrame, RowOffsetsUpToTheLastUsableWord)
     EncodedFrame* frame = EncodeFrame(image.data(), nullptr, 1, 32768);
     EXPECT_EQ(EncodedFrameRowOffsets(frame)[32767], 0xFFFE);
     EXPECT_EQ(EncodedFrameByteLength(frame), 2u + 2 * 32768 + 4 * 32768);
-    delete[] frame;
+    ReleaseEncodedFrame(frame);
     // Empty rows past that point store no offset, so they do not count.
     image.resize(40000, kClear);
     frame = EncodeFrame(image.data(), nullptr, 1, 40000);
     EXPECT_EQ(EncodedFrameRowOffsets(frame)[39999], EMPTY_ROW);
-    delete[] frame;
+    ReleaseEncodedFrame(frame);
 }
 
 // Each refusal is printed and thrown; the work buffer goes with the throw.
@@ -228,7 +228,7 @@ TEST(MergeShadow, WhiteAndBlackBackgrounds)
         EncodedFrame* frame = EncodeFrame(image.data(), shadow.data(), 3, 2);
         EXPECT_EQ(image, (std::vector<uint32_t>{kClear, 0x00FF00FF, kRed, 0x00FF00FF, kClear, 0x00FF00FF}));
         EXPECT_EQ(FrameWords(frame), (Words{2, 0, 4, 0x0A01, 0x0E01, 0xFC01, 0xF800, 0x0E01, 0x0A01, 0xFE01}));
-        delete[] frame;
+        ReleaseEncodedFrame(frame);
     }
     {
         std::vector<uint32_t> image = {kClear, halfRed, kRed, kClear};
@@ -237,7 +237,7 @@ TEST(MergeShadow, WhiteAndBlackBackgrounds)
         // Replaced pixels take the shadow's colour at alpha 0; near-black ones become clear.
         EXPECT_EQ(image, (std::vector<uint32_t>{kClear, Rgba(255, 0, 255, 0), kRed, Rgba(3, 2, 1, 0)}));
         EXPECT_EQ(FrameWords(frame), (Words{1, 0, 0x0A01, 0x0E01, 0x0C01, 0xF800, 0xFA01}));
-        delete[] frame;
+        ReleaseEncodedFrame(frame);
     }
     {
         // A white-background shadow with a black pixel at column 5 of row 7.
@@ -259,7 +259,7 @@ TEST(MergeShadow, EmptyImageMergesNothing)
     EXPECT_NO_FATAL_FAILURE(MergeShadow(nullptr, nullptr, 4, 0));
     EncodedFrame* frame = EncodeFrame(nullptr, reinterpret_cast<const uint32_t*>(""), 0, 1);
     EXPECT_EQ(FrameWords(frame), (Words{1, 0xFFFF}));
-    delete[] frame;
+    ReleaseEncodedFrame(frame);
 }
 
 TEST(MergeShadow, BackgroundNeitherWhiteNorBlack)
@@ -286,7 +286,7 @@ TEST(EncodeFrame, OnePassRefusesWhatThePlainPathRefuses)
     // A half size with no pixels has no background to check, as MergeShadow of an empty image.
     EncodedFrame* frame = EncodeHalfFrame(clear.data(), greyBackground.data(), 1, 4, buffer);
     EXPECT_EQ(FrameWords(frame), (Words{2, 0xFFFF, 0xFFFF}));
-    delete[] frame;
+    ReleaseEncodedFrame(frame);
 
     // An averaged block of a coloured alpha-0 pixel and clear ones is clear, so
     // only the full size meets the bad pixel.
@@ -294,7 +294,7 @@ TEST(EncodeFrame, OnePassRefusesWhatThePlainPathRefuses)
     noAlpha[0] = Rgba(200, 10, 10, 0);
     frame = EncodeHalfFrame(noAlpha.data(), nullptr, 2, 2, buffer);
     EXPECT_EQ(FrameWords(frame), (Words{1, 0xFFFF}));
-    delete[] frame;
+    ReleaseEncodedFrame(frame);
     ExpectRefused([&] { EncodeMergedFrame(noAlpha.data(), nullptr, 2, 2, buffer); },
                   ConversionError::Cause::PixelWithoutAlpha,
                   "\nError in bitmap data.  Pixel with no associated alpha.  x 0, y 0: colour (200, 10, 10) with "

@@ -100,7 +100,7 @@ TEST(HalveImage, SizesAndSampling)
     HalveImage(image.data(), 1, 1, shadowOut, false);
     EncodedFrame* frame = EncodeFrame(out, shadowOut, 0, 0);
     EXPECT_EQ(EncodedFrameByteLength(frame), 2u);
-    delete[] frame;
+    ReleaseEncodedFrame(frame);
     std::free(out);
     std::free(shadowOut);
 }
@@ -128,7 +128,7 @@ TEST(HalveImage, FrameWithShadowEdgesEncodesAtHalfSize)
     EXPECT_EQ(runs[0], 0x0E01);
     EXPECT_EQ(runs[3], 0x0E01);
     EXPECT_EQ(runs[4], 0xFF0F);
-    delete[] frame;
+    ReleaseEncodedFrame(frame);
     std::free(half);
 }
 

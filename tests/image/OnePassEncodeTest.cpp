@@ -26,7 +26,7 @@ constexpr uint32_t kMagenta = Rgba(255, 0, 255, 255);
 Words Take(EncodedFrame* frame)
 {
     Words words(frame, frame + MemSize(frame) / sizeof(uint16_t));
-    delete[] frame;
+    ReleaseEncodedFrame(frame);
     return words;
 }
 

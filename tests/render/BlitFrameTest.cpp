@@ -263,8 +263,7 @@ TEST_P(BlitFrameTest, AlphaChainsOfEveryShortLengthAndEnding)
                         w -= 1;
                         drawn -= 1;
                     }
-                    FramePtr frame(new uint16_t[words.size()]);
-                    std::copy(words.begin(), words.end(), frame.get());
+                    FramePtr frame(NewEncodedFrame(words.data(), words.size()));
                     for (bool mirrored : {false, true})
                         for (uint16_t flags : {uint16_t{0}, DRAW_ALPHA_EDGES}) {
                             const int32_t x = 2, y = 1;
@@ -306,8 +305,7 @@ TEST_P(BlitFrameTest, ShadowRunsDarkenEverySurfaceValue)
         }
     }
     words.insert(words.end(), runs.begin(), runs.end());
-    FramePtr frame(new uint16_t[words.size()]);
-    std::copy(words.begin(), words.end(), frame.get());
+    FramePtr frame(NewEncodedFrame(words.data(), words.size()));
     for (int format565 : {1, 0}) {
         FormatScope format(format565);
         for (bool mirrored : {false, true}) {
@@ -348,8 +346,7 @@ TEST_P(BlitFrameTest, TranslucentRunsMixOverSpreadSurfaceValues)
         }
     }
     words.insert(words.end(), runs.begin(), runs.end());
-    FramePtr frame(new uint16_t[words.size()]);
-    std::copy(words.begin(), words.end(), frame.get());
+    FramePtr frame(NewEncodedFrame(words.data(), words.size()));
     for (int format565 : {1, 0}) {
         FormatScope format(format565);
         for (uint16_t level : {0, 1, 16, 31, 32, 33, 1000})

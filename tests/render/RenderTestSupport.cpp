@@ -1,6 +1,7 @@
 #include "RenderTestSupport.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "image/FrameEncoder.h"
 #include "image/PixelFormat.h"
@@ -72,9 +73,7 @@ void Blit(TestSurface& surface, const EncodedFrame* frame, int32_t x, int32_t y,
 std::vector<FramePtr> DamagedFrames()
 {
     const auto make = [](std::vector<uint16_t> words) {
-        FramePtr frame(new uint16_t[words.size()]);
-        std::copy(words.begin(), words.end(), frame.get());
-        return frame;
+        return FramePtr(NewEncodedFrame(words.data(), words.size()));
     };
     std::vector<FramePtr> v;
     v.push_back(make({3, 0, 0xFFFF, 0xFFFF, 0xFC05, 1, 2, 3, 4, 5}));  // stored height 3, drawn as 2
@@ -221,34 +220,39 @@ uint16_t ScaledSample(const FramePixel& f, uint16_t s, uint16_t level, uint16_t 
     return TRANSPARENT_SAMPLE;
 }
 
-// The row and column error terms of the scaled draws; visit(ox, oy, r, r2, c, previousC).
+// The frame rows (or columns) a frame `size` long drawn `scaled` long shows:
+// output line n shows the frame line under its centre, (n + 1/2) * size / scaled,
+// the upper one where the centre falls on a border; drawn longer than itself,
+// a frame shows each line once. The last frame line is never the first sample.
+std::vector<int32_t> SampledLines(int32_t size, int32_t scaled)
+{
+    std::vector<int32_t> lines;
+    for (int64_t n = 0;; ++n) {
+        const int64_t centreTimesTwiceScaled = (2 * n + 1) * size;
+        const int64_t line = std::max(n, (centreTimesTwiceScaled + 2 * scaled - 1) / (2 * scaled) - 1);
+        if (line > size - 2)
+            return lines;
+        lines.push_back(static_cast<int32_t>(line));
+    }
+}
+
+// Every output pixel of a scaled draw, row after row; visit(ox, oy, r, r2, c,
+// previousC) with r and r2 the two frame rows sampled, c the frame column and
+// previousC the column of the output pixel before it in the row (-1 for none).
 template <class Visit>
 void ScaledOutputs(int32_t w, int32_t h, int32_t x, int32_t y, int32_t sw, int32_t sh, bool mirrored, Visit visit)
 {
-    const int32_t k = static_cast<int32_t>(static_cast<double>(h - sh) / sh);
-    int32_t e = 2 * sh - h;
-    int32_t oy = y;
-    for (int32_t r = 0; r <= h - 2; ++r) {
-        if (e < 0) {
-            e += 2 * sh;
-            continue;
+    const std::vector<int32_t> rows = SampledLines(h, sh);
+    const std::vector<int32_t> columns = SampledLines(w, sw);
+    // The second row lies as many rows further down as each shown row stands for, less one.
+    const int32_t k = std::max(0, h / sh - 1);
+    for (std::size_t n = 0; n < rows.size(); ++n) {
+        const int32_t oy = y + static_cast<int32_t>(n);
+        const int32_t r2 = std::min(rows[n] + k, h - 1);
+        for (std::size_t m = 0; m < columns.size(); ++m) {
+            const int32_t ox = mirrored ? x + sw - static_cast<int32_t>(m) : x + static_cast<int32_t>(m);
+            visit(ox, oy, rows[n], r2, columns[m], m == 0 ? -1 : columns[m - 1]);
         }
-        const int32_t r2 = std::min(r + k, h - 1);
-        int32_t f = 2 * sw - w;
-        int32_t ox = mirrored ? x + sw : x;
-        int32_t previousC = -1;
-        for (int32_t c = 0; c <= w - 2; ++c) {
-            if (f < 0) {
-                f += 2 * sw;
-                continue;
-            }
-            f += 2 * sw - 2 * w;
-            visit(ox, oy, r, r2, c, previousC);
-            previousC = c;
-            ox += mirrored ? -1 : 1;
-        }
-        e += 2 * sh - 2 * h;
-        ++oy;
     }
 }
 

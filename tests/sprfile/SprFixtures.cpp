@@ -53,9 +53,7 @@ std::string Header(uint32_t fileKind)
 
 EncodedFrame* MakeFrame(std::initializer_list<uint16_t> words)
 {
-    EncodedFrame* frame = new uint16_t[words.size()];
-    std::copy(words.begin(), words.end(), frame);
-    return frame;
+    return NewEncodedFrame(words.begin(), words.size());
 }
 
 EncodedFrame* EncodeTestImage(uint16_t width, uint16_t height, int seed)
@@ -141,9 +139,9 @@ Anim* MakeAnim(uint16_t steps, int seed)
     anim->numFrames = steps;
     anim->playbackTime = static_cast<uint16_t>(100 * steps);
     anim->delay = static_cast<uint16_t>(seed);
-    anim->frames = new uint16_t[steps];
-    anim->deltas = new POINT[steps];
-    anim->transparencies = new uint16_t[steps];
+    anim->frames = MemAllocArray<uint16_t>(steps);
+    anim->deltas = MemAllocArray<POINT>(steps);
+    anim->transparencies = MemAllocArray<uint16_t>(steps);
     for (uint16_t i = 0; i < steps; ++i) {
         anim->frames[i] = static_cast<uint16_t>((steps - 1 - i));
         anim->deltas[i] = POINT{seed + i, -i};

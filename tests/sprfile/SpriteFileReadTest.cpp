@@ -163,7 +163,7 @@ TEST(SpriteFileReader, FullReadGivesBackEveryGroupKind)
         SCOPED_TRACE(hasShadows);
         ProjectileSpriteGroup projectile(2);
         FacedSpriteWshadow* move = MakeShadowSprite(2, 10, 8, 4);
-        delete[] move->facingShadows[3][1];
+        ReleaseEncodedFrame(move->facingShadows[3][1]);
         move->facingShadows[3][1] = nullptr;   // a missing shadow comes back empty
         move->hasShadows = hasShadows;
         projectile.sprites[0] = move;
@@ -200,7 +200,7 @@ TEST(SpriteFileReader, SingleSpriteFileLoads)
     TempDir dir;
     const std::string path = (dir / "one.spr").string();
     std::unique_ptr<Sprite> sprite(MakeSprite(3, 8, 6, 2));
-    delete[] sprite->frames[1];
+    ReleaseEncodedFrame(sprite->frames[1]);
     sprite->frames[1] = nullptr;
     ASSERT_TRUE(SaveSingleSprite(path.c_str(), sprite.get()));
     Sprite* loaded = nullptr;

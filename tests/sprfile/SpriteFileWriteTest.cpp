@@ -64,9 +64,14 @@ Anim* HandAnim()
     anim->numFrames = 2;
     anim->playbackTime = 400;
     anim->delay = 7;
-    anim->frames = new uint16_t[2]{1, 0};
-    anim->deltas = new POINT[2]{{1, 2}, {-3, 4}};
-    anim->transparencies = new uint16_t[2]{15, 8};
+    anim->frames = MemAllocArray<uint16_t>(2);
+    anim->deltas = MemAllocArray<POINT>(2);
+    anim->transparencies = MemAllocArray<uint16_t>(2);
+    anim->frames[0] = 1;
+    anim->deltas[0] = {1, 2};
+    anim->deltas[1] = {-3, 4};
+    anim->transparencies[0] = 15;
+    anim->transparencies[1] = 8;
     return anim;
 }
 
@@ -142,7 +147,7 @@ TEST(SpriteFileWriter, MissingFramesAndAbsentArraysAreStoredEmpty)
     TempDir dir;
     GoodSpriteGroup good(5);
     Sprite* idle = HandSprite();
-    delete[] idle->frames[1];
+    ReleaseEncodedFrame(idle->frames[1]);
     idle->frames[1] = nullptr;   // image missing at import
     good.sprites[0] = idle;
     Anim* anim = new Anim();     // arrays never made by a failed parse

@@ -13,7 +13,7 @@ namespace {
 
 EncodedFrame* NewFrame(uint16_t marker)
 {
-    EncodedFrame* frame = new uint16_t[2];
+    EncodedFrame* frame = AllocateEncodedFrame(2);
     frame[0] = 1;
     frame[1] = marker;
     return frame;
@@ -40,7 +40,7 @@ TEST(SpriteFrames, AccessorsStayInsideTheArrays)
     EXPECT_EQ(sprite.GetFrame(10), nullptr);
     sprite.SetFrame(10, outside);
     EXPECT_EQ(sprite.GetFrame(10), nullptr);
-    delete[] outside;
+    ReleaseEncodedFrame(outside);
 }
 
 void AppendU16(std::string& bytes, uint32_t value)

@@ -1,7 +1,11 @@
 // Draws the frame and shadow images of the bundled example sprites: a spearman
 // (unit 3), a small fortified town (city 4), a ruby (good 1), an arrow
 // (projectile 5) and an explosion with its flash (effect 2).
-// Build with the `make_examples` target and run it from the examples folder.
+// Build with the `make_examples` target and run it from the examples folder:
+//
+//     make_examples [<sprite number> ...]
+//
+// draws the frames of the sprites named (1 to 5), or of all five.
 //
 // The solid sprites are small 3D models, ray-marched through signed distance
 // functions with an elevated orthographic camera, 4 x 4 samples per pixel for
@@ -13,6 +17,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -876,58 +881,73 @@ double FacingTurn(int facing) { return facing * M_PI / 4; }
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    const auto wanted = [&](const char* number) {
+        if (argc < 2)
+            return true;
+        for (int i = 1; i < argc; ++i)
+            if (std::strcmp(argv[i], number) == 0)
+                return true;
+        return false;
+    };
     bool ok = true;
 
     // Good 1: a ruby crystal turning a twenty-fourth of a turn per frame (its
     // six faces make four frames a seamless loop), hovering over its shadow.
-    for (int i = 0; i < 4; ++i) {
-        Model ruby = Ruby(i * M_PI / 12, 10.5 + (i == 1 || i == 2 ? 0.6 : 0));
-        Camera camera{16, 28, 1.15, 0};
-        ok &= Write(RenderModel(ruby, camera, 32, 32), Name("./1/gg01a.%d.tif", i));
-        ok &= Write(RenderCastShadow(ruby, camera, 32, 32, kBlack), Name("./1/gg01s.%d.tif", i));
+    if (wanted("1")) {
+        for (int i = 0; i < 4; ++i) {
+            Model ruby = Ruby(i * M_PI / 12, 10.5 + (i == 1 || i == 2 ? 0.6 : 0));
+            Camera camera{16, 28, 1.15, 0};
+            ok &= Write(RenderModel(ruby, camera, 32, 32), Name("./1/gg01a.%d.tif", i));
+            ok &= Write(RenderCastShadow(ruby, camera, 32, 32, kBlack), Name("./1/gg01s.%d.tif", i));
+        }
     }
 
     // Effect 2: flare, fireball and smoke with the scorch below, and the flash.
-    for (int i = 0; i < 3; ++i) {
-        ok &= Write(Burst(i, 48), Name("./2/gx02ea.%d.tif", i));
-        ok &= Write(BurstShadow(i, 48), Name("./2/gx02es.%d.tif", i));
-        ok &= Write(Flash(i, 48), Name("./2/gx02fa.%d.tif", i));
+    if (wanted("2")) {
+        for (int i = 0; i < 3; ++i) {
+            ok &= Write(Burst(i, 48), Name("./2/gx02ea.%d.tif", i));
+            ok &= Write(BurstShadow(i, 48), Name("./2/gx02es.%d.tif", i));
+            ok &= Write(Flash(i, 48), Name("./2/gx02fa.%d.tif", i));
+        }
     }
 
     // Unit 3: the spearman. Faced actions in the five stored facings; idle and
     // victory are one set for every facing, turned down-right like the facing
     // number 4 in their names, and mirrored by the game for the left side.
-    struct FacedAction {
-        const char* letter;
-        Pose (*pose)(int);
-    };
-    const FacedAction faced[] = {{"m", MovePose}, {"a", AttackPose}, {"w", WorkPose}};
-    for (const FacedAction& action : faced) {
-        for (int facing = 0; facing < 5; ++facing) {
-            for (int i = 0; i < 2; ++i) {
-                Model man = Spearman(action.pose(i));
-                Camera camera{24, 40, 1.2, FacingTurn(facing)};
-                std::string prefix = std::string("./3/gu03") + action.letter;
-                ok &= Write(RenderModel(man, camera, 48, 48), Name((prefix + "a%d.%d.tif").c_str(), facing + 1, i));
-                ok &= Write(RenderCastShadow(man, camera, 48, 48, kBlack),
-                            Name((prefix + "s%d.%d.tif").c_str(), facing + 1, i));
+    if (wanted("3")) {
+        struct FacedAction {
+            const char* letter;
+            Pose (*pose)(int);
+        };
+        const FacedAction faced[] = {{"m", MovePose}, {"a", AttackPose}, {"w", WorkPose}};
+        for (const FacedAction& action : faced) {
+            for (int facing = 0; facing < 5; ++facing) {
+                for (int i = 0; i < 2; ++i) {
+                    Model man = Spearman(action.pose(i));
+                    Camera camera{24, 40, 1.2, FacingTurn(facing)};
+                    std::string prefix = std::string("./3/gu03") + action.letter;
+                    ok &= Write(RenderModel(man, camera, 48, 48),
+                                Name((prefix + "a%d.%d.tif").c_str(), facing + 1, i));
+                    ok &= Write(RenderCastShadow(man, camera, 48, 48, kBlack),
+                                Name((prefix + "s%d.%d.tif").c_str(), facing + 1, i));
+                }
             }
         }
-    }
-    for (int i = 0; i < 2; ++i) {
-        Camera camera{24, 40, 1.2, FacingTurn(3)};
-        Model idle = Spearman(IdlePose(i));
-        ok &= Write(RenderModel(idle, camera, 48, 48), Name("./3/gu03ia4.%d.tif", i));
-        ok &= Write(RenderCastShadow(idle, camera, 48, 48, kBlack), Name("./3/gu03is4.%d.tif", i));
-        Model cheer = Spearman(VictoryPose(i));
-        ok &= Write(RenderModel(cheer, camera, 48, 48), Name("./3/gu03va4.%d.tif", i));
-        ok &= Write(RenderCastShadow(cheer, camera, 48, 48, kBlack), Name("./3/gu03vs4.%d.tif", i));
+        for (int i = 0; i < 2; ++i) {
+            Camera camera{24, 40, 1.2, FacingTurn(3)};
+            Model idle = Spearman(IdlePose(i));
+            ok &= Write(RenderModel(idle, camera, 48, 48), Name("./3/gu03ia4.%d.tif", i));
+            ok &= Write(RenderCastShadow(idle, camera, 48, 48, kBlack), Name("./3/gu03is4.%d.tif", i));
+            Model cheer = Spearman(VictoryPose(i));
+            ok &= Write(RenderModel(cheer, camera, 48, 48), Name("./3/gu03va4.%d.tif", i));
+            ok &= Write(RenderCastShadow(cheer, camera, 48, 48, kBlack), Name("./3/gu03vs4.%d.tif", i));
+        }
     }
 
     // City 4: hall, house, tower and wall, seen from the usual angle.
-    {
+    if (wanted("4")) {
         Model town = Town();
         Camera camera{34, 42, 1.0, 0};
         ok &= Write(RenderModel(town, camera, 64, 48), "./4/gc004a.0.tif");
@@ -936,13 +956,15 @@ int main()
 
     // Projectile 5: an arrow in the five stored facings, its fletching turning
     // between the two frames; the shadow is a frame of its own.
-    for (int facing = 0; facing < 5; ++facing) {
-        for (int i = 0; i < 2; ++i) {
-            Model arrow = Arrow(M_PI / 4 + i * M_PI / 4);
-            Camera camera{12, 12, 1.05, FacingTurn(facing)};
-            // Channels stay below white, which this sprite's encoder treats as clear.
-            ok &= Write(RenderModel(arrow, camera, 24, 24, 240), Name("./5/gp05ma%d.%d.tif", facing + 1, i));
-            ok &= Write(ArrowGroundShadow(arrow, camera, 24, 24), Name("./5/gp05ms%d.%d.tif", facing + 1, i));
+    if (wanted("5")) {
+        for (int facing = 0; facing < 5; ++facing) {
+            for (int i = 0; i < 2; ++i) {
+                Model arrow = Arrow(M_PI / 4 + i * M_PI / 4);
+                Camera camera{12, 12, 1.05, FacingTurn(facing)};
+                // Channels stay below white, which this sprite's encoder treats as clear.
+                ok &= Write(RenderModel(arrow, camera, 24, 24, 240), Name("./5/gp05ma%d.%d.tif", facing + 1, i));
+                ok &= Write(ArrowGroundShadow(arrow, camera, 24, 24), Name("./5/gp05ms%d.%d.tif", facing + 1, i));
+            }
         }
     }
     return ok ? 0 : 1;

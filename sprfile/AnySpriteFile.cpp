@@ -1,23 +1,22 @@
-#include "sprtool/LoadedSpriteFile.h"
+#include "sprfile/AnySpriteFile.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sstream>
 #include <strings.h>
+#include <utility>
 
+#include "common/Messages.h"
 #include "group/Anim.h"
 #include "group/EffectSpriteGroup.h"
 #include "group/GoodSpriteGroup.h"
 #include "group/ProjectileSpriteGroup.h"
 #include "group/UnitSpriteGroup.h"
-#include "image/PixelFormat.h"
-#include "render/Surface.h"
 #include "sprfile/SpriteFile.h"
 #include "sprfile/SpriteFileIO.h"
-#include "sprite/FacedSprite.h"
 #include "sprite/FacedSpriteWshadow.h"
-#include "sprtool/CommandLine.h"
-#include "sprtool/LibraryMessages.h"
+#include "sprite/Sprite.h"
 
 namespace {
 
@@ -32,27 +31,71 @@ uint32_t LittleEndian32(const unsigned char* bytes)
     return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24;
 }
 
+// Keeps what the loaders print, to name the reason of a failed load, and hands
+// it on unchanged to where it would have gone once the load is over.
+class LoaderMessages {
+public:
+    LoaderMessages()
+        : scope_(std::make_unique<ScopedMessageSink>(
+              [this](MessageStream stream, std::string_view text) { texts_.emplace_back(stream, text); }))
+    {
+    }
+    ~LoaderMessages() { PassOn(); }
+
+    void PassOn()
+    {
+        if (scope_ == nullptr)
+            return;
+        scope_.reset();
+        for (const auto& [stream, text] : texts_)
+            EmitMessage(stream, text);
+    }
+
+    // The last line printed, without the "ERR: " prefix and label of an error
+    // line, or fallback when nothing was printed.
+    std::string LastMessage(const std::string& fallback) const
+    {
+        std::string all;
+        for (const auto& entry : texts_)
+            all += entry.second;
+        std::istringstream lines(all);
+        std::string line;
+        std::string last = fallback;
+        while (std::getline(lines, line)) {
+            if (line.rfind("ERR: ", 0) == 0) {
+                line.erase(0, 5);
+                for (const char* label : {"SpriteFile", "FacedSpriteWshadow"}) {
+                    if (line.rfind(label, 0) == 0) {
+                        line.erase(0, std::strlen(label));
+                        break;
+                    }
+                }
+            }
+            if (!line.empty())
+                last = line;
+        }
+        return last;
+    }
+
+private:
+    std::vector<std::pair<MessageStream, std::string>> texts_;
+    std::unique_ptr<ScopedMessageSink> scope_;
+};
+
 } // namespace
 
-void PrepareSpriteLibrary()
+std::unique_ptr<AnySpriteFile> AnySpriteFile::Load(const std::string& path, std::string& reason)
 {
-    static DisplayScales scales{1.0, 0.5};
-    pixelFormat565 = 1;
-    InitPixelTables();
-    displayScales = &scales;
-}
-
-std::unique_ptr<LoadedSpriteFile> LoadedSpriteFile::Load(const std::string& path)
-{
-    PrepareSpriteLibrary();
-    std::unique_ptr<LoadedSpriteFile> file(new LoadedSpriteFile());
+    std::unique_ptr<AnySpriteFile> file(new AnySpriteFile());
     file->path_ = path;
 
     // The header is checked here, so that a missing or foreign file gets a
-    // plain reason and never reaches the library's open, which ends the process.
+    // plain reason and the loaders only ever see a sprite file of this version.
     FILE* stream = std::fopen(path.c_str(), "rb");
-    if (stream == nullptr)
-        throw CommandFailure(path, std::strerror(errno));
+    if (stream == nullptr) {
+        reason = std::strerror(errno);
+        return nullptr;
+    }
     unsigned char header[kSpriteFileHeaderSize];
     const std::size_t got = std::fread(header, 1, sizeof header, stream);
     const bool readError = std::ferror(stream) != 0;
@@ -60,28 +103,37 @@ std::unique_ptr<LoadedSpriteFile> LoadedSpriteFile::Load(const std::string& path
     std::fseek(stream, 0, SEEK_END);
     const long size = std::ftell(stream);
     std::fclose(stream);
-    if (readError)
-        throw CommandFailure(path, std::strerror(readErrno));
+    if (readError) {
+        reason = std::strerror(readErrno);
+        return nullptr;
+    }
     file->fileBytes_ = size > 0 ? static_cast<uint64_t>(size) : 0;
-    if (got < 4 || LittleEndian32(header) != kSpriteFileMagic)
-        throw CommandFailure(path, "not a sprite file (it does not begin with \"FRPS\")");
-    if (got < sizeof header)
-        throw CommandFailure(path, "truncated: the file ends inside its 12-byte header");
+    if (got < 4 || LittleEndian32(header) != kSpriteFileMagic) {
+        reason = "not a sprite file (it does not begin with \"FRPS\")";
+        return nullptr;
+    }
+    if (got < sizeof header) {
+        reason = "truncated: the file ends inside its 12-byte header";
+        return nullptr;
+    }
     file->version_ = LittleEndian32(header + 4);
-    if (file->version_ != kSpriteFileVersion)
-        throw CommandFailure(path, "unsupported format version " + std::to_string(file->VersionMajor()) + "." +
-                                       std::to_string(file->VersionMinor()) + " (1.3 is read)");
+    if (file->version_ != kSpriteFileVersion) {
+        reason = "unsupported format version " + std::to_string(file->VersionMajor()) + "." +
+                 std::to_string(file->VersionMinor()) + " (1.3 is read)";
+        return nullptr;
+    }
     file->fileKind_ = LittleEndian32(header + 8);
-    file->LoadBody();
+    if (!file->LoadBody(reason))
+        return nullptr;
     return file;
 }
 
-LoadedSpriteFile::~LoadedSpriteFile() = default;
+AnySpriteFile::~AnySpriteFile() = default;
 
-void LoadedSpriteFile::LoadBody()
+bool AnySpriteFile::LoadBody(std::string& reason)
 {
     const char* path = path_.c_str();
-    LibraryMessageCapture capture;
+    LoaderMessages messages;
     bool loaded = false;
     switch (fileKind_) {
     case FILE_KIND_UNIT: {
@@ -125,15 +177,16 @@ void LoadedSpriteFile::LoadBody()
         break;
     }
     default:
-        throw CommandFailure(path_, "unknown file kind " + std::to_string(fileKind_) +
-                                        " (4 unit or city, 5 projectile, 6 effect, 7 good, 0 single sprite)");
+        reason = "unknown file kind " + std::to_string(fileKind_) +
+                 " (4 unit or city, 5 projectile, 6 effect, 7 good, 0 single sprite)";
+        return false;
     }
-    const std::string messages = capture.Finish();
     if (!loaded)
-        throw CommandFailure(path_, "damaged: " + LastLibraryMessage(messages, "the sprite library refused it"));
+        reason = "damaged: " + messages.LastMessage("the sprite library refused it");
+    return loaded;
 }
 
-const char* LoadedSpriteFile::KindName() const
+const char* AnySpriteFile::KindName() const
 {
     switch (fileKind_) {
     case FILE_KIND_UNIT:
@@ -149,7 +202,7 @@ const char* LoadedSpriteFile::KindName() const
     }
 }
 
-const GroupAction* LoadedSpriteFile::FindAction(const std::string& name) const
+const GroupAction* AnySpriteFile::FindAction(const std::string& name) const
 {
     for (const GroupAction& action : actions_) {
         if (strcasecmp(action.name.c_str(), name.c_str()) == 0)
@@ -158,72 +211,58 @@ const GroupAction* LoadedSpriteFile::FindAction(const std::string& name) const
     return nullptr;
 }
 
-UnitSpriteGroup* LoadedSpriteFile::Unit() const
+UnitSpriteGroup* AnySpriteFile::Unit() const
 {
     return fileKind_ == FILE_KIND_UNIT ? static_cast<UnitSpriteGroup*>(group_.get()) : nullptr;
 }
 
-ProjectileSpriteGroup* LoadedSpriteFile::Projectile() const
+ProjectileSpriteGroup* AnySpriteFile::Projectile() const
 {
     return fileKind_ == FILE_KIND_PROJECTILE ? static_cast<ProjectileSpriteGroup*>(group_.get()) : nullptr;
 }
 
-bool LoadedSpriteFile::Export(const char* path) const
+EffectSpriteGroup* AnySpriteFile::Effect() const
+{
+    return fileKind_ == FILE_KIND_EFFECT ? static_cast<EffectSpriteGroup*>(group_.get()) : nullptr;
+}
+
+GoodSpriteGroup* AnySpriteFile::Good() const
+{
+    return fileKind_ == FILE_KIND_GOOD ? static_cast<GoodSpriteGroup*>(group_.get()) : nullptr;
+}
+
+bool AnySpriteFile::Export(const char* path) const
 {
     switch (fileKind_) {
     case FILE_KIND_UNIT:
-        static_cast<UnitSpriteGroup*>(group_.get())->Export(path);
+        Unit()->Export(path);
         return true;
     case FILE_KIND_PROJECTILE:
-        static_cast<ProjectileSpriteGroup*>(group_.get())->Export(path);
+        Projectile()->Export(path);
         return true;
     case FILE_KIND_EFFECT:
-        static_cast<EffectSpriteGroup*>(group_.get())->Export(path);
+        Effect()->Export(path);
         return true;
     case FILE_KIND_GOOD:
-        static_cast<GoodSpriteGroup*>(group_.get())->Export(path);
+        Good()->Export(path);
         return true;
     default:
         return false;
     }
 }
 
-bool LoadedSpriteFile::Save(const char* path) const
+bool AnySpriteFile::Save(const char* path) const
 {
     switch (fileKind_) {
     case FILE_KIND_UNIT:
-        return static_cast<UnitSpriteGroup*>(group_.get())->Save(path);
+        return Unit()->Save(path);
     case FILE_KIND_PROJECTILE:
-        return static_cast<ProjectileSpriteGroup*>(group_.get())->Save(path);
+        return Projectile()->Save(path);
     case FILE_KIND_EFFECT:
-        return static_cast<EffectSpriteGroup*>(group_.get())->Save(path);
+        return Effect()->Save(path);
     case FILE_KIND_GOOD:
-        return static_cast<GoodSpriteGroup*>(group_.get())->Save(path);
+        return Good()->Save(path);
     default:
         return false;
     }
-}
-
-bool IsFaced(const Sprite& sprite)
-{
-    return sprite.GetSpriteType() == 1 || sprite.GetSpriteType() == 2;
-}
-
-POINT HotPointFor(const Sprite& sprite, int32_t direction)
-{
-    const uint16_t stored = static_cast<uint16_t>(direction <= 4 ? direction : 8 - direction);
-    if (sprite.GetSpriteType() == 1)
-        return static_cast<const FacedSprite&>(sprite).GetHotPoint(stored);
-    if (sprite.GetSpriteType() == 2)
-        return static_cast<const FacedSpriteWshadow&>(sprite).GetHotPoint(stored);
-    return sprite.GetHotPoint();
-}
-
-void DrawActionFrame(Sprite& sprite, uint16_t frame, int32_t x, int32_t y, int32_t direction, double scale,
-                     uint16_t level, uint16_t flags)
-{
-    sprite.SetCurrentFrame(frame < sprite.GetNumFrames() ? frame : 0);
-    sprite.Draw(x, y, direction, scale, level, 0, flags);
-    if (sprite.GetSpriteType() == 2)
-        static_cast<FacedSpriteWshadow&>(sprite).DrawShadow(x, y, direction, scale, level, 0, flags);
 }

@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "script/Point.h"
-
 class Sprite;
 class Anim;
 class SpriteGroup;
@@ -15,8 +13,9 @@ class ProjectileSpriteGroup;
 class EffectSpriteGroup;
 class GoodSpriteGroup;
 
-// One action slot of a group (Move, Attack, ... / Effect, Flash / Idle),
-// whether or not the file holds a sprite for it.
+// One action slot of a group (Move, Attack, ... / Effect, Flash / Idle), or
+// the one sprite of a single sprite file, whether or not the file holds a
+// sprite for it.
 struct GroupAction {
     std::string name;
     int index = 0;
@@ -24,19 +23,24 @@ struct GroupAction {
     Anim* anim = nullptr;
 };
 
-// Sets the library's process-wide drawing state the way a program that shows
-// sprites does: 5:6:5 colours, the blend tables, and 1:1 scales of 1.0 and 0.5.
-// Called by Load, before any frame is read.
-void PrepareSpriteLibrary();
-
 // A .spr file loaded into the group class its header's fileKind names, so any
-// sprite file works whatever it is called.
-class LoadedSpriteFile {
+// sprite file can be read without knowing beforehand what it holds. It owns
+// the group (or the single sprite) and everything in it.
+//
+// Call it after the program's process-wide setup (pixel format and
+// InitPixelTables), like any load of frames.
+class AnySpriteFile {
 public:
-    // Throws CommandFailure naming the file and the reason when it cannot be
-    // opened, is not a sprite file, or is damaged.
-    static std::unique_ptr<LoadedSpriteFile> Load(const std::string& path);
-    ~LoadedSpriteFile();
+    // The loaded file, or null with reason set: the file cannot be opened (the
+    // system's text), is not a sprite file, is truncated, of another version,
+    // of an unknown kind, or damaged ("damaged: " and the loader's last
+    // message). The loaders' messages go where the library's texts go, as
+    // they would from the group's own load, once the load is over.
+    static std::unique_ptr<AnySpriteFile> Load(const std::string& path, std::string& reason);
+    ~AnySpriteFile();
+
+    AnySpriteFile(const AnySpriteFile&) = delete;
+    AnySpriteFile& operator=(const AnySpriteFile&) = delete;
 
     const std::string& Path() const { return path_; }
     uint32_t FileKind() const { return fileKind_; }
@@ -54,6 +58,8 @@ public:
     // The group behind the file, for the kinds that have one (else null).
     UnitSpriteGroup* Unit() const;
     ProjectileSpriteGroup* Projectile() const;
+    EffectSpriteGroup* Effect() const;
+    GoodSpriteGroup* Good() const;
 
     // Writes the group's description script to path through its Export; false
     // for a single sprite file, which has no script of its own.
@@ -63,8 +69,8 @@ public:
     bool Save(const char* path) const;
 
 private:
-    LoadedSpriteFile() = default;
-    void LoadBody();
+    AnySpriteFile() = default;
+    bool LoadBody(std::string& reason);
 
     std::string path_;
     uint32_t fileKind_ = 0;
@@ -75,15 +81,3 @@ private:
     std::unique_ptr<Anim> singleAnim_;
     std::vector<GroupAction> actions_;
 };
-
-// Draws the current frame of an action's sprite with its hot point at (x, y),
-// as the game does: the sprite's Draw, then, for a sprite that keeps its shadow
-// apart, its DrawShadow at the same point (the projectile group's order).
-void DrawActionFrame(Sprite& sprite, uint16_t frame, int32_t x, int32_t y, int32_t direction, double scale,
-                     uint16_t level, uint16_t flags);
-
-// Stored facing and hot point shown for a direction 0-7 (faced sprites), or the
-// sprite's single hot point.
-POINT HotPointFor(const Sprite& sprite, int32_t direction);
-// Whether the sprite has frames per facing (types 1 and 2).
-bool IsFaced(const Sprite& sprite);
