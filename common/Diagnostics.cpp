@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "common/Messages.h"
+
 namespace {
 
 std::string FormatText(const char* format, va_list args)
@@ -23,8 +25,7 @@ std::string FormatText(const char* format, va_list args)
 // prints on standard error.
 [[noreturn]] void PrintAndThrow(ConversionError::Cause cause, const std::string& text)
 {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+    EmitMessageAndFlush(MessageStream::Out, text);
     throw ConversionError(cause, text);
 }
 
@@ -32,12 +33,11 @@ std::string FormatText(const char* format, va_list args)
 
 void LogError(const char* label, const char* format, ...)
 {
-    std::printf("ERR: %s", label);
     va_list args;
     va_start(args, format);
-    std::vprintf(format, args);
+    const std::string message = FormatText(format, args);
     va_end(args);
-    std::printf("\n");
+    EmitMessage(MessageStream::Out, "ERR: " + std::string(label) + message + "\n");
 }
 
 void FatalError(ConversionError::Cause cause, const char* label, const char* format, ...)
@@ -60,5 +60,5 @@ void StopConversion(ConversionError::Cause cause, const char* format, ...)
 
 void AssertionMessage(const char* expression, const char* sourceFile, int line)
 {
-    std::printf("Assertion '%s' failed in %s, line %d\n", expression, sourceFile, line);
+    EmitFormattedMessage(MessageStream::Out, "Assertion '%s' failed in %s, line %d\n", expression, sourceFile, line);
 }

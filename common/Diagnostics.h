@@ -2,7 +2,8 @@
 
 #include "common/ConversionError.h"
 
-// Every message of the library goes to standard output as "ERR: <label><message>\n".
+// Every message of the library goes to standard output (or the thread's sink,
+// common/Messages.h) as "ERR: <label><message>\n".
 // The label and the message have no separator: the tokenizer's label is its
 // "<file> line <n>:" prefix.
 void LogError(const char* label, const char* format, ...) __attribute__((format(printf, 2, 3)));

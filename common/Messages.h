@@ -6,6 +6,25 @@
 // Where the library's texts go. A thread with no sink prints them as a
 // command-line program always has: Out on standard output, Err on standard
 // error. A host with a console or a log of its own installs a sink instead.
+//
+// What a sink gets, one call per text, in the order they are printed:
+// - Out: every "ERR: <label><message>\n" line (script errors, refused frames
+//   and shadows, damaged or unwritable sprite files, draws that cannot be
+//   made); the text of a conversion that stops ("Could not open '<path>'\n",
+//   "Could not locate <name>.  Aborting.\n\n", the encoder's refusals, each
+//   as it is thrown); "Could not find <name>.\n" for a missing frame;
+//   "Could not open '<path>'\n" from a load; an import's progress and
+//   remarks ("Processing '<script>'\n", each action's label such as " [Move",
+//   "." per frame, "]\n", " Illegal unit action (...)"...); failed
+//   assertions. A line of its own is one whole text, with its "\n"; labels,
+//   dots, "]\n" and the "\n" that closes a line of dots before a message are
+//   texts of their own, as they were always printed piece by piece.
+// - Err: libtiff's error texts, "<module>: <message>.\n" as libtiff's own
+//   handler prints them, from LoadTiffFrame and LoadTiffFrameRGBA (the other
+//   loaders keep them as a reason instead).
+// Joined in order, a stream's texts are exactly the bytes printed without a
+// sink. The sink runs on the printing thread inside the library's call: it
+// must not throw, nor print through the library itself.
 
 enum class MessageStream { Out, Err };
 using MessageSink = std::function<void(MessageStream stream, std::string_view text)>;
@@ -35,3 +54,5 @@ void EmitMessage(MessageStream stream, std::string_view text);
 // The same, then flushes the stream when there is no sink: for texts that must
 // be seen at once (progress dots, the last line before a stop).
 void EmitMessageAndFlush(MessageStream stream, std::string_view text);
+// EmitMessage of printf-style text.
+void EmitFormattedMessage(MessageStream stream, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -1,9 +1,8 @@
 #include "common/ProgressDot.h"
 
-#include <cstdio>
+#include "common/Messages.h"
 
 void PrintProgressDot()
 {
-    std::putchar('.');
-    std::fflush(stdout);
+    EmitMessageAndFlush(MessageStream::Out, ".");
 }

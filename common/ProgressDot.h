@@ -1,5 +1,5 @@
 #pragma once
 
-// One progress dot on standard output, sent at once: someone may be watching
+// One progress dot on standard output (or the thread's sink), sent at once: someone may be watching
 // it, and a run that stops abruptly has shown every frame it finished.
 void PrintProgressDot();

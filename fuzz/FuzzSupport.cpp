@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "common/Messages.h"
 #include "image/PixelFormat.h"
 
 MemoryFile::MemoryFile(const char* name) : fd_(memfd_create(name, 0)), path_{}
@@ -145,8 +146,10 @@ void InitializeTarget(void (*writeSeeds)(const char* directory))
     }
     if (std::freopen("/dev/null", "w", stdout) == nullptr)
         std::abort();
-    // libtiff reports every file it refuses on standard error, where libFuzzer reports too.
+    // libtiff reports every file it refuses on standard error, where libFuzzer
+    // reports too: the target's own opens and, through their sink, the library's.
     TIFFSetErrorHandler(nullptr);
+    static const ScopedMessageSink quiet([](MessageStream, std::string_view) {});
 }
 
 // Present under the sanitizers: prints where their reports go, which stays

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "common/Messages.h"
 #include "group/Anim.h"
 #include "script/Token.h"
 
@@ -29,5 +30,5 @@ void StoreImportedAction(SpriteType*& spriteSlot, std::unique_ptr<SpriteType> sp
     spriteSlot = sprite.release();
     delete animSlot;
     animSlot = anim.release();
-    std::printf("]\n");
+    EmitMessage(MessageStream::Out, "]\n");
 }

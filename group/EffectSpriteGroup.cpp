@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "common/Messages.h"
 #include "group/ActionImport.h"
 #include "group/Anim.h"
 #include "group/FrameNames.h"
@@ -28,7 +29,7 @@ int EffectSpriteGroup::Import(uint16_t spriteNumber) {
     char scriptName[kFrameNameSize];
     FormatName(directory, "./%d/", spriteNumber);
     FormatName(scriptName, "gx%.2d.txt", spriteNumber);
-    printf("Processing '%s'\n", scriptName);
+    EmitFormattedMessage(MessageStream::Out, "Processing '%s'\n", scriptName);
 
     Token token(scriptName);
     uint16_t effectFrames = 0;
@@ -49,7 +50,7 @@ int EffectSpriteGroup::Import(uint16_t spriteNumber) {
         if (anim == nullptr) {
             return 0;
         }
-        printf(" [Effect");
+        EmitMessage(MessageStream::Out, " [Effect");
         effectFrames = sprite->GetNumFrames();
         int names = NamesToFill(effectFrames);
         for (int i = 0; i < names; ++i) {
@@ -75,9 +76,9 @@ int EffectSpriteGroup::Import(uint16_t spriteNumber) {
         if (anim == nullptr) {
             return 0;
         }
-        printf(" [Flash");
+        EmitMessage(MessageStream::Out, " [Flash");
         if (effectFrames != 0 && sprite->GetNumFrames() != effectFrames) {
-            printf("\n Must have same number of special frames as effect frames ");
+            EmitMessage(MessageStream::Out, "\n Must have same number of special frames as effect frames ");
             return 0;
         }
         // Flash frames have no shadows: every shadow name is empty.

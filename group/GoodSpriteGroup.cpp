@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "common/Messages.h"
 #include "group/ActionImport.h"
 #include "group/Anim.h"
 #include "group/FrameNames.h"
@@ -31,7 +32,7 @@ int GoodSpriteGroup::Import(uint16_t spriteNumber) {
     if (!token.Match(kw::GOOD_SPRITE)) {
         return -1;
     }
-    printf("Good Processing '%s'\n", scriptName);
+    EmitFormattedMessage(MessageStream::Out, "Good Processing '%s'\n", scriptName);
 
     std::unique_ptr<FrameNameList[]> imageNames = NewNameLists(1);
     std::unique_ptr<FrameNameList[]> shadowNames = NewNameLists(1);
@@ -49,7 +50,7 @@ int GoodSpriteGroup::Import(uint16_t spriteNumber) {
         if (anim == nullptr) {
             return 0;
         }
-        printf(" [Idle");
+        EmitMessage(MessageStream::Out, " [Idle");
         int names = NamesToFill(sprite->GetNumFrames());
         for (int i = 0; i < names; ++i) {
             int frameNumber = sprite->GetFirstFrame() + i;

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "common/Diagnostics.h"
+#include "common/Messages.h"
 #include "group/ActionImport.h"
 #include "group/Anim.h"
 #include "group/FrameNames.h"
@@ -40,7 +41,7 @@ int ProjectileSpriteGroup::Import(uint16_t spriteNumber) {
     FormatName(scriptName, "gp%.2d.txt", spriteNumber);
     std::unique_ptr<FrameNameList[]> imageNames = NewNameLists(kFacings);
     std::unique_ptr<FrameNameList[]> shadowNames = NewNameLists(kFacings);
-    printf("Processing '%s'\n", scriptName);
+    EmitFormattedMessage(MessageStream::Out, "Processing '%s'\n", scriptName);
 
     Token token(scriptName);
     if (!token.Match(kw::PROJECTILE_SPRITE) || !token.ExpectOpenBrace()) {
@@ -60,7 +61,7 @@ int ProjectileSpriteGroup::Import(uint16_t spriteNumber) {
         if (anim == nullptr) {
             return 0;
         }
-        printf(" [Move");
+        EmitMessage(MessageStream::Out, " [Move");
         int names = NamesToFill(sprite->GetNumFrames());
         for (int f = 0; f < kFacings; ++f) {
             for (int i = 0; i < names; ++i) {

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "common/Diagnostics.h"
+#include "common/Messages.h"
 #include "group/ActionImport.h"
 #include "group/Anim.h"
 #include "group/FrameNames.h"
@@ -139,7 +140,7 @@ struct ActionImport {
         if (anim == nullptr) {
             return 0;
         }
-        printf("%s", label);
+        EmitMessage(MessageStream::Out, label);
         std::unique_ptr<FrameNameList[]> imageNames = NewNameLists(kStoredFacings);
         std::unique_ptr<FrameNameList[]> shadowNames = NewNameLists(kStoredFacings);
         int names = NamesToFill(sprite->GetNumFrames());
@@ -169,7 +170,7 @@ struct ActionImport {
         if (anim == nullptr) {
             return 0;
         }
-        printf("%s", label);
+        EmitMessage(MessageStream::Out, label);
         std::unique_ptr<FrameNameList[]> imageNames = NewNameLists(1);
         std::unique_ptr<FrameNameList[]> shadowNames = NewNameLists(1);
         int names = NamesToFill(sprite->GetNumFrames());
@@ -193,7 +194,7 @@ struct ActionImport {
 };
 
 int CityRefuses(const char* action) {
-    printf("\n Illegal unit action (%s) for a city sprite.\n", action);
+    EmitFormattedMessage(MessageStream::Out, "\n Illegal unit action (%s) for a city sprite.\n", action);
     return 0;
 }
 
@@ -208,7 +209,7 @@ int UnitSpriteGroup::Import(uint16_t spriteNumber, int32_t kind) {
     } else {
         FormatName(scriptName, "gc%.3d.txt", spriteNumber);
     }
-    printf("Processing '%s'\n", scriptName);
+    EmitFormattedMessage(MessageStream::Out, "Processing '%s'\n", scriptName);
 
     Token token(scriptName);
     ActionImport import{*this, token, directory, spriteNumber};

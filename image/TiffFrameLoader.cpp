@@ -8,6 +8,7 @@
 
 #include <tiffio.h>
 
+#include "common/Messages.h"
 #include "image/TiffFileInMemory.h"
 #include "image/TiffSampleConversion.h"
 #include "image/TiffSampleReader.h"
@@ -20,12 +21,50 @@ constexpr uint32_t kMaxSide = 0xFFFF;
 // read past.
 constexpr uint16_t kMaxSamplesPerPixel = 16;
 
+// libtiff's error text as its own handler prints it, but given to the
+// thread's sink when there is one.
+int EmitLibtiffError(TIFF*, void*, const char* module, const char* format, va_list args)
+{
+    va_list measure;
+    va_copy(measure, args);
+    const int length = std::vsnprintf(nullptr, 0, format, measure);
+    va_end(measure);
+    std::string text = module != nullptr ? std::string(module) + ": " : std::string();
+    if (length > 0) {
+        const std::size_t start = text.size();
+        text.resize(start + static_cast<std::size_t>(length));
+        std::vsnprintf(text.data() + start, static_cast<std::size_t>(length) + 1, format, args);
+    }
+    text += ".\n";
+    EmitMessage(MessageStream::Err, text);
+    return 1;
+}
+
+int IgnoreWarning(TIFF*, void*, const char*, const char*, va_list)
+{
+    return 1;
+}
+
+// Errors printed, warnings silenced, for one open file: the host's own
+// handlers are neither replaced nor called.
+struct PrintingOpenOptions {
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+
+    PrintingOpenOptions()
+    {
+        TIFFOpenOptionsSetErrorHandlerExtR(options, EmitLibtiffError, nullptr);
+        TIFFOpenOptionsSetWarningHandlerExtR(options, IgnoreWarning, nullptr);
+    }
+    ~PrintingOpenOptions() { TIFFOpenOptionsFree(options); }
+    PrintingOpenOptions(const PrintingOpenOptions&) = delete;
+    PrintingOpenOptions& operator=(const PrintingOpenOptions&) = delete;
+};
+
 // Frames are small: mapping and unmapping each file, or reading it strip by
 // strip, costs more than reading it whole.
-TIFF* OpenQuietly(const char* path, TiffFileInMemory& file)
+TIFF* OpenQuietly(const char* path, TiffFileInMemory& file, const PrintingOpenOptions& options)
 {
-    TIFFSetWarningHandler(nullptr);
-    return file.Open(path);
+    return file.Open(path, options.options);
 }
 
 // libtiff's RGBA conversion, turned top row first. nullptr when it fails; with
@@ -214,11 +253,6 @@ int CollectFirstError(TIFF*, void* userData, const char*, const char* format, va
     return 1;
 }
 
-int IgnoreWarning(TIFF*, void*, const char*, const char*, va_list)
-{
-    return 1;
-}
-
 // Options that route libtiff's errors into reason and drop its warnings, for one open file.
 struct QuietOpenOptions {
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
@@ -237,8 +271,9 @@ struct QuietOpenOptions {
 
 uint32_t* LoadTiffFrame(const char* path, uint16_t& width, uint16_t& height)
 {
+    const PrintingOpenOptions options;
     TiffFileInMemory file;
-    TIFF* tiff = OpenQuietly(path, file);
+    TIFF* tiff = OpenQuietly(path, file, options);
     if (tiff == nullptr)
         return nullptr;
     width = 0xFFFF;
@@ -293,8 +328,9 @@ uint32_t* LoadTiffFrameExplained(const char* path, uint16_t& width, uint16_t& he
 
 uint32_t* LoadTiffFrameRGBA(const char* path, uint16_t& width, uint16_t& height)
 {
+    const PrintingOpenOptions options;
     TiffFileInMemory file;
-    TIFF* tiff = OpenQuietly(path, file);
+    TIFF* tiff = OpenQuietly(path, file, options);
     if (tiff == nullptr) {
         width = 0;
         height = 0;

@@ -5,7 +5,8 @@
 
 // Both loaders return a source image (see PixelFormat.h) of width * height pixels,
 // top row first, allocated with malloc: the caller releases it with free.
-// libtiff's warnings are silenced; its error texts still go to standard error.
+// libtiff's warnings are silenced; its error texts still go to standard error
+// (or the thread's sink), through handlers of each open file alone.
 
 // Reads a frame file. Every layout of the same pixels gives the same image:
 // four interleaved 8-bit samples in strips are copied as stored; RGB, grey and

@@ -4,6 +4,7 @@
 
 #include "common/CheckedFile.h"
 #include "common/Diagnostics.h"
+#include "common/Messages.h"
 
 SpriteFile::SpriteFile(const char* filePath)
     : stream(nullptr), path(filePath), writing(false), writeFailed(false), fileSize(0)
@@ -37,7 +38,7 @@ int SpriteFile::OpenForRead(uint32_t* fileKind)
     stream = std::fopen(path.c_str(), "rb");
     writing = false;
     if (stream == nullptr) {
-        std::printf("Could not open '%s'\n", path.c_str());
+        EmitFormattedMessage(MessageStream::Out, "Could not open '%s'\n", path.c_str());
         return SPRITEFILE_OPEN_FAILED;
     }
     fileSize = 0;

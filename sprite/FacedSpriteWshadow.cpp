@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "common/Diagnostics.h"
+#include "common/Messages.h"
 #include "common/ProgressDot.h"
 
 #include "image/FrameEncoder.h"
@@ -91,7 +92,7 @@ int FacedSpriteWshadow::ImportFrames(uint16_t count, const FrameNameList* imageN
             // A missing image leaves its entries empty without a word; one that is
             // there but cannot be read is worth telling.
             if (result == FrameLoadResult::Unreadable) {
-                std::printf("\n");
+                EmitMessage(MessageStream::Out, "\n");
                 LogError("FacedSpriteWshadow", ": frame image %s cannot be read: %s. Its frame stays empty.",
                          imageNames[facing][i], loaded.reason.c_str());
             }

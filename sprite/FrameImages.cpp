@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "common/Diagnostics.h"
+#include "common/Messages.h"
 #include "image/FrameFileLoader.h"
 #include "sprite/HalfFrameFiles.h"
 #include "sprite/Sprite.h"
@@ -32,7 +33,7 @@ FrameLoadResult LoadFrameImages(const char* label, const char* imageName, const 
     const uint16_t width = image.width;
     const uint16_t height = image.height;
     if (size.known && (width != size.width || height != size.height)) {
-        std::printf("\n");
+        EmitMessage(MessageStream::Out, "\n");
         LogError(label, ": frame image %s is %u x %u pixels, the sprite's other frames %u x %u.", imageName,
                  width, height, size.width, size.height);
         std::free(image.pixels);
@@ -51,14 +52,14 @@ FrameLoadResult LoadFrameImages(const char* label, const char* imageName, const 
     if (shadow.status == FrameFileLoad::Status::Missing)
         return FrameLoadResult::Loaded;
     if (shadow.status == FrameFileLoad::Status::Unreadable) {
-        std::printf("\n");
+        EmitMessage(MessageStream::Out, "\n");
         LogError(label, ": shadow image %s cannot be read: %s. The frame goes on without its shadow.", shadowName,
                  shadow.reason.c_str());
         return FrameLoadResult::Loaded;
     }
     // The shadow is read with its image's size.
     if (shadow.width != width || shadow.height != height) {
-        std::printf("\n");
+        EmitMessage(MessageStream::Out, "\n");
         LogError(label, ": shadow image %s is %u x %u pixels, its frame image %u x %u.", shadowName, shadow.width,
                  shadow.height, width, height);
         std::free(shadow.pixels);
@@ -82,7 +83,7 @@ int CheckFrameCount(const char* label, uint16_t count)
 {
     if (count <= kMaxSpriteFrames)
         return 1;
-    std::printf("\n");
+    EmitMessage(MessageStream::Out, "\n");
     LogError(label, ": %u frames, more than the %d a sprite can hold.", count, kMaxSpriteFrames);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/Diagnostics.h"
+#include "common/Messages.h"
 #include "image/FrameFileLoader.h"
 #include "image/HalveImage.h"
 
@@ -67,7 +68,7 @@ HalfFrameLoadResult LoadHalfFrameFile(const char* label, const char* frameName, 
     HalfFrameFile half = ReadHalfFrameFile(frameName, width, height);
     out = half.pixels;
     if (half.result == HalfFrameLoadResult::Refused) {
-        std::printf("\n");
+        EmitMessage(MessageStream::Out, "\n");
         LogError(label, ": half-size file %s %s.", half.name.c_str(), half.problem.c_str());
     }
     return half.result;

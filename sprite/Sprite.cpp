@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "common/Memory.h"
+#include "common/Messages.h"
 #include "common/ProgressDot.h"
 #include "image/FrameEncoder.h"
 #include "script/KeywordTable.h"
@@ -100,9 +101,10 @@ int Sprite::Import(uint16_t count, const FrameNameList& imageNames, const FrameN
             halfFrames[i] = EncodeMergedHalfFrame(loaded.image, loaded.shadow, loaded.halfImage, loaded.halfShadow,
                                                   width, height, buffer);
         } else if (result == FrameLoadResult::Unreadable) {
-            std::printf("Could not find %s.%s\n", imageNames[i], UnreadableFrameDetail(loaded.reason).c_str());
+            EmitFormattedMessage(MessageStream::Out, "Could not find %s.%s\n", imageNames[i],
+                                 UnreadableFrameDetail(loaded.reason).c_str());
         } else {
-            std::printf("Could not find %s.\n", imageNames[i]);
+            EmitFormattedMessage(MessageStream::Out, "Could not find %s.\n", imageNames[i]);
         }
         PrintProgressDot();
     }

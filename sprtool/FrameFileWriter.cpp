@@ -4,6 +4,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <png.h>
 #include <tiffio.h>
 
@@ -22,14 +23,20 @@ void RowBytes(const uint32_t* pixels, uint32_t width, std::vector<uint8_t>& row)
     }
 }
 
-void IgnoreTiffMessage(const char*, const char*, va_list) {}
+int IgnoreTiffMessage(TIFF*, void*, const char*, const char*, va_list)
+{
+    return 1;
+}
 
 bool WriteTiff(const std::string& path, uint32_t width, uint32_t height, const std::vector<uint32_t>& pixels)
 {
     // libtiff would print its complaints on standard error; the caller reports.
-    const TIFFErrorHandler oldError = TIFFSetErrorHandler(IgnoreTiffMessage);
-    const TIFFErrorHandler oldWarning = TIFFSetWarningHandler(IgnoreTiffMessage);
-    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    // The handlers belong to this file alone: the process's stay as they are.
+    const std::unique_ptr<TIFFOpenOptions, decltype(&TIFFOpenOptionsFree)> options(TIFFOpenOptionsAlloc(),
+                                                                                   TIFFOpenOptionsFree);
+    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), IgnoreTiffMessage, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), IgnoreTiffMessage, nullptr);
+    TIFF* tiff = TIFFOpenExt(path.c_str(), "w", options.get());
     bool ok = tiff != nullptr;
     if (ok) {
         const uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
@@ -50,8 +57,6 @@ bool WriteTiff(const std::string& path, uint32_t width, uint32_t height, const s
         ok = ok && TIFFFlush(tiff) == 1;
         TIFFClose(tiff);
     }
-    TIFFSetErrorHandler(oldError);
-    TIFFSetWarningHandler(oldWarning);
     return ok;
 }
 

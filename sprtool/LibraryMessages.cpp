@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
-#include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -37,39 +37,19 @@ std::vector<std::string> LibraryMessages(const std::string& captured)
 
 LibraryMessageCapture::LibraryMessageCapture()
 {
-    std::fflush(stdout);
-    char name[] = "/tmp/sprtool-messages.XXXXXX";
-    captureFd_ = mkstemp(name);
-    if (captureFd_ < 0)
-        return;  // the messages then simply stay on standard output
-    unlink(name);
-    savedStdout_ = dup(STDOUT_FILENO);
-    if (savedStdout_ < 0 || dup2(captureFd_, STDOUT_FILENO) < 0) {
-        close(captureFd_);
-        captureFd_ = -1;
-    }
+    sink_.emplace([this](MessageStream stream, std::string_view text) {
+        if (stream == MessageStream::Out)
+            captured_.append(text);
+        else
+            std::fwrite(text.data(), 1, text.size(), stderr);
+    });
 }
-
-LibraryMessageCapture::~LibraryMessageCapture() { Finish(); }
 
 std::string LibraryMessageCapture::Finish()
 {
-    std::string captured;
-    if (captureFd_ < 0)
-        return captured;
-    std::fflush(stdout);
-    dup2(savedStdout_, STDOUT_FILENO);
-    close(savedStdout_);
-    lseek(captureFd_, 0, SEEK_SET);
-    char buffer[4096];
-    ssize_t count;
-    while ((count = read(captureFd_, buffer, sizeof buffer)) > 0)
-        captured.append(buffer, static_cast<std::size_t>(count));
-    close(captureFd_);
-    captureFd_ = -1;
-    return captured;
+    sink_.reset();
+    return std::move(captured_);
 }
-
 
 void ReportLibraryWarnings(const std::string& file, const std::string& captured)
 {

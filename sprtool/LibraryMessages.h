@@ -1,23 +1,26 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
-// The sprite library reports its errors as "ERR: <label><message>" lines on
-// standard output. sprtool keeps standard output for its own results, so it
-// collects those lines while it calls into the library and reports them itself.
+#include "common/Messages.h"
+
+// The sprite library reports its errors as "ERR: <label><message>" lines meant
+// for standard output. sprtool keeps standard output for its own results, so it
+// collects those lines in a message sink of this thread while it calls into the
+// library and reports them itself. Texts meant for standard error go there.
 class LibraryMessageCapture {
 public:
     LibraryMessageCapture();
-    ~LibraryMessageCapture();
     LibraryMessageCapture(const LibraryMessageCapture&) = delete;
     LibraryMessageCapture& operator=(const LibraryMessageCapture&) = delete;
 
-    // Restores standard output and returns what was printed meanwhile.
+    // Removes the sink and returns what was collected meanwhile.
     std::string Finish();
 
 private:
-    int savedStdout_ = -1;
-    int captureFd_ = -1;
+    std::string captured_;
+    std::optional<ScopedMessageSink> sink_;
 };
 
 // Each message of the captured text as a line "sprtool: FILE: warning: MESSAGE"

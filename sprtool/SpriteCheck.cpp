@@ -219,14 +219,22 @@ bool EndsWith(const std::string& text, const char* suffix)
     return text.size() >= length && text.compare(text.size() - length, length, suffix) == 0;
 }
 
+int IgnoreTiffMessage(TIFF*, void*, const char*, const char*, va_list)
+{
+    return 1;
+}
+
 // Whether the file keeps an alpha channel; one without it loads as opaque pixels.
 bool HasAlphaChannel(const std::string& path)
 {
     if (EndsWith(path, ".png"))
         return PngHasAlpha(path);
-    TIFFErrorHandler previous = TIFFSetErrorHandler(nullptr);
-    TIFF* tiff = TIFFOpen(path.c_str(), "r");
-    TIFFSetErrorHandler(previous);
+    // Quiet, and with handlers of this file alone: the process's stay as they are.
+    const std::unique_ptr<TIFFOpenOptions, decltype(&TIFFOpenOptionsFree)> options(TIFFOpenOptionsAlloc(),
+                                                                                   TIFFOpenOptionsFree);
+    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), IgnoreTiffMessage, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), IgnoreTiffMessage, nullptr);
+    TIFF* tiff = TIFFOpenExt(path.c_str(), "r", options.get());
     if (tiff == nullptr)
         return true;  // the loader read it; nothing more to tell
     uint16_t samples = 1, photometric = PHOTOMETRIC_RGB, extraCount = 0;

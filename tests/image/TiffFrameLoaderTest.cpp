@@ -3,15 +3,20 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <tiffio.h>
 
+#include "common/Messages.h"
 #include "support/RunProgram.h"
 #include "support/TiffFixture.h"
 
 namespace {
 
+using testing_support::RunInChild;
+using testing_support::RunResult;
 using testing_support::TempDir;
 using testing_support::TiffCompression;
 using testing_support::TiffOptions;
@@ -148,6 +153,31 @@ TEST(LoadTiffFrame, WarningsAreNotPrinted)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(Pixels(image, width, height), SamplePixels(7, 10));
+}
+
+// The error texts the two loaders let through are libtiff's own, as its
+// default handler prints them: on standard error, or whole in the thread's sink.
+TEST(LoadTiffFrame, ErrorTextsAreLibtiffsOnStandardErrorOrInTheSink)
+{
+    TempDir dir;
+    dir.WriteFile("text.tif", "not a tiff at all");
+    const std::string path = (dir / "text.tif").string();
+    const RunResult libtiff = RunInChild([&] { TIFFOpen(path.c_str(), "r"); });
+    ASSERT_NE(libtiff.err, "");
+    for (auto load : {LoadTiffFrame, LoadTiffFrameRGBA}) {
+        uint16_t width = 0, height = 0;
+        const RunResult printed = RunInChild([&] { Image image(load(path.c_str(), width, height)); });
+        EXPECT_EQ(printed.err, libtiff.err);
+        EXPECT_EQ(printed.out, "");
+        std::vector<std::pair<MessageStream, std::string>> received;
+        {
+            ScopedMessageSink sink([&](MessageStream stream, std::string_view text) {
+                received.emplace_back(stream, text);
+            });
+            Image image(load(path.c_str(), width, height));
+        }
+        EXPECT_EQ(received, (std::vector<std::pair<MessageStream, std::string>>{{MessageStream::Err, libtiff.err}}));
+    }
 }
 
 TEST(LoadTiffFrameRGBA, TopRowFirstAndFailures)
