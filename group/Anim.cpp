@@ -1,5 +1,6 @@
 #include "group/Anim.h"
 
+#include <atomic>
 #include <chrono>
 
 #include "common/Memory.h"
@@ -19,13 +20,14 @@ uint32_t RealClock() {
     return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-AnimClock currentClock = RealClock;
+// Atomic, so that a clock set on one thread reaches animations advanced on another.
+std::atomic<AnimClock> currentClock{RealClock};
 
 }  // namespace
 
-void SetAnimClock(AnimClock clock) { currentClock = clock != nullptr ? clock : RealClock; }
+void SetAnimClock(AnimClock clock) { currentClock.store(clock != nullptr ? clock : RealClock); }
 
-uint32_t AnimClockNow() { return currentClock(); }
+uint32_t AnimClockNow() { return currentClock.load()(); }
 
 Anim::Anim()
     : type(0),

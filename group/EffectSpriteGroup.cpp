@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "common/Messages.h"
+#include "common/PathInFolder.h"
 #include "group/ActionImport.h"
 #include "group/Anim.h"
 #include "group/FrameNames.h"
@@ -22,16 +24,22 @@ EffectSpriteGroup::~EffectSpriteGroup() {
     }
 }
 
-int EffectSpriteGroup::Import(uint16_t spriteNumber) {
+int EffectSpriteGroup::Import(uint16_t spriteNumber) { return Import(spriteNumber, "."); }
+
+int EffectSpriteGroup::Import(uint16_t spriteNumber, const char* folder) {
     std::unique_ptr<FrameNameList[]> imageNames = NewNameLists(1);
     std::unique_ptr<FrameNameList[]> shadowNames = NewNameLists(1);
     char directory[kFrameNameSize];
-    char scriptName[kFrameNameSize];
-    FormatName(directory, "./%d/", spriteNumber);
-    FormatName(scriptName, "gx%.2d.txt", spriteNumber);
+    char scriptFile[kFrameNameSize];
+    if (!FormatFrameFolder(directory, folder, spriteNumber)) {
+        return 0;
+    }
+    FormatName(scriptFile, "gx%.2d.txt", spriteNumber);
+    const std::string scriptPath = PathInFolder(folder, scriptFile);
+    const char* scriptName = scriptPath.c_str();
     EmitFormattedMessage(MessageStream::Out, "Processing '%s'\n", scriptName);
 
-    Token token(scriptName);
+    Token token(scriptName, folder);
     uint16_t effectFrames = 0;
     if (!token.Match(kw::EFFECT_SPRITE) || !token.ExpectOpenBrace()) {
         return 0;

@@ -20,6 +20,8 @@ public:
     ~EffectSpriteGroup() override;
 
     int Import(uint16_t spriteNumber);
+    // The same from `folder` (see SpriteGroup) instead of the current directory.
+    int Import(uint16_t spriteNumber, const char* folder);
     // false when the file could not be written completely.
     bool Save(const char* path);
     // true when the file was read; false when it was refused (the group is unchanged).

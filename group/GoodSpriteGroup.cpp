@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "common/Messages.h"
+#include "common/PathInFolder.h"
 #include "group/ActionImport.h"
 #include "group/Anim.h"
 #include "group/FrameNames.h"
@@ -22,13 +24,19 @@ GoodSpriteGroup::~GoodSpriteGroup() {
     }
 }
 
-int GoodSpriteGroup::Import(uint16_t spriteNumber) {
-    char directory[kFrameNameSize];
-    char scriptName[kFrameNameSize];
-    FormatName(directory, "./%d/", spriteNumber);
-    FormatName(scriptName, "gg%.2d.txt", spriteNumber);
+int GoodSpriteGroup::Import(uint16_t spriteNumber) { return Import(spriteNumber, "."); }
 
-    Token token(scriptName);
+int GoodSpriteGroup::Import(uint16_t spriteNumber, const char* folder) {
+    char directory[kFrameNameSize];
+    char scriptFile[kFrameNameSize];
+    if (!FormatFrameFolder(directory, folder, spriteNumber)) {
+        return 0;
+    }
+    FormatName(scriptFile, "gg%.2d.txt", spriteNumber);
+    const std::string scriptPath = PathInFolder(folder, scriptFile);
+    const char* scriptName = scriptPath.c_str();
+
+    Token token(scriptName, folder);
     if (!token.Match(kw::GOOD_SPRITE)) {
         return -1;
     }

@@ -18,6 +18,8 @@ public:
 
     // 1 success, 0 failure, -1 when the script is not a good script.
     int Import(uint16_t spriteNumber);
+    // The same from `folder` (see SpriteGroup) instead of the current directory.
+    int Import(uint16_t spriteNumber, const char* folder);
     // false when the file could not be written completely.
     bool Save(const char* path);
     // true when the file was read; false when it was refused (the group is unchanged).

@@ -2,9 +2,11 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "common/Diagnostics.h"
 #include "common/Messages.h"
+#include "common/PathInFolder.h"
 #include "group/ActionImport.h"
 #include "group/Anim.h"
 #include "group/FrameNames.h"
@@ -34,16 +36,22 @@ ProjectileSpriteGroup::~ProjectileSpriteGroup() {
     }
 }
 
-int ProjectileSpriteGroup::Import(uint16_t spriteNumber) {
+int ProjectileSpriteGroup::Import(uint16_t spriteNumber) { return Import(spriteNumber, "."); }
+
+int ProjectileSpriteGroup::Import(uint16_t spriteNumber, const char* folder) {
     char directory[kFrameNameSize];
-    char scriptName[kFrameNameSize];
-    FormatName(directory, "./%d/", spriteNumber);
-    FormatName(scriptName, "gp%.2d.txt", spriteNumber);
+    char scriptFile[kFrameNameSize];
+    if (!FormatFrameFolder(directory, folder, spriteNumber)) {
+        return 0;
+    }
+    FormatName(scriptFile, "gp%.2d.txt", spriteNumber);
+    const std::string scriptPath = PathInFolder(folder, scriptFile);
+    const char* scriptName = scriptPath.c_str();
     std::unique_ptr<FrameNameList[]> imageNames = NewNameLists(kFacings);
     std::unique_ptr<FrameNameList[]> shadowNames = NewNameLists(kFacings);
     EmitFormattedMessage(MessageStream::Out, "Processing '%s'\n", scriptName);
 
-    Token token(scriptName);
+    Token token(scriptName, folder);
     if (!token.Match(kw::PROJECTILE_SPRITE) || !token.ExpectOpenBrace()) {
         return 0;
     }

@@ -1,6 +1,6 @@
 #include "group/SpriteGroup.h"
 
-int32_t fullIdleOnBasicLoad = 0;
+std::atomic<int32_t> fullIdleOnBasicLoad{0};
 
 SpriteGroup::SpriteGroup(int32_t groupType) : groupType(groupType), holdCount(0), useCount(0), loadKind(0) {}
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -12,8 +13,12 @@
 // A group owns its sprites and Anim records (sprites and anims, SetSprite and
 // SetAnim hand them over) and destroys them with itself.
 //
-// Import reads the group's script from the current directory and its frames
-// from ./<number>/. Faults in the script or frames are printed and make it
+// Import reads the group's script from a folder and its frames from
+// <folder>/<number>/; `import` lines in the script name files in the folder.
+// The overloads without a folder read from the current directory ("."), and
+// name files in messages as they always have ("gu03.txt", "./3/gu03ma1.0.tif");
+// another folder shows in every name ("art/gu03.txt", "art/3/gu03ma1.0.tif").
+// Faults in the script or frames are printed and make it
 // return 0; the first fault in the script ends the import there (an action's
 // sprite and ANIM blocks are read before its frames). A few stop it at once: a script that cannot be opened, a nested
 // import, a missing faced-sprite frame and pixel data the encoder cannot
@@ -21,6 +26,18 @@
 // (common/ConversionError.h); the group keeps the actions it had completed and
 // can be destroyed or imported again. Save throws the same way when the file
 // cannot be created, and returns false after a message when writing fails.
+//
+// Threads. Once the program has chosen pixelFormat565 and called
+// InitPixelTables() (image/PixelFormat.h), imports, saves, loads and exports of
+// different groups may run on different threads at once, and groups may be
+// destroyed on any thread; each thread's texts go to its own sink
+// (common/Messages.h). What may not run at once: two calls on one group, a
+// change of pixelFormat565 or InitPixelTables() while anything else runs, and
+// draws or hit tests on more than one thread: they go to the process-wide
+// currentSurface and displayScales (render/Surface.h), keep state in the
+// sprites they draw and fill the draw-ready forms (render/DrawReadyFrames.h).
+// The drawing thread may draw some groups while other threads import, load or
+// destroy others.
 class SpriteGroup {
 public:
     explicit SpriteGroup(int32_t groupType);
@@ -57,8 +74,9 @@ public:
 };
 
 // Set by programs that display units: a basic load then reads the Idle action
-// in full. Nothing in framesmith sets it.
-extern int32_t fullIdleOnBasicLoad;
+// in full. Nothing in framesmith sets it. Atomic, as loads on other threads
+// read it; a load already running may see the old value.
+extern std::atomic<int32_t> fullIdleOnBasicLoad;
 
 // Entry `index` of a group's per-action array, or null for an index outside it.
 template <typename T, std::size_t N>

@@ -2,9 +2,11 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "common/Diagnostics.h"
 #include "common/Messages.h"
+#include "common/PathInFolder.h"
 #include "group/ActionImport.h"
 #include "group/Anim.h"
 #include "group/FrameNames.h"
@@ -200,18 +202,24 @@ int CityRefuses(const char* action) {
 
 }  // namespace
 
-int UnitSpriteGroup::Import(uint16_t spriteNumber, int32_t kind) {
+int UnitSpriteGroup::Import(uint16_t spriteNumber, int32_t kind) { return Import(spriteNumber, kind, "."); }
+
+int UnitSpriteGroup::Import(uint16_t spriteNumber, int32_t kind, const char* folder) {
     char directory[kFrameNameSize];
-    char scriptName[kFrameNameSize];
-    FormatName(directory, "./%d/", spriteNumber);
-    if (kind == kUnitKind) {
-        FormatName(scriptName, "gu%.2d.txt", spriteNumber);
-    } else {
-        FormatName(scriptName, "gc%.3d.txt", spriteNumber);
+    char scriptFile[kFrameNameSize];
+    if (!FormatFrameFolder(directory, folder, spriteNumber)) {
+        return 0;
     }
+    if (kind == kUnitKind) {
+        FormatName(scriptFile, "gu%.2d.txt", spriteNumber);
+    } else {
+        FormatName(scriptFile, "gc%.3d.txt", spriteNumber);
+    }
+    const std::string scriptPath = PathInFolder(folder, scriptFile);
+    const char* scriptName = scriptPath.c_str();
     EmitFormattedMessage(MessageStream::Out, "Processing '%s'\n", scriptName);
 
-    Token token(scriptName);
+    Token token(scriptName, folder);
     ActionImport import{*this, token, directory, spriteNumber};
     const bool unit = kind == kUnitKind;
 

@@ -33,6 +33,8 @@ public:
 
     // kind 1 reads a unit script, 4 a city script. 1 success, 0 failure.
     int Import(uint16_t spriteNumber, int32_t kind);
+    // The same from `folder` (see SpriteGroup) instead of the current directory.
+    int Import(uint16_t spriteNumber, int32_t kind, const char* folder);
     // false when the file could not be written completely.
     bool Save(const char* path);
     // true when the file was read; false when it was refused (the group is unchanged).

@@ -1,5 +1,6 @@
 #include "render/DrawReadyFrames.h"
 
+#include <mutex>
 #include <utility>
 
 #include "sprite/FacedSprite.h"
@@ -10,6 +11,12 @@ DrawReadyFrames* drawReadyFrames = nullptr;
 DrawReadyFrames* DrawReadyFrames::firstLive_ = nullptr;
 
 namespace {
+
+// Guards the list of live collections and every collection's forms: frames
+// are released on whichever thread destroys or refills their sprites.
+// Constant-initialised with no destructor to run, so frames released by
+// static objects' destructors at exit still find it.
+constinit std::mutex formsLock;
 
 void AddArray(DrawReadyFrames& forms, EncodedFrame* const* array, int32_t w, int32_t h)
 {
@@ -27,8 +34,10 @@ void AddArrays(DrawReadyFrames& forms, const Sprite& sprite, EncodedFrame* const
 
 } // namespace
 
-DrawReadyFrames::DrawReadyFrames() : next_(firstLive_)
+DrawReadyFrames::DrawReadyFrames()
 {
+    const std::lock_guard<std::mutex> lock(formsLock);
+    next_ = firstLive_;
     if (next_ != nullptr)
         next_->previous_ = this;
     firstLive_ = this;
@@ -39,6 +48,7 @@ DrawReadyFrames::~DrawReadyFrames()
 {
     if (drawReadyFrames == this)
         drawReadyFrames = nullptr;
+    const std::lock_guard<std::mutex> lock(formsLock);
     (previous_ != nullptr ? previous_->next_ : firstLive_) = next_;
     if (next_ != nullptr)
         next_->previous_ = previous_;
@@ -48,8 +58,9 @@ DrawReadyFrames::~DrawReadyFrames()
 
 void DrawReadyFrames::FrameReleased(const EncodedFrame* frame)
 {
+    const std::lock_guard<std::mutex> lock(formsLock);
     for (DrawReadyFrames* forms = firstLive_; forms != nullptr; forms = forms->next_)
-        forms->Forget(frame);
+        forms->ForgetLocked(frame);
 }
 
 void DrawReadyFrames::Add(const EncodedFrame* frame, int32_t w, int32_t h)
@@ -57,21 +68,45 @@ void DrawReadyFrames::Add(const EncodedFrame* frame, int32_t w, int32_t h)
     if (frame == nullptr)
         return;
     DrawReadyFrame form(frame, w, h);
+    const std::lock_guard<std::mutex> lock(formsLock);
     if (form.Drawable())
         Insert(frame, std::move(form));
     else
-        Forget(frame);
+        ForgetLocked(frame);
 }
 
 void DrawReadyFrames::Insert(const EncodedFrame* frame, DrawReadyFrame&& form)
 {
-    Forget(frame);
+    ForgetLocked(frame);
     bytesAtMost_ += form.MemoryBytesAtMost();
     forms_.emplace(frame, std::move(form));
 }
 
+const DrawReadyFrame* DrawReadyFrames::Find(const EncodedFrame* frame, int32_t w, int32_t h) const
+{
+    const std::lock_guard<std::mutex> lock(formsLock);
+    return FindLocked(frame, w, h);
+}
+
+const DrawReadyFrame* DrawReadyFrames::FindLocked(const EncodedFrame* frame, int32_t w, int32_t h) const
+{
+    if (forms_.empty())
+        return nullptr;
+    const auto found = forms_.find(frame);
+    if (found == forms_.end() || found->second.Width() != w || found->second.Height() != h)
+        return nullptr;
+    return &found->second;
+}
+
 const DrawReadyFrame* DrawReadyFrames::AddWithin(const EncodedFrame* frame, int32_t w, int32_t h,
                                                  std::size_t budget)
+{
+    const std::lock_guard<std::mutex> lock(formsLock);
+    return AddWithinLocked(frame, w, h, budget);
+}
+
+const DrawReadyFrame* DrawReadyFrames::AddWithinLocked(const EncodedFrame* frame, int32_t w, int32_t h,
+                                                       std::size_t budget)
 {
     if (frame == nullptr || (full_ && budget <= fullAtBudget_))
         return nullptr;
@@ -91,6 +126,12 @@ const DrawReadyFrame* DrawReadyFrames::AddWithin(const EncodedFrame* frame, int3
 
 void DrawReadyFrames::Forget(const EncodedFrame* frame)
 {
+    const std::lock_guard<std::mutex> lock(formsLock);
+    ForgetLocked(frame);
+}
+
+void DrawReadyFrames::ForgetLocked(const EncodedFrame* frame)
+{
     const auto found = forms_.find(frame);
     if (found == forms_.end())
         return;
@@ -100,6 +141,12 @@ void DrawReadyFrames::Forget(const EncodedFrame* frame)
 }
 
 void DrawReadyFrames::Clear()
+{
+    const std::lock_guard<std::mutex> lock(formsLock);
+    ClearLocked();
+}
+
+void DrawReadyFrames::ClearLocked()
 {
     forms_.clear();
     bytesAtMost_ = 0;
@@ -129,8 +176,21 @@ void DrawReadyFrames::AddGroup(const HeldSprites& group)
         AddSprite(*sprite);
 }
 
+std::size_t DrawReadyFrames::Count() const
+{
+    const std::lock_guard<std::mutex> lock(formsLock);
+    return forms_.size();
+}
+
+std::size_t DrawReadyFrames::MemoryBytesAtMost() const
+{
+    const std::lock_guard<std::mutex> lock(formsLock);
+    return bytesAtMost_;
+}
+
 std::size_t DrawReadyFrames::MemoryBytes() const
 {
+    const std::lock_guard<std::mutex> lock(formsLock);
     std::size_t bytes = 0;
     for (const auto& [frame, form] : forms_)
         bytes += form.MemoryBytes();
@@ -145,6 +205,7 @@ std::size_t firstDrawFormBudget = kDefaultFirstDrawFormBudget;
 // program: frames released by other static objects' destructors still reach it.
 DrawReadyFrames* firstDrawForms = nullptr;
 
+// Made on the drawing thread, and read there only.
 DrawReadyFrames& FirstDrawForms()
 {
     if (firstDrawForms == nullptr)

@@ -26,8 +26,11 @@ class Sprite;
 // address never finds an old form. A frame freed any other way must be
 // forgotten (Forget) by its holder first.
 //
-// Not synchronised: make, change, install and destroy collections on the
-// thread that draws and releases frames.
+// Frames may be released on any thread (a group imported, loaded or destroyed
+// on another one): every collection's forms are guarded by one lock, taken by
+// each call below. Make, fill, install and destroy collections, and draw, on
+// the one thread that draws; a form handed out stays valid until its frame is
+// released, which its owner does not do while drawing it.
 class DrawReadyFrames {
 public:
     DrawReadyFrames();
@@ -49,23 +52,15 @@ public:
     void AddGroup(const HeldSprites& group);
 
     // The form of frame at w x h, or null.
-    const DrawReadyFrame* Find(const EncodedFrame* frame, int32_t w, int32_t h) const
-    {
-        if (forms_.empty())
-            return nullptr;
-        const auto found = forms_.find(frame);
-        if (found == forms_.end() || found->second.Width() != w || found->second.Height() != h)
-            return nullptr;
-        return &found->second;
-    }
+    const DrawReadyFrame* Find(const EncodedFrame* frame, int32_t w, int32_t h) const;
     void Forget(const EncodedFrame* frame);
     void Clear();
 
-    std::size_t Count() const { return forms_.size(); }
+    std::size_t Count() const;
     // Bytes the forms hold besides their encoded frames.
     std::size_t MemoryBytes() const;
     // What MemoryBytes can grow to as the forms are drawn.
-    std::size_t MemoryBytesAtMost() const { return bytesAtMost_; }
+    std::size_t MemoryBytesAtMost() const;
 
     // Adds the form of frame at w x h only while every form held stays within
     // budget bytes however it is drawn (DrawReadyFrame::MemoryBytesAtMost);
@@ -74,6 +69,11 @@ public:
 
 private:
     static void FrameReleased(const EncodedFrame* frame);
+    // The Locked calls expect the lock held.
+    const DrawReadyFrame* FindLocked(const EncodedFrame* frame, int32_t w, int32_t h) const;
+    const DrawReadyFrame* AddWithinLocked(const EncodedFrame* frame, int32_t w, int32_t h, std::size_t budget);
+    void ForgetLocked(const EncodedFrame* frame);
+    void ClearLocked();
     void Insert(const EncodedFrame* frame, DrawReadyFrame&& form);
 
     std::unordered_map<const EncodedFrame*, DrawReadyFrame> forms_;
@@ -111,7 +111,7 @@ inline const DrawReadyFrame* FindInstalledDrawReadyFrame(const EncodedFrame* fra
 // frames make room. Like every collection it forgets released frames; a frame
 // changed in place after being drawn, or freed without ReleaseEncodedFrame,
 // must be forgotten first (ForgetFirstDrawForm). Same thread rules as
-// collections.
+// collections: set the budget and read the counts on the drawing thread.
 inline constexpr std::size_t kDefaultFirstDrawFormBudget = std::size_t{32} << 20;
 // 0 builds no more forms and lets go of those held.
 void SetFirstDrawFormBudget(std::size_t bytes);

@@ -7,6 +7,7 @@
 
 #include "common/CheckedFile.h"
 #include "common/Diagnostics.h"
+#include "common/PathInFolder.h"
 #include "script/ScriptErrorRecord.h"
 
 namespace {
@@ -87,6 +88,11 @@ Token::Token(const char* name)
 Token::Token(const char* name, int32_t count, const KeywordEntry* table)
 {
     Open(name, count, table);
+}
+
+Token::Token(const char* name, const char* folder) : importFolder(folder != nullptr ? folder : ".")
+{
+    Open(name, 0, nullptr);
 }
 
 Token::~Token()
@@ -316,12 +322,13 @@ void Token::BeginImport()
         RefuseNestedImport();
     }
     // Opened first, so that a file that cannot be opened leaves the main file current.
-    FILE* opened = FileOpenOrThrow(string, "r");
+    const std::string path = PathInFolder(importFolder.c_str(), string);
+    FILE* opened = FileOpenOrThrow(path.c_str(), "r");
     savedNext = next;
     next = ReadPosition{};
     CopyName(savedFileName, sizeof savedFileName, fileName);
     // The file is opened by its full path; only the name shown in messages is cut to fit.
-    CopyName(fileName, sizeof fileName, string);
+    CopyName(fileName, sizeof fileName, path.c_str());
     savedStream = stream;
     importStream = opened;
     stream = importStream;

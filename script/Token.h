@@ -33,6 +33,9 @@ public:
     // The same, with an extra keyword table the caller keeps alive; its ids
     // start at kFirstExtraKeyword.
     Token(const char* fileName, int32_t extraCount, const KeywordEntry* extraTable);
+    // The same as the first, with `import` names taken inside importFolder
+    // (PathInFolder: "." reads them by their bare names) and shown that way.
+    Token(const char* fileName, const char* importFolder);
     virtual ~Token();
 
     Token(const Token&) = delete;
@@ -109,6 +112,7 @@ private:
     FILE* importStream = nullptr;
     char savedFileName[kSavedFileNameSize] = {};
     FILE* savedStream = nullptr;
+    std::string importFolder = ".";
 
     // Where the next character of a stream sits; a LF right after a CR is no new line.
     struct ReadPosition {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds everything and runs every test twice: in an
-# optimised build, then under AddressSanitizer and UndefinedBehaviorSanitizer;
+# optimised build, then under AddressSanitizer and UndefinedBehaviorSanitizer,
+# and the concurrent imports under ThreadSanitizer;
 # then runs every fuzz target for a short while.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,6 +18,13 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFRAMESMITH_WERROR=O
   -DFRAMESMITH_SANITIZE=ON -DFRAMESMITH_BENCH=OFF
 cmake --build build-asan -j "$jobs"
 ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+# Imports on two threads at once under ThreadSanitizer: only the program that
+# tests them is built (with framesmith, which makes its reference files).
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFRAMESMITH_WERROR=ON \
+  -DFRAMESMITH_TSAN=ON -DFRAMESMITH_BENCH=OFF
+cmake --build build-tsan -j "$jobs" --target test_concurrency
+TSAN_OPTIONS=halt_on_error=1 build-tsan/test_concurrency
 
 # Every fuzz target briefly on its seeds, so a regression in a reader of
 # outside input fails here too.
