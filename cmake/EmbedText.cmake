@@ -1,7 +1,7 @@
 # Writes OUTPUT, a C++ source defining each NAME as the text of its file:
 #   cmake -DOUTPUT=out.cpp -DNAMES="kA;kB" -DFILES="a.html;b.js" -P EmbedText.cmake
 # The text goes in as raw string pieces small enough for any compiler.
-set(source "// Generated from sprtool/viewer/ at build time; edit those files instead.\n")
+set(source "// Generated from sprtool/inspect/viewer/ at build time; edit those files instead.\n")
 foreach(name file IN ZIP_LISTS NAMES FILES)
   file(READ ${file} text)
   string(FIND "${text}" ")EMBED\"" clash)

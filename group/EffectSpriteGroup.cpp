@@ -14,15 +14,7 @@
 #include "script/Token.h"
 #include "sprite/Sprite.h"
 
-EffectSpriteGroup::EffectSpriteGroup(int32_t groupType)
-    : SpriteGroup(groupType), value1(0), value2(0), sprites{}, anims{} {}
-
-EffectSpriteGroup::~EffectSpriteGroup() {
-    for (int i = 0; i < kSpriteCount; ++i) {
-        delete sprites[i];
-        delete anims[i];
-    }
-}
+EffectSpriteGroup::EffectSpriteGroup(int32_t groupType) : ActionSpriteGroup(groupType) {}
 
 int EffectSpriteGroup::Import(uint16_t spriteNumber) { return Import(spriteNumber, "."); }
 
@@ -116,36 +108,13 @@ void EffectSpriteGroup::Export(const char* path) {
         if (sprites[i] != nullptr) {
             fprintf(stream, "\t1\n");
             sprites[i]->Export(stream);
-            // A group filled by hand may lack the animation; an empty one keeps the script readable.
-            Anim empty;
-            (anims[i] != nullptr ? anims[i] : &empty)->Export(stream);
+            ExportAnim(stream, i);
         } else {
             fprintf(stream, "\t0\n\n");
         }
     }
     fprintf(stream, "}\n");
     fclose(stream);
-}
-
-Sprite* EffectSpriteGroup::GetSprite(int32_t index) const {
-    return EntryOrNull(sprites, index);
-}
-
-void EffectSpriteGroup::SetSprite(int32_t index, Sprite* sprite) {
-    StoreEntry(sprites, index, sprite);
-}
-
-Anim* EffectSpriteGroup::GetAnim(int32_t index) const {
-    return EntryOrNull(anims, index);
-}
-
-void EffectSpriteGroup::SetAnim(int32_t index, Anim* anim) {
-    StoreEntry(anims, index, anim);
-}
-
-uint16_t EffectSpriteGroup::GetNumFrames(int32_t index) const {
-    const Sprite* sprite = GetSprite(index);
-    return sprite != nullptr ? sprite->GetNumFrames() : 0;
 }
 
 POINT EffectSpriteGroup::GetHotPoint() const {

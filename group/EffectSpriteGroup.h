@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "group/SpriteGroup.h"
+#include "group/ActionSpriteGroup.h"
 #include "script/Point.h"
 
 class Sprite;
@@ -10,14 +10,13 @@ class Anim;
 
 // A visual effect: the played effect sprite (index 0) and its flash (index 1),
 // each a plain sprite with its own animation.
-class EffectSpriteGroup : public SpriteGroup {
+class EffectSpriteGroup : public ActionSpriteGroup<Sprite, 2> {
 public:
     static constexpr int kEffect = 0;
     static constexpr int kFlash = 1;
     static constexpr int kSpriteCount = 2;
 
     explicit EffectSpriteGroup(int32_t groupType);
-    ~EffectSpriteGroup() override;
 
     int Import(uint16_t spriteNumber);
     // The same from `folder` (see SpriteGroup) instead of the current directory.
@@ -28,23 +27,10 @@ public:
     bool LoadFull(const char* path);
     void Export(const char* path);
 
-    Sprite* GetSprite(int32_t index) const;
-    void SetSprite(int32_t index, Sprite* sprite);
-    Anim* GetAnim(int32_t index) const;
-    void SetAnim(int32_t index, Anim* anim);
-    uint16_t GetNumFrames(int32_t index) const;
     POINT GetHotPoint() const;
 
     using SpriteGroup::Draw;
     // Only the effect sprite is drawn; (x2, y2) is accepted and not used.
     void Draw(int32_t index, uint16_t frame, int32_t x, int32_t y, int32_t x2, int32_t y2, int32_t direction,
               double scale, int16_t level, uint16_t color, uint16_t flags);
-
-    int32_t GetValue1() const { return value1; }
-    int32_t GetValue2() const { return value2; }
-
-    int32_t value1;
-    int32_t value2;
-    Sprite* sprites[kSpriteCount];
-    Anim* anims[kSpriteCount];
 };

@@ -14,15 +14,7 @@
 #include "script/Token.h"
 #include "sprite/Sprite.h"
 
-GoodSpriteGroup::GoodSpriteGroup(int32_t groupType)
-    : SpriteGroup(groupType), value1(0), value2(0), sprites{}, anims{}, value3(0) {}
-
-GoodSpriteGroup::~GoodSpriteGroup() {
-    for (int i = 0; i < kActionCount; ++i) {
-        delete sprites[i];
-        delete anims[i];
-    }
-}
+GoodSpriteGroup::GoodSpriteGroup(int32_t groupType) : ActionSpriteGroup(groupType), value3(0) {}
 
 int GoodSpriteGroup::Import(uint16_t spriteNumber) { return Import(spriteNumber, "."); }
 
@@ -84,9 +76,7 @@ void GoodSpriteGroup::Export(const char* path) {
     if (sprites[0] != nullptr) {
         fprintf(stream, "\t1\n");
         sprites[0]->Export(stream);
-        // A group filled by hand may lack the animation; an empty one keeps the script readable.
-        Anim empty;
-        (anims[0] != nullptr ? anims[0] : &empty)->Export(stream);
+        ExportAnim(stream, 0);
     } else {
         fprintf(stream, "\t0\n\n");
     }
@@ -94,30 +84,9 @@ void GoodSpriteGroup::Export(const char* path) {
     fclose(stream);
 }
 
-Sprite* GoodSpriteGroup::GetSprite(int32_t action) const {
-    return EntryOrNull(sprites, action);
-}
-
-void GoodSpriteGroup::SetSprite(int32_t action, Sprite* sprite) {
-    StoreEntry(sprites, action, sprite);
-}
-
-Anim* GoodSpriteGroup::GetAnim(int32_t action) const {
-    return EntryOrNull(anims, action);
-}
-
-void GoodSpriteGroup::SetAnim(int32_t action, Anim* anim) {
-    StoreEntry(anims, action, anim);
-}
-
 POINT GoodSpriteGroup::GetHotPoint(int32_t action) const {
     const Sprite* sprite = GetSprite(action);
     return sprite != nullptr ? sprite->GetHotPoint() : POINT{0, 0};
-}
-
-uint16_t GoodSpriteGroup::GetNumFrames(int32_t action) const {
-    const Sprite* sprite = GetSprite(action);
-    return sprite != nullptr ? sprite->GetNumFrames() : 0;
 }
 
 void GoodSpriteGroup::Draw(int32_t action, uint16_t frame, int32_t x, int32_t y, int32_t direction, double scale,

@@ -18,23 +18,12 @@
 #include "sprite/SpriteBlock.h"
 
 ProjectileSpriteGroup::ProjectileSpriteGroup(int32_t groupType)
-    : SpriteGroup(groupType),
-      value1(0),
-      value2(0),
-      sprites{},
-      anims{},
+    : ActionSpriteGroup(groupType),
       firePointCount(0),
       firePoints{},
       moveOffsets{},
       value3(0),
       value4(0) {}
-
-ProjectileSpriteGroup::~ProjectileSpriteGroup() {
-    for (int i = 0; i < kActionCount; ++i) {
-        delete sprites[i];
-        delete anims[i];
-    }
-}
 
 int ProjectileSpriteGroup::Import(uint16_t spriteNumber) { return Import(spriteNumber, "."); }
 
@@ -144,9 +133,7 @@ void ProjectileSpriteGroup::Export(const char* path) {
         // The faced block: a shadowed sprite reads the same block as a faced one.
         ExportSpriteSizeFields(stream, *sprites[0]);
         ExportHotPointsAndClose(stream, sprites[0]->hotPoints);
-        // A group filled by hand may lack the animation; an empty one keeps the script readable.
-        Anim empty;
-        (anims[0] != nullptr ? anims[0] : &empty)->Export(stream);
+        ExportAnim(stream, 0);
     } else {
         fprintf(stream, "\t0\n\n");
     }
@@ -154,27 +141,6 @@ void ProjectileSpriteGroup::Export(const char* path) {
     ExportPointSet(stream, kw::PROJECTILE_SPRITE_MOVEOFFSETS, moveOffsets);
     fprintf(stream, "}\n");
     fclose(stream);
-}
-
-FacedSpriteWshadow* ProjectileSpriteGroup::GetSprite(int32_t action) const {
-    return EntryOrNull(sprites, action);
-}
-
-void ProjectileSpriteGroup::SetSprite(int32_t action, FacedSpriteWshadow* sprite) {
-    StoreEntry(sprites, action, sprite);
-}
-
-Anim* ProjectileSpriteGroup::GetAnim(int32_t action) const {
-    return EntryOrNull(anims, action);
-}
-
-void ProjectileSpriteGroup::SetAnim(int32_t action, Anim* anim) {
-    StoreEntry(anims, action, anim);
-}
-
-uint16_t ProjectileSpriteGroup::GetNumFrames(int32_t action) const {
-    const FacedSpriteWshadow* sprite = GetSprite(action);
-    return sprite != nullptr ? sprite->GetNumFrames() : 0;
 }
 
 POINT ProjectileSpriteGroup::GetHotPoint(int32_t, int32_t direction) const {

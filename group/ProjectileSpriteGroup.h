@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "group/SpriteGroup.h"
+#include "group/ActionSpriteGroup.h"
 #include "script/Point.h"
 
 class FacedSpriteWshadow;
@@ -10,14 +10,13 @@ class Anim;
 
 // A projectile: one action, Move, a faced sprite with separate shadow frames,
 // plus fire points and move offsets per stored facing.
-class ProjectileSpriteGroup : public SpriteGroup {
+class ProjectileSpriteGroup : public ActionSpriteGroup<FacedSpriteWshadow, 1> {
 public:
     static constexpr int kActionCount = 1;
     static constexpr int kFacings = 5;
     static constexpr int kMaxFirePointSets = 8;
 
     explicit ProjectileSpriteGroup(int32_t groupType);
-    ~ProjectileSpriteGroup() override;
 
     int Import(uint16_t spriteNumber);
     // The same from `folder` (see SpriteGroup) instead of the current directory.
@@ -29,11 +28,6 @@ public:
     // Writes the group as a projectile script that Import reads back.
     void Export(const char* path);
 
-    FacedSpriteWshadow* GetSprite(int32_t action) const;
-    void SetSprite(int32_t action, FacedSpriteWshadow* sprite);
-    Anim* GetAnim(int32_t action) const;
-    void SetAnim(int32_t action, Anim* anim);
-    uint16_t GetNumFrames(int32_t action) const;
     POINT GetHotPoint(int32_t action, int32_t direction) const;
     int32_t GetFirePointCount() const { return firePointCount; }
     void SetFirePointCount(int32_t count) { firePointCount = count; }
@@ -46,17 +40,11 @@ public:
     void Draw(int32_t action, uint16_t frame, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t direction,
               double scale, int16_t level, uint16_t color, uint16_t flags, int32_t unused, int32_t directional);
 
-    int32_t GetValue1() const { return value1; }
-    int32_t GetValue2() const { return value2; }
     int32_t GetValue3() const { return value3; }
     void SetValue3(int32_t value) { value3 = value; }
     int32_t GetValue4() const { return value4; }
     void SetValue4(int32_t value) { value4 = value; }
 
-    int32_t value1;
-    int32_t value2;
-    FacedSpriteWshadow* sprites[kActionCount];
-    Anim* anims[kActionCount];
     int32_t firePointCount;
     POINT firePoints[kMaxFirePointSets][kFacings];
     POINT moveOffsets[kFacings];

@@ -79,11 +79,7 @@ int ReadPointSets(Token& token, int32_t keyword, uint16_t& count, POINT (&sets)[
 }  // namespace
 
 UnitSpriteGroup::UnitSpriteGroup(int32_t groupType)
-    : SpriteGroup(groupType),
-      value1(0),
-      value2(0),
-      sprites{},
-      anims{},
+    : ActionSpriteGroup(groupType),
       firePointCount(0),
       firePoints{},
       workFirePointCount(0),
@@ -96,15 +92,6 @@ UnitSpriteGroup::UnitSpriteGroup(int32_t groupType)
         for (POINT& point : row) {
             point = POINT{kDefaultShieldPoint, kDefaultShieldPoint};
         }
-    }
-}
-
-UnitSpriteGroup::~UnitSpriteGroup() {
-    // Called directly: a derived override must not run from a base destructor.
-    UnitSpriteGroup::DestroySprites();
-    for (Anim*& anim : anims) {
-        delete anim;
-        anim = nullptr;
     }
 }
 
@@ -368,9 +355,7 @@ void UnitSpriteGroup::Export(const char* path) {
         } else {
             sprite->Export(stream);
         }
-        // A group filled by hand may lack the animation; an empty one keeps the script readable.
-        Anim empty;
-        (anims[action] != nullptr ? anims[action] : &empty)->Export(stream);
+        ExportAnim(stream, action);
     }
 
     ExportPointSets(stream, kw::UNIT_SPRITE_FIREPOINTS, firePointCount, firePoints);
@@ -389,27 +374,6 @@ void UnitSpriteGroup::Export(const char* path) {
     fprintf(stream, "\t}\n\n");
     fprintf(stream, "}\n");
     fclose(stream);
-}
-
-Sprite* UnitSpriteGroup::GetSprite(int32_t action) const {
-    return EntryOrNull(sprites, action);
-}
-
-void UnitSpriteGroup::SetSprite(int32_t action, Sprite* sprite) {
-    StoreEntry(sprites, action, sprite);
-}
-
-Anim* UnitSpriteGroup::GetAnim(int32_t action) const {
-    return EntryOrNull(anims, action);
-}
-
-void UnitSpriteGroup::SetAnim(int32_t action, Anim* anim) {
-    StoreEntry(anims, action, anim);
-}
-
-uint16_t UnitSpriteGroup::GetNumFrames(int32_t action) const {
-    const Sprite* sprite = GetSprite(action);
-    return sprite != nullptr ? sprite->GetNumFrames() : 0;
 }
 
 POINT UnitSpriteGroup::GetHotPoint(int32_t action, int32_t facing) const {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "group/SpriteGroup.h"
+#include "group/ActionSpriteGroup.h"
 #include "script/Point.h"
 
 class Sprite;
@@ -10,7 +10,7 @@ class Anim;
 
 // A unit (kind 1) or a city (kind 4, Idle only): five actions, each a sprite
 // with its animation, plus per-facing fire points, offsets and shield points.
-class UnitSpriteGroup : public SpriteGroup {
+class UnitSpriteGroup : public ActionSpriteGroup<Sprite, 5> {
 public:
     enum Action : int32_t {
         ACTION_MOVE = 0,
@@ -26,7 +26,6 @@ public:
     static constexpr int kCityKind = 4;
 
     explicit UnitSpriteGroup(int32_t groupType);
-    ~UnitSpriteGroup() override;
 
     void DestroySprites() override;
     void DestroyExtraAnims() override;
@@ -42,11 +41,6 @@ public:
     bool LoadFull(const char* path);
     void Export(const char* path);
 
-    Sprite* GetSprite(int32_t action) const;
-    void SetSprite(int32_t action, Sprite* sprite);
-    Anim* GetAnim(int32_t action) const;
-    void SetAnim(int32_t action, Anim* anim);
-    uint16_t GetNumFrames(int32_t action) const;
     POINT GetHotPoint(int32_t action, int32_t facing) const;
 
     uint16_t GetFirePointCount() const { return firePointCount; }
@@ -71,13 +65,6 @@ public:
     int HitTest(int32_t px, int32_t py, int32_t action, uint16_t frame, int32_t x, int32_t y, int32_t facing,
                 double scale, int16_t level, uint16_t colour, uint16_t flags, int32_t forceMove);
 
-    int32_t GetValue1() const { return value1; }
-    int32_t GetValue2() const { return value2; }
-
-    int32_t value1;
-    int32_t value2;
-    Sprite* sprites[kActionCount];
-    Anim* anims[kActionCount];
     uint16_t firePointCount;
     POINT firePoints[kMaxFirePointSets][kFacings];
     uint16_t workFirePointCount;

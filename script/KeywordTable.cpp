@@ -1,5 +1,7 @@
 #include "script/KeywordTable.h"
 
+// Five entries a row, so an id is found by its row and column.
+// clang-format off
 const KeywordEntry keywordTable[kKeywordCount] = {
     {0, "TOKEN_STRING"}, {1, "TOKEN_QUOTED_STRING"}, {2, "TOKEN_MISSING_QUOTE"}, {3, "TOKEN_NUMBER"}, {4, "TOKEN_EOF"},
     {5, "TOKEN_UNKNOWN"}, {6, "{"}, {7, "}"}, {8, "import"}, {9, "ENABLING_ADVANCE"},
@@ -93,6 +95,7 @@ const KeywordEntry keywordTable[kKeywordCount] = {
     {445, "FIRST_BARBARIAN_TURN"}, {446, "LAST_BARBARIAN_TURN"}, {447, "MINIMUM_BARBARIAN_DISTANCE"}, {448, "ADVANCE_DEFAULT_BRANCH"}, {449, "ENDGAME_DEFAULT_ICON"},
     {450, "NO_INDEX"}, {451, "CHEAT_INDEX"}, {452, "CONST_DO_NOT_USE_LAST"}, {453, "TOKEN_MAX_DO_NOT_USE"},
 };
+// clang-format on
 
 const char* KeywordName(int32_t id)
 {

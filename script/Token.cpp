@@ -2,70 +2,18 @@
 
 #include <cmath>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
-#include <cstdlib>
 
 #include "common/CheckedFile.h"
 #include "common/Diagnostics.h"
 #include "common/PathInFolder.h"
 #include "script/ScriptErrorRecord.h"
 
+static_assert(Token::kNameSize - 1 == ScriptLexer::kWordLength);
+static_assert(Token::kStringSize == ScriptLexer::kStringLength);
+
 namespace {
-
-// getc's EOF lands on 0xFF once squeezed into 8 bits, so that byte ends the input.
-constexpr unsigned char kEndOfInput = 0xFF;
-
-bool IsWhiteSpace(unsigned char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-bool IsDigit(unsigned char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-bool IsWordChar(unsigned char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || IsDigit(c) || c == '_' || c == '.';
-}
-
-// [+-]digits[.digits] and nothing else.
-bool IsNumberText(const char* text, int32_t length)
-{
-    int32_t i = 0;
-    if (i < length && (text[i] == '+' || text[i] == '-')) {
-        ++i;
-    }
-    const int32_t digitsStart = i;
-    while (i < length && IsDigit(static_cast<unsigned char>(text[i]))) {
-        ++i;
-    }
-    if (i == digitsStart) {
-        return false;
-    }
-    if (i < length && text[i] == '.') {
-        ++i;
-        const int32_t fractionStart = i;
-        while (i < length && IsDigit(static_cast<unsigned char>(text[i]))) {
-            ++i;
-        }
-        if (i == fractionStart) {
-            return false;
-        }
-    }
-    return i == length;
-}
-
-struct KeywordLengths {
-    int32_t of[kKeywordCount];
-    KeywordLengths()
-    {
-        for (int32_t id = 0; id < kKeywordCount; ++id) {
-            of[id] = static_cast<int32_t>(std::strlen(keywordTable[id].name));
-        }
-    }
-};
 
 // Copies at most size - 1 characters and always terminates.
 void CopyName(char* destination, std::size_t size, const char* source)
@@ -95,61 +43,36 @@ Token::Token(const char* name, const char* folder) : importFolder(folder != null
     Open(name, 0, nullptr);
 }
 
-Token::~Token()
-{
-    CloseStreams();
-}
+Token::~Token() = default;
 
-void Token::CloseStreams()
+std::string Token::ReadScriptFile(const char* name)
 {
-    if (importStream != nullptr) {
-        // In the middle of an import the main file is parked in savedStream.
-        FileClose(importStream);
-        if (savedStream != nullptr) {
-            FileClose(savedStream);
+    FILE* stream = FileOpenOrThrow(name, "r");
+    std::string bytes;
+    char buffer[4096];
+    for (;;) {
+        const std::size_t read = FileRead(buffer, 1, sizeof buffer, stream);
+        bytes.append(buffer, read);
+        // A read error ends the script where it happened, as the end of the file does.
+        if (read < sizeof buffer) {
+            break;
         }
-    } else if (stream != nullptr) {
-        FileClose(stream);
     }
+    FileClose(stream);
+    return bytes;
 }
 
 void Token::Open(const char* name, int32_t count, const KeywordEntry* table)
 {
     CopyName(fileName, sizeof fileName, name);
-    stream = FileOpenOrThrow(name, "r");
-    next = ReadPosition{};
-    savedNext = ReadPosition{};
-    wordLength = 0;
+    mainBytes = ReadScriptFile(name);
     type = kw::TOKEN_UNKNOWN;
-    lookahead = ' ';
     extraCount = table != nullptr && count > 0 ? count : 0;
     extraTable = table;
-    importStream = nullptr;
-    savedStream = nullptr;
-    // A constructor that throws runs no destructor: the files are closed here.
-    try {
-        Next();
-    } catch (...) {
-        CloseStreams();
-        throw;
-    }
-}
-
-unsigned char Token::ReadChar()
-{
-    const int c = std::getc(stream);
-    lookaheadLine = next.line;
-    lookaheadColumn = next.column;
-    if (c == '\r' || (c == '\n' && !next.afterCarriageReturn)) {
-        ++next.line;
-        next.column = 1;
-    } else if (c == '\n') {
-        next.column = 1;
-    } else if (c != EOF) {
-        ++next.column;
-    }
-    next.afterCarriageReturn = c == '\r';
-    return static_cast<unsigned char>(c);
+    mainLexer.emplace(mainBytes, extraCount, extraTable);
+    lexer = &*mainLexer;
+    importing = false;
+    Next();
 }
 
 void Token::RefuseNestedImport()
@@ -176,7 +99,7 @@ int32_t Token::Next()
             return found;
         }
         if (found == kw::IMPORT) {
-            if (importStream != nullptr) {
+            if (importing) {
                 RefuseNestedImport();
             }
             ++pendingImports;
@@ -190,7 +113,7 @@ int32_t Token::Next()
             BeginImport();
         } else {
             // Not a file name: drop it and the character after it.
-            lookahead = ReadChar();
+            lexer->DropNextCharacter();
         }
     }
 }
@@ -198,153 +121,48 @@ int32_t Token::Next()
 int32_t Token::ScanToken()
 {
     for (;;) {
-        for (;;) {
-            while (IsWhiteSpace(lookahead)) {
-                lookahead = ReadChar();
-            }
-            if (lookahead != '#') {
-                break;
-            }
-            // The comment's closing line feed is left for the white-space loop.
-            do {
-                lookahead = ReadChar();
-            } while (lookahead != '\n' && lookahead != kEndOfInput);
+        const int32_t found = lexer->Next();
+        tokenLine = lexer->Line();
+        tokenColumn = lexer->Column();
+        if (found == kw::TOKEN_EOF && importing) {
+            EndImport();
+            continue;
         }
-        tokenLine = lookaheadLine;
-        tokenColumn = lookaheadColumn;
-
-        if (lookahead == kEndOfInput) {
-            if (importStream != nullptr) {
-                EndImport();
-                continue;
-            }
-            type = kw::TOKEN_EOF;
-            lookahead = ' ';
-            return type;
+        type = found;
+        // Kept past later tokens: GetInt of a non-number still gives the last number.
+        if (found == kw::TOKEN_NUMBER) {
+            number = lexer->Number();
         }
-        if (lookahead == '{' || lookahead == '}') {
-            type = lookahead == '{' ? kw::OPEN_BRACE : kw::CLOSE_BRACE;
-            lookahead = ' ';
-            return type;
-        }
-        if (lookahead == '"') {
-            return ScanQuotedString();
-        }
-        return ScanWord();
+        return found;
     }
-}
-
-int32_t Token::ScanQuotedString()
-{
-    stringLength = 0;
-    type = kw::TOKEN_QUOTED_STRING;
-    // A full buffer ends the string; what follows is scanned as further tokens.
-    while (stringLength < static_cast<int32_t>(kStringSize)) {
-        unsigned char c = ReadChar();
-        if (c == '"') {
-            break;
-        }
-        if (c == '\\') {
-            c = ReadChar();
-            if (c == 'n') {
-                c = '\n';
-            } else if (c == 'r') {
-                c = '\r';
-            } else if (c == 't') {
-                c = 8;  // stored scripts rely on \t giving a backspace
-            }
-        } else if (c == '\r' || c == '\n') {
-            c = ' ';
-        }
-        if (c == kEndOfInput) {
-            string[stringLength] = '\0';
-            type = kw::TOKEN_MISSING_QUOTE;
-            lookahead = c;
-            return type;
-        }
-        string[stringLength++] = static_cast<char>(c);
-    }
-    string[stringLength] = '\0';
-    lookahead = ' ';
-    return type;
-}
-
-int32_t Token::ScanWord()
-{
-    // Whatever began the token is its first character. Characters beyond the
-    // buffer are consumed as part of the word but not kept.
-    wordLength = 0;
-    word[wordLength++] = static_cast<char>(lookahead);
-    for (;;) {
-        lookahead = ReadChar();
-        if (!IsWordChar(lookahead)) {
-            break;
-        }
-        if (wordLength < static_cast<int32_t>(kNameSize) - 1) {
-            word[wordLength++] = static_cast<char>(lookahead);
-        }
-    }
-    word[wordLength] = '\0';
-    type = ClassifyWord();
-    return type;
-}
-
-int32_t Token::ClassifyWord()
-{
-    if (IsNumberText(word, wordLength)) {
-        number = std::strtod(word, nullptr);
-        return kw::TOKEN_NUMBER;
-    }
-    // Comparing lengths first keeps the walk over ~450 names cheap.
-    static const KeywordLengths lengths;
-    for (int32_t id = kw::OPEN_BRACE; id <= kw::CONST_DO_NOT_USE_LAST; ++id) {
-        if (lengths.of[id] == wordLength &&
-            std::memcmp(word, keywordTable[id].name, static_cast<std::size_t>(wordLength)) == 0) {
-            return id;
-        }
-    }
-    for (int32_t i = 0; i < extraCount; ++i) {
-        if (std::strncmp(word, extraTable[i].name, sizeof extraTable[i].name) == 0) {
-            return extraTable[i].id;
-        }
-    }
-    std::memcpy(string, word, static_cast<std::size_t>(wordLength));
-    stringLength = wordLength;
-    string[stringLength] = '\0';
-    return kw::TOKEN_STRING;
 }
 
 void Token::BeginImport()
 {
     // Reached only by an `import` inside the imported file that names a file
     // through a chain of `import` words; that is still a nested import.
-    if (importStream != nullptr) {
+    if (importing) {
         RefuseNestedImport();
     }
-    // Opened first, so that a file that cannot be opened leaves the main file current.
-    const std::string path = PathInFolder(importFolder.c_str(), string);
-    FILE* opened = FileOpenOrThrow(path.c_str(), "r");
-    savedNext = next;
-    next = ReadPosition{};
+    // A NUL in the quoted name ends it, as it ends any file name.
+    const std::string name(lexer->String());
+    const std::string path = PathInFolder(importFolder.c_str(), name.c_str());
+    // Read first, so that a file that cannot be opened leaves the main file current.
+    importBytes = ReadScriptFile(path.c_str());
     CopyName(savedFileName, sizeof savedFileName, fileName);
     // The file is opened by its full path; only the name shown in messages is cut to fit.
     CopyName(fileName, sizeof fileName, path.c_str());
-    savedStream = stream;
-    importStream = opened;
-    stream = importStream;
-    lookahead = ReadChar();
+    importLexer.emplace(importBytes, extraCount, extraTable);
+    lexer = &*importLexer;
+    importing = true;
 }
 
 void Token::EndImport()
 {
-    FileClose(importStream);
-    importStream = nullptr;
-    stream = savedStream;
-    savedStream = nullptr;
+    // The main file's lexer stopped right after the import's quoted name.
+    importing = false;
+    lexer = &*mainLexer;
     CopyName(fileName, sizeof fileName, savedFileName);
-    next = savedNext;
-    savedNext = ReadPosition{};
-    lookahead = ReadChar();
 }
 
 const char* Token::AnyKeywordName(int32_t id) const
@@ -366,26 +184,12 @@ int Token::Match(int32_t keyword)
 
 int Token::ExpectKeywordInt(int32_t keyword, int32_t* out)
 {
-    if (!Match(keyword)) {
-        ReportError(AnyKeywordName(keyword), "Expected keword %s not found", AnyKeywordName(keyword));
-        return 0;
-    }
-    if (Next() != kw::TOKEN_NUMBER) {
-        ReportError("number", "Expected number not found");
-        return 0;
-    }
-    GetInt(out);
-    return 1;
+    return ExpectKeyword(keyword) && ExpectNumber(out) ? 1 : 0;
 }
 
 int Token::ExpectKeywordDouble(int32_t keyword, double* out)
 {
-    if (!Match(keyword)) {
-        ReportError(AnyKeywordName(keyword), "Expected keword %s not found", AnyKeywordName(keyword));
-        return 0;
-    }
-    if (Next() != kw::TOKEN_NUMBER) {
-        ReportError("number", "Expected number not found");
+    if (!ExpectKeyword(keyword) || !ExpectNumberToken()) {
         return 0;
     }
     GetDouble(out);
@@ -428,10 +232,18 @@ int Token::ExpectKeyword(int32_t keyword)
     return 1;
 }
 
-int Token::ExpectNumber(int32_t* out)
+int Token::ExpectNumberToken()
 {
     if (Next() != kw::TOKEN_NUMBER) {
         ReportError("number", "Expected number not found");
+        return 0;
+    }
+    return 1;
+}
+
+int Token::ExpectNumber(int32_t* out)
+{
+    if (!ExpectNumberToken()) {
         return 0;
     }
     GetInt(out);
@@ -459,11 +271,12 @@ void Token::GetString(char* destination, std::size_t destinationSize)
         destination[0] = '\0';
         return;
     }
-    std::size_t length = static_cast<std::size_t>(stringLength);
+    const std::string_view string = lexer->String();
+    std::size_t length = string.size();
     if (length >= destinationSize) {
         length = destinationSize - 1;
     }
-    std::memcpy(destination, string, length);
+    std::memcpy(destination, string.data(), length);
     destination[length] = '\0';
 }
 
@@ -512,13 +325,13 @@ std::string Token::TokenText() const
     case kw::TOKEN_UNKNOWN:
         return "";
     case kw::TOKEN_STRING:
-        return std::string(string, static_cast<std::size_t>(stringLength));
+        return std::string(lexer->String());
     case kw::TOKEN_QUOTED_STRING:
-        return "\"" + std::string(string, static_cast<std::size_t>(stringLength)) + "\"";
+        return "\"" + std::string(lexer->String()) + "\"";
     case kw::TOKEN_MISSING_QUOTE:
-        return "\"" + std::string(string, static_cast<std::size_t>(stringLength));
+        return "\"" + std::string(lexer->String());
     case kw::TOKEN_NUMBER:
-        return std::string(word, static_cast<std::size_t>(wordLength));
+        return std::string(lexer->Word());
     default:
         return AnyKeywordName(type);
     }

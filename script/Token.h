@@ -2,15 +2,16 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
+#include <optional>
 #include <string>
 
 #include "script/KeywordTable.h"
 #include "script/Point.h"
+#include "script/ScriptLexer.h"
 
 // The description-script scanner. Reads one script (and at most one level of
-// `import`) one character at a time and hands out keyword, number, word,
-// quoted-string and brace tokens. Token types are keyword ids (see kw::).
+// `import`) and hands out the keyword, number, word, quoted-string and brace
+// tokens ScriptLexer finds in it. Token types are keyword ids (see kw::).
 //
 // Errors are printed as "ERR: <file> line <n>:<message>" and the first one on
 // the thread is kept (ScriptErrorRecord.h). Lines and columns count as an
@@ -85,45 +86,33 @@ public:
 
 private:
     void Open(const char* fileName, int32_t extraCount, const KeywordEntry* extraTable);
-    void CloseStreams();
-    // Reads the next character of `stream`, noting where it stands.
-    unsigned char ReadChar();
+    // The whole file, or ConversionError after "Could not open '<name>'".
+    static std::string ReadScriptFile(const char* name);
     [[noreturn]] void RefuseNestedImport();
+    // Next() must give a number; 1, or 0 after "Expected number not found".
+    int ExpectNumberToken();
     int32_t ScanToken();
-    int32_t ScanQuotedString();
-    int32_t ScanWord();
-    int32_t ClassifyWord();
     void BeginImport();
     void EndImport();
     const char* AnyKeywordName(int32_t id) const;
 
-    FILE* stream = nullptr;
     char fileName[kNameSize] = {};
-    char word[kNameSize] = {};
-    int32_t wordLength = 0;
-    int32_t stringLength = 0;
     int32_t type = kw::TOKEN_UNKNOWN;
     double number = 0.0;
-    char string[kStringSize + 1] = {};  // one spare byte keeps it NUL-terminated
-    unsigned char lookahead = ' ';
     char errorPrefix[kErrorPrefixSize] = {};
     int32_t extraCount = 0;
     const KeywordEntry* extraTable = nullptr;
-    FILE* importStream = nullptr;
     char savedFileName[kSavedFileNameSize] = {};
-    FILE* savedStream = nullptr;
     std::string importFolder = ".";
 
-    // Where the next character of a stream sits; a LF right after a CR is no new line.
-    struct ReadPosition {
-        int32_t line = 1;
-        int32_t column = 1;
-        bool afterCarriageReturn = false;
-    };
-    ReadPosition next;      // of `stream`
-    ReadPosition savedNext; // of the main file while an import is open
-    int32_t lookaheadLine = 1;
-    int32_t lookaheadColumn = 1;
+    // The main file and the imported one each have their own bytes, lexer and
+    // line count; `lexer` is the one being read.
+    std::string mainBytes;
+    std::string importBytes;
+    std::optional<ScriptLexer> mainLexer;
+    std::optional<ScriptLexer> importLexer;
+    ScriptLexer* lexer = nullptr;
+    bool importing = false;
     int32_t tokenLine = 1;
     int32_t tokenColumn = 1;
 };

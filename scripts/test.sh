@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds everything and runs every test twice: in an
-# optimised build, then under AddressSanitizer and UndefinedBehaviorSanitizer,
-# and the concurrent imports under ThreadSanitizer;
-# then runs every fuzz target for a short while.
+# Sets up the machine, checks that the sources are formatted as .clang-format
+# asks, builds everything and runs every test twice: in an optimised build,
+# then under AddressSanitizer and UndefinedBehaviorSanitizer; runs the
+# concurrent imports under ThreadSanitizer; then runs every fuzz target for a
+# short while.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+bash scripts/check-format.sh
 jobs=$(nproc)
 # The viewer page's browser tests drive Chromium with playwright-core, from the lock file.
 (cd tests/viewer && npm ci --silent --no-audit --no-fund)

@@ -16,10 +16,6 @@
 
 namespace {
 
-constexpr unsigned kPlainOrFaced = 1u << 0 | 1u << 1;
-constexpr unsigned kShadowedOnly = 1u << 2;
-constexpr unsigned kAnyTag = 1u << 0 | 1u << 1 | 1u << 2;
-
 enum class ActionRead { Absent, Kept, Skipped };
 
 struct StagedAction {
@@ -47,27 +43,9 @@ int SkipOffsetTable(SpriteFile& file, int entries)
     return SPRITEFILE_OK;
 }
 
-// The sprite record of one action; `reused` is the object it will fill, if any.
-int ReadStagedRecord(SpriteFile& file, unsigned acceptedTags, Sprite* reused, ReadDepth depth, StagedSprite& staged)
-{
-    uint16_t tag = 0;
-    RecordLayout layout = RecordLayout::Plain;
-    int result = ReadRecordTag(file, tag);
-    if (result == SPRITEFILE_OK)
-        result = LayoutOfTag(file, tag, acceptedTags, layout);
-    if (result != SPRITEFILE_OK)
-        return result;
-    if (reused != nullptr && depth != ReadDepth::Skip && !SpriteMatchesLayout(reused, layout)) {
-        LogError("SpriteFile", "A sprite record in '%s' is of type %u, but the sprite it would fill is of another kind.",
-                 file.GetPath(), static_cast<unsigned>(tag));
-        return SPRITEFILE_DAMAGED;
-    }
-    return ReadStagedSprite(file, tag, layout, depth, staged);
-}
-
 int ReadStagedAction(SpriteFile& file, Sprite* reused, ReadDepth depth, StagedAction& action)
 {
-    int result = ReadStagedRecord(file, kPlainOrFaced, reused, depth, action.sprite);
+    int result = ReadStagedRecord(file, kPlainOrFacedTags, reused, depth, action.sprite);
     if (result == SPRITEFILE_OK)
         result = ReadStagedAnim(file, depth, action.anim);
     action.read = depth == ReadDepth::Skip ? ActionRead::Skipped : ActionRead::Kept;
@@ -234,7 +212,7 @@ int SpriteFile::ReadProjectileGroup(ProjectileSpriteGroup* group)
     if (result == SPRITEFILE_OK)
         result = ReadPresence(*this, present);
     if (result == SPRITEFILE_OK && present) {
-        result = ReadStagedRecord(*this, kShadowedOnly, nullptr, ReadDepth::Full, move.sprite);
+        result = ReadStagedRecord(*this, kShadowedTag, nullptr, ReadDepth::Full, move.sprite);
         if (result == SPRITEFILE_OK)
             result = ReadStagedAnim(*this, ReadDepth::Full, move.anim);
         move.read = ActionRead::Kept;
@@ -270,7 +248,7 @@ int SpriteFile::ReadEffectGroup(EffectSpriteGroup* group)
         if ((result = ReadPresence(*this, present)) != SPRITEFILE_OK || !present)
             continue;
         parts[i].read = ActionRead::Kept;
-        if ((result = ReadStagedRecord(*this, kPlainOrFaced, nullptr, ReadDepth::Full, parts[i].sprite)) != SPRITEFILE_OK)
+        if ((result = ReadStagedRecord(*this, kPlainOrFacedTags, nullptr, ReadDepth::Full, parts[i].sprite)) != SPRITEFILE_OK)
             continue;
         if ((result = ReadPresence(*this, parts[i].hasAnim)) != SPRITEFILE_OK || !parts[i].hasAnim)
             continue;
@@ -291,9 +269,7 @@ int SpriteFile::ReadSingleSprite(Sprite** sprite, Anim** anim)
     RecordLayout layout = RecordLayout::Plain;
     StagedSprite stagedSprite;
     StagedAnim stagedAnim;
-    int result = ReadRecordTag(*this, tag);
-    if (result == SPRITEFILE_OK)
-        result = LayoutOfTag(*this, tag, kAnyTag, layout);
+    int result = ReadRecordLayout(*this, kAnyTag, nullptr, tag, layout);
     if (result == SPRITEFILE_OK)
         result = ReadStagedSprite(*this, 0, RecordLayout::Plain, ReadDepth::Full, stagedSprite);
     if (result == SPRITEFILE_OK)

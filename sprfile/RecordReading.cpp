@@ -97,6 +97,31 @@ int LayoutOfTag(SpriteFile& file, uint16_t tag, unsigned acceptedTags, RecordLay
     return SPRITEFILE_OK;
 }
 
+int ReadRecordLayout(SpriteFile& file, unsigned acceptedTags, Sprite* reused, uint16_t& tag, RecordLayout& layout)
+{
+    int result = ReadRecordTag(file, tag);
+    if (result == SPRITEFILE_OK)
+        result = LayoutOfTag(file, tag, acceptedTags, layout);
+    if (result != SPRITEFILE_OK)
+        return result;
+    if (reused != nullptr && !SpriteMatchesLayout(reused, layout)) {
+        LogError("SpriteFile", "A sprite record in '%s' is of type %u, but the sprite it would fill is of another kind.",
+                 file.GetPath(), static_cast<unsigned>(tag));
+        return SPRITEFILE_DAMAGED;
+    }
+    return SPRITEFILE_OK;
+}
+
+int ReadStagedRecord(SpriteFile& file, unsigned acceptedTags, Sprite* reused, ReadDepth depth, StagedSprite& staged)
+{
+    uint16_t tag = 0;
+    RecordLayout layout = RecordLayout::Plain;
+    const int result = ReadRecordLayout(file, acceptedTags, depth == ReadDepth::Skip ? nullptr : reused, tag, layout);
+    if (result != SPRITEFILE_OK)
+        return result;
+    return ReadStagedSprite(file, tag, layout, depth, staged);
+}
+
 int ReadStagedSprite(SpriteFile& file, uint16_t tag, RecordLayout layout, ReadDepth depth, StagedSprite& staged)
 {
     staged = StagedSprite();

@@ -64,6 +64,15 @@ int SkipAnimRecord(SpriteFile& file);
 // The layout a record tag names among those a reader takes (mask bit per tag);
 // logs and returns 9 for another tag.
 int LayoutOfTag(SpriteFile& file, uint16_t tag, unsigned acceptedTags, RecordLayout& layout);
+inline constexpr unsigned kPlainOrFacedTags = 1u << 0 | 1u << 1;
+inline constexpr unsigned kShadowedTag = 1u << 2;
+inline constexpr unsigned kAnyTag = kPlainOrFacedTags | kShadowedTag;
+// A record's spriteType word and the layout it names, which must be accepted
+// and, when `reused` is given, be that of reused's class; else logs and returns 9.
+int ReadRecordLayout(SpriteFile& file, unsigned acceptedTags, Sprite* reused, uint16_t& tag, RecordLayout& layout);
+// A whole sprite record, word and body; `reused` is the object it will fill,
+// if any, and is not looked at when the record is skipped.
+int ReadStagedRecord(SpriteFile& file, unsigned acceptedTags, Sprite* reused, ReadDepth depth, StagedSprite& staged);
 // True when sprite is an object of the class the layout names.
 bool SpriteMatchesLayout(Sprite* sprite, RecordLayout layout);
 // A new, empty object of the class the layout names.

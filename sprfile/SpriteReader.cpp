@@ -1,6 +1,5 @@
 #include "sprfile/SpriteFile.h"
 
-#include "common/Diagnostics.h"
 #include "group/Anim.h"
 #include "sprfile/RecordReading.h"
 #include "sprite/FacedSprite.h"
@@ -9,28 +8,13 @@
 
 namespace {
 
-constexpr unsigned kPlainOrFaced = 1u << 0 | 1u << 1;
-constexpr unsigned kShadowedOnly = 1u << 2;
-
 int ReadRecordInto(SpriteFile& file, Sprite** entry, ReadDepth depth)
 {
-    uint16_t tag = 0;
-    RecordLayout layout = RecordLayout::Plain;
-    int result = ReadRecordTag(file, tag);
-    if (result == SPRITEFILE_OK)
-        result = LayoutOfTag(file, tag, kPlainOrFaced, layout);
-    if (result != SPRITEFILE_OK)
-        return result;
-    if (*entry != nullptr && !SpriteMatchesLayout(*entry, layout)) {
-        LogError("SpriteFile", "A sprite record in '%s' is of type %u, but the sprite it would fill is of another kind.",
-                 file.GetPath(), static_cast<unsigned>(tag));
-        return SPRITEFILE_DAMAGED;
-    }
     StagedSprite staged;
-    if ((result = ReadStagedSprite(file, tag, layout, depth, staged)) != SPRITEFILE_OK)
+    if (int result = ReadStagedRecord(file, kPlainOrFacedTags, *entry, depth, staged))
         return result;
     if (*entry == nullptr)
-        *entry = NewSpriteFor(layout);
+        *entry = NewSpriteFor(staged.layout);
     ApplyStagedSprite(staged, *entry);
     return SPRITEFILE_OK;
 }
@@ -65,15 +49,8 @@ int SpriteFile::ReadSpriteRecordFirstFrame(Sprite** entry)
 
 int SpriteFile::ReadFacedSpriteWshadowRecord(FacedSpriteWshadow** entry)
 {
-    uint16_t tag = 0;
-    RecordLayout layout = RecordLayout::Plain;
-    int result = ReadRecordTag(*this, tag);
-    if (result == SPRITEFILE_OK)
-        result = LayoutOfTag(*this, tag, kShadowedOnly, layout);
     StagedSprite staged;
-    if (result == SPRITEFILE_OK)
-        result = ReadStagedSprite(*this, tag, layout, ReadDepth::Full, staged);
-    if (result != SPRITEFILE_OK)
+    if (int result = ReadStagedRecord(*this, kShadowedTag, nullptr, ReadDepth::Full, staged))
         return result;
     FacedSpriteWshadow* sprite = new FacedSpriteWshadow();
     ApplyStagedSprite(staged, sprite);
@@ -106,15 +83,8 @@ int SpriteFile::ReadFacedSpriteFirstFrame(FacedSprite* sprite)
 
 int SpriteFile::SkipSpriteRecord()
 {
-    uint16_t tag = 0;
-    RecordLayout layout = RecordLayout::Plain;
-    int result = ReadRecordTag(*this, tag);
-    if (result == SPRITEFILE_OK)
-        result = LayoutOfTag(*this, tag, kPlainOrFaced, layout);
     StagedSprite ignored;
-    if (result == SPRITEFILE_OK)
-        result = ReadStagedSprite(*this, tag, layout, ReadDepth::Skip, ignored);
-    return result;
+    return ReadStagedRecord(*this, kPlainOrFacedTags, nullptr, ReadDepth::Skip, ignored);
 }
 
 int SpriteFile::ReadAnim(Anim* anim) { return ReadAnimInto(*this, anim, ReadDepth::Full); }

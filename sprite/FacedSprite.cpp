@@ -35,21 +35,15 @@ FacedSprite::~FacedSprite()
 
 void FacedSprite::ReleaseFacingArrays()
 {
-    for (int facing = 0; facing < kStoredFacings; ++facing) {
-        ReleaseFrameArray(facingFrames[facing]);
-        ReleaseFrameArray(facingHalfFrames[facing]);
-        facingFrames[facing] = nullptr;
-        facingHalfFrames[facing] = nullptr;
-    }
+    ReleaseFacingFrameArrays(facingFrames);
+    ReleaseFacingFrameArrays(facingHalfFrames);
 }
 
 void FacedSprite::AllocFrameArrays()
 {
     ReleaseFacingArrays();
-    for (int facing = 0; facing < kStoredFacings; ++facing) {
-        facingFrames[facing] = NewFrameArray(numFrames);
-        facingHalfFrames[facing] = NewFrameArray(numFrames);
-    }
+    NewFacingFrameArrays(facingFrames, numFrames);
+    NewFacingFrameArrays(facingHalfFrames, numFrames);
 }
 
 int FacedSprite::Import(uint16_t count, const FrameNameList* imageNames, const FrameNameList* shadowNames)

@@ -26,27 +26,19 @@ FacedSpriteWshadow::~FacedSpriteWshadow()
 
 void FacedSpriteWshadow::ReleaseFacingArrays()
 {
-    for (int facing = 0; facing < kStoredFacings; ++facing) {
-        ReleaseFrameArray(facingFrames[facing]);
-        ReleaseFrameArray(facingHalfFrames[facing]);
-        ReleaseFrameArray(facingShadows[facing]);
-        ReleaseFrameArray(facingHalfShadows[facing]);
-        facingFrames[facing] = nullptr;
-        facingHalfFrames[facing] = nullptr;
-        facingShadows[facing] = nullptr;
-        facingHalfShadows[facing] = nullptr;
-    }
+    ReleaseFacingFrameArrays(facingFrames);
+    ReleaseFacingFrameArrays(facingHalfFrames);
+    ReleaseFacingFrameArrays(facingShadows);
+    ReleaseFacingFrameArrays(facingHalfShadows);
 }
 
 void FacedSpriteWshadow::AllocFrameArrays()
 {
     ReleaseFacingArrays();
-    for (int facing = 0; facing < kStoredFacings; ++facing) {
-        facingFrames[facing] = NewFrameArray(numFrames);
-        facingHalfFrames[facing] = NewFrameArray(numFrames);
-        facingShadows[facing] = NewFrameArray(numFrames);
-        facingHalfShadows[facing] = NewFrameArray(numFrames);
-    }
+    NewFacingFrameArrays(facingFrames, numFrames);
+    NewFacingFrameArrays(facingHalfFrames, numFrames);
+    NewFacingFrameArrays(facingShadows, numFrames);
+    NewFacingFrameArrays(facingHalfShadows, numFrames);
 }
 
 int FacedSpriteWshadow::Import(uint16_t count, const FrameNameList* imageNames, const FrameNameList* shadowNames)

@@ -31,6 +31,20 @@ void ReleaseFrameArray(EncodedFrame** array)
     MemFree(array);
 }
 
+void NewFacingFrameArrays(FacingFrameArrays& arrays, uint16_t count)
+{
+    for (EncodedFrame**& array : arrays)
+        array = NewFrameArray(count);
+}
+
+void ReleaseFacingFrameArrays(FacingFrameArrays& arrays)
+{
+    for (EncodedFrame**& array : arrays) {
+        ReleaseFrameArray(array);
+        array = nullptr;
+    }
+}
+
 Sprite::Sprite()
     : spriteType(0),
       width(0),

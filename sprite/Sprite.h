@@ -108,3 +108,10 @@ EncodedFrame** NewFrameArray(uint16_t count);
 std::size_t FrameArrayLength(EncodedFrame* const* array);
 // Releases every frame in the array, then the array.
 void ReleaseFrameArray(EncodedFrame** array);
+
+// A faced sprite's frame arrays of one kind, one per stored facing.
+using FacingFrameArrays = EncodedFrame** [kStoredFacings];
+// Gives every facing a fresh array of `count` empty entries.
+void NewFacingFrameArrays(FacingFrameArrays& arrays, uint16_t count);
+// Releases every facing's array and leaves each absent.
+void ReleaseFacingFrameArrays(FacingFrameArrays& arrays);

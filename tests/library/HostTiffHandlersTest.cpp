@@ -6,6 +6,7 @@
 #include "image/TiffFrameLoader.h"
 #include "support/RunProgram.h"
 #include "support/TiffFixture.h"
+#include "support/InDirectory.h"
 
 #include <gtest/gtest.h>
 #include <tiffio.h>
@@ -17,6 +18,7 @@
 
 namespace {
 
+using testing_support::InDirectory;
 namespace fs = std::filesystem;
 using testing_support::LoadedImage;
 using testing_support::TempDir;
@@ -33,17 +35,6 @@ void HostError(const char*, const char*, va_list)
 {
     ++hostErrors;
 }
-
-class InDirectory {
-public:
-    explicit InDirectory(const fs::path& path) : previous(fs::current_path()) { fs::current_path(path); }
-    ~InDirectory() { fs::current_path(previous); }
-    InDirectory(const InDirectory&) = delete;
-    InDirectory& operator=(const InDirectory&) = delete;
-
-private:
-    fs::path previous;
-};
 
 TEST(HostTiffHandlers, StayInPlaceAndAreNeverCalledByImportsOrLoads)
 {

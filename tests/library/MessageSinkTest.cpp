@@ -5,6 +5,7 @@
 #include "group/GoodSpriteGroup.h"
 #include "group/UnitSpriteGroup.h"
 #include "support/RunProgram.h"
+#include "support/InDirectory.h"
 
 #include <gtest/gtest.h>
 
@@ -19,23 +20,13 @@
 
 namespace {
 
+using testing_support::InDirectory;
 namespace fs = std::filesystem;
 using testing_support::RunProgram;
 using testing_support::RunResult;
 using testing_support::TempDir;
 
 using Received = std::vector<std::pair<MessageStream, std::string>>;
-
-class InDirectory {
-public:
-    explicit InDirectory(const fs::path& path) : previous(fs::current_path()) { fs::current_path(path); }
-    ~InDirectory() { fs::current_path(previous); }
-    InDirectory(const InDirectory&) = delete;
-    InDirectory& operator=(const InDirectory&) = delete;
-
-private:
-    fs::path previous;
-};
 
 void ReplaceInFile(const fs::path& path, const std::string& from, const std::string& to)
 {

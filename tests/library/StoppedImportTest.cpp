@@ -4,6 +4,7 @@
 #include "group/UnitSpriteGroup.h"
 #include "sprite/FacedSprite.h"
 #include "support/StoppedConversions.h"
+#include "support/InDirectory.h"
 
 #include <gtest/gtest.h>
 
@@ -15,24 +16,10 @@
 
 namespace {
 
+using testing_support::InDirectory;
 using testing_support::CatchStop;
 using testing_support::Stop;
 using testing_support::TempDir;
-
-// The group imports read from the current directory.
-class InDirectory {
-public:
-    explicit InDirectory(const std::filesystem::path& path) : previous(std::filesystem::current_path())
-    {
-        std::filesystem::current_path(path);
-    }
-    ~InDirectory() { std::filesystem::current_path(previous); }
-    InDirectory(const InDirectory&) = delete;
-    InDirectory& operator=(const InDirectory&) = delete;
-
-private:
-    std::filesystem::path previous;
-};
 
 constexpr int kNotReturned = -2;
 

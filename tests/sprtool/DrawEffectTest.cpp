@@ -9,7 +9,7 @@
 #include "render/Surface.h"
 #include "sprite/FacedSpriteWshadow.h"
 #include "sprite/Sprite.h"
-#include "sprtool/DrawEffect.h"
+#include "sprtool/inspect/DrawEffect.h"
 #include "support/PixelFormatGuard.h"
 
 namespace {

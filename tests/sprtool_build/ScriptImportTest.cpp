@@ -1,10 +1,18 @@
 // Which `import`s of a script count as its dependencies, seen through
 // `sprtool build --dry-run`: a sprite whose only changed input is inc.txt is out
-// of date exactly when framesmith would read inc.txt.
+// of date exactly when framesmith would read inc.txt. Below, the scanner behind
+// that, token by token against framesmith's tokenizer.
 #include "sprtool_build/SpriteFolderFixture.h"
+
+#include "common/ConversionError.h"
+#include "script/Token.h"
+#include "sprtool/build/ScriptImports.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -73,6 +81,111 @@ TEST(ScriptImports, PathsAreReadFromTheBuiltFolder)
     RunResult result = RunBuild(dir / "elsewhere", {"--dry-run", dir.Path().string()});
     EXPECT_EQ(result.out, "would convert good 9 (gg09.txt): imported script 'sub/anim.txt' changed\n"
                           "sprtool build: 1 to convert, 4 up to date (dry run)\n");
+}
+
+// "file line:column type text" of one token.
+std::string Seen(const std::string& file, int32_t line, int32_t column, int32_t type, const std::string& text)
+{
+    return file + " " + std::to_string(line) + ":" + std::to_string(column) + " " + std::to_string(type) + " " +
+           text + "\n";
+}
+
+// Every token framesmith's tokenizer hands out for main.txt in `dir`, then
+// "[stopped]" when it stops the conversion.
+std::string TokenizerSees(const TempDir& dir)
+{
+    return testing_support::RunInChild([&] {
+               if (chdir(dir.Path().c_str()) != 0)
+                   _exit(126);
+               std::string seen;
+               try {
+                   Token token("main.txt");
+                   for (;; token.Next()) {
+                       const std::string prefix = token.ErrorPrefix();
+                       const std::string file = prefix.substr(0, prefix.find(" line "));
+                       seen += Seen(file, token.TokenLine(), token.TokenColumn(), token.Type(), token.TokenText());
+                       if (token.Type() == kw::TOKEN_EOF)
+                           break;
+                   }
+               } catch (const ConversionError&) {
+                   seen += "[stopped]";
+               }
+               // After whatever the tokenizer printed itself.
+               std::fflush(stdout);
+               std::printf("\f%s", seen.c_str());
+           })
+        .out;
+}
+
+// The same from sprtool's scanner, with the tokenizer's text for each token.
+std::string ScannerSees(const TempDir& dir)
+{
+    ScriptImportScanner scanner(dir.Path(), "main.txt");
+    std::string seen;
+    for (;;) {
+        const int32_t type = scanner.Next();
+        if (type == kw::TOKEN_EOF && scanner.Stopped())
+            return seen + "[stopped]";
+        const ScriptLexer& token = scanner.Current();
+        std::string text;
+        switch (type) {
+        case kw::TOKEN_STRING:
+            text = token.String();
+            break;
+        case kw::TOKEN_QUOTED_STRING:
+            text = "\"" + std::string(token.String()) + "\"";
+            break;
+        case kw::TOKEN_MISSING_QUOTE:
+            text = "\"" + std::string(token.String());
+            break;
+        case kw::TOKEN_NUMBER:
+            text = token.Word();
+            break;
+        case kw::TOKEN_EOF:
+            text = "end of file";
+            break;
+        default:
+            text = KeywordName(type);
+        }
+        seen += Seen(scanner.CurrentFile(), token.Line(), token.Column(), type, text);
+        if (type == kw::TOKEN_EOF)
+            return seen;
+    }
+}
+
+TEST(ScriptImports, ScannerSeesWhatTheTokenizerSees)
+{
+    struct Case {
+        const char* what;
+        std::string script;
+        bool stops;
+    };
+    const Case cases[] = {
+        {"an import between lines of each ending", "0 GOOD_SPRITE\r\n{ import \"crlf.txt\"\rx\n}", false},
+        {"imports one after another, glued to their neighbours", "A{import\"a.txt\"}import \"crlf.txt\"B", false},
+        {"a word after import goes with the character after it", "0 import X;Y Z", false},
+        {"a chain of imports takes tokens of the imported file", "import import \"a.txt\" \"crlf.txt\" C", false},
+        {"import in comments and strings", "# import \"a.txt\"\n\"import \\\"a.txt\\\"\" Q", false},
+        {"0xFF ends an imported file only", "import \"ff.txt\" AFTER", false},
+        {"0xFF in an unclosed name is stepped over", "import \"a.t\xff X Y", false},
+        {"import at the end", "0 import", false},
+        {"a nested import", "S import \"nested.txt\" T", true},
+        {"a missing file", "S import \"absent.txt\" T", true},
+        {"an empty name", "S import \"\" T", true},
+    };
+    TempDir dir;
+    dir.WriteFile("a.txt", "IN_A 1.5 \"q\"");
+    dir.WriteFile("crlf.txt", "\r\n  P\r\n\r\n\tQ { 2 }\r\n");
+    dir.WriteFile("ff.txt", "F1\n F2 \xff F3");
+    dir.WriteFile("nested.txt", "N1 import \"a.txt\" N2");
+    for (const Case& c : cases) {
+        dir.WriteFile("main.txt", c.script);
+        const std::string tokenizer = TokenizerSees(dir);
+        const std::string scanner = ScannerSees(dir);
+        // Whatever the tokenizer printed comes before the form feed.
+        EXPECT_EQ(tokenizer.substr(tokenizer.find('\f') + 1), scanner) << c.what;
+        EXPECT_EQ(scanner.ends_with("[stopped]"), c.stops) << c.what;
+    }
 }
 
 } // namespace

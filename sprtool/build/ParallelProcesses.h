@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "sprtool/build/ChildProcess.h"
+
+struct ProcessJob {
+    std::string program;
+    std::vector<std::string> args;
+    std::filesystem::path workDir;
+};
+
+// Runs the jobs in list order, at most `maxRunning` at a time, on this thread.
+// `finished` gets each job's index and result once its program has ended, in
+// the order they end, so each result arrives whole. `tick` runs whenever the
+// loop wakes, at least every `tickSeconds`.
+void RunProcessesInParallel(const std::vector<ProcessJob>& jobs, unsigned maxRunning,
+                            const std::function<void(std::size_t, ProcessResult&&)>& finished,
+                            const std::function<void()>& tick, double tickSeconds);

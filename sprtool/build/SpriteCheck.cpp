@@ -1,0 +1,648 @@
+#include "sprtool/build/SpriteCheck.h"
+
+#include <fcntl.h>
+#include <png.h>
+#include <tiffio.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "common/ConversionError.h"
+#include "group/Anim.h"
+#include "group/EffectSpriteGroup.h"
+#include "group/GoodSpriteGroup.h"
+#include "group/ProjectileSpriteGroup.h"
+#include "group/UnitSpriteGroup.h"
+#include "image/FrameEncoder.h"
+#include "image/FrameFileLoader.h"
+#include "image/PixelFormat.h"
+#include "script/KeywordTable.h"
+#include "script/ScriptErrorRecord.h"
+#include "script/Token.h"
+#include "sprite/FacedSpriteWshadow.h"
+#include "sprite/HalfFrameFiles.h"
+#include "sprite/SpriteImportObserver.h"
+#include "sprtool/build/ConversionOutcome.h"
+#include "sprtool/LibraryMessages.h"
+
+namespace fs = std::filesystem;
+using Severity = CheckDiagnostic::Severity;
+
+std::string ShownPath(const fs::path& dir, const std::string& relative)
+{
+    const std::string name = relative.compare(0, 2, "./") == 0 ? relative.substr(2) : relative;
+    return dir == fs::path(".") ? name : (dir / name).string();
+}
+
+namespace {
+
+constexpr uint32_t kColorBits = 0x00FFFFFF;
+
+// A spot in a script: the file being read (the script or an import) and where.
+struct ScriptSpot {
+    std::string file;
+    int line = 0;
+    int column = 0;
+};
+
+// What one sprite's import would read, copied while the import observer runs.
+struct ObservedSprite {
+    int scriptWidth = 0;
+    int scriptHeight = 0;
+    std::vector<POINT> hotPoints;
+    std::vector<std::vector<std::string>> images;   // [facing][frame]
+    std::vector<std::vector<std::string>> shadows;  // empty when the sprite takes no shadows
+    bool whiteTransparent = false;
+    bool missingImageStops = false;
+};
+
+class Observer : public SpriteImportObserver {
+public:
+    int ObserveImport(const ObservedSpriteImport& import) override
+    {
+        ObservedSprite seen;
+        seen.scriptWidth = import.sprite->width;
+        seen.scriptHeight = import.sprite->height;
+        seen.whiteTransparent = import.whiteTransparent;
+        seen.missingImageStops = import.missingImageStops;
+        const int count = import.sprite->numFrames;
+        for (int facing = 0; facing < import.facings; ++facing) {
+            seen.hotPoints.push_back(import.hotPoints[facing]);
+            std::vector<std::string> images;
+            std::vector<std::string> shadows;
+            for (int i = 0; i < count; ++i) {
+                images.emplace_back(import.imageNames[facing][i]);
+                if (import.shadowNames != nullptr)
+                    shadows.emplace_back(import.shadowNames[facing][i]);
+            }
+            seen.images.push_back(std::move(images));
+            if (import.shadowNames != nullptr)
+                seen.shadows.push_back(std::move(shadows));
+        }
+        sprites.push_back(std::move(seen));
+        return 1;
+    }
+
+    std::vector<ObservedSprite> sprites;
+};
+
+// The file name in a "<file> line <n>:" prefix.
+std::string FileOfPrefix(const std::string& prefix)
+{
+    const std::size_t at = prefix.rfind(" line ");
+    return at == std::string::npos ? prefix : prefix.substr(0, at);
+}
+
+// Where each `keyword` stands, in reading order (imports followed), so that
+// the n-th sprite block or ANIM block the import read can be pointed at.
+std::vector<ScriptSpot> KeywordSpots(const std::string& scriptName, int32_t keyword)
+{
+    std::vector<ScriptSpot> spots;
+    try {
+        Token token(scriptName.c_str());
+        for (int32_t type = token.Type(); type != kw::TOKEN_EOF; type = token.Next()) {
+            if (type == keyword)
+                spots.push_back({FileOfPrefix(token.ErrorPrefix()), token.TokenLine(), token.TokenColumn()});
+        }
+    } catch (const ConversionError&) {
+        // The import meets the same and reports it.
+    }
+    return spots;
+}
+
+struct SpriteAnims {
+    const Sprite* sprite;
+    const Anim* anim;
+};
+
+// Runs the group import of framesmith for the script with the observer in
+// place. Returns the import's result; the sprites and their animations are
+// handed to `found` while the group lives.
+int ImportGroup(const SpriteScript& script, std::string* stopped,
+                const std::function<void(const std::vector<SpriteAnims>&)>& found)
+{
+    const uint16_t id = static_cast<uint16_t>(script.id);
+    try {
+        std::vector<SpriteAnims> pairs;
+        switch (script.kind) {
+        case 'u':
+        case 'c': {
+            const int32_t kind = script.kind == 'u' ? UnitSpriteGroup::kUnitKind : UnitSpriteGroup::kCityKind;
+            UnitSpriteGroup group(kind);
+            const int result = group.Import(id, kind);
+            for (int a = 0; a < UnitSpriteGroup::kActionCount; ++a)
+                pairs.push_back({group.sprites[a], group.anims[a]});
+            found(pairs);
+            return result;
+        }
+        case 'g': {
+            GoodSpriteGroup group(5);
+            const int result = group.Import(id);
+            for (int a = 0; a < GoodSpriteGroup::kActionCount; ++a)
+                pairs.push_back({group.sprites[a], group.anims[a]});
+            found(pairs);
+            return result;
+        }
+        case 'p': {
+            ProjectileSpriteGroup group(2);
+            const int result = group.Import(id);
+            for (int a = 0; a < ProjectileSpriteGroup::kActionCount; ++a)
+                pairs.push_back({group.sprites[a], group.anims[a]});
+            found(pairs);
+            return result;
+        }
+        default: {
+            EffectSpriteGroup group(3);
+            const int result = group.Import(id);
+            for (int a = 0; a < EffectSpriteGroup::kSpriteCount; ++a)
+                pairs.push_back({group.sprites[a], group.anims[a]});
+            found(pairs);
+            return result;
+        }
+        }
+    } catch (const ConversionError& error) {
+        *stopped = error.what();
+        return 0;
+    }
+}
+
+std::string SizeText(int width, int height)
+{
+    return std::to_string(width) + " x " + std::to_string(height);
+}
+
+// Worded as framesmith words a pixel.
+std::string PixelText(uint32_t pixel)
+{
+    return "colour (" + std::to_string(pixel & 0xFF) + ", " + std::to_string(pixel >> 8 & 0xFF) + ", " +
+           std::to_string(pixel >> 16 & 0xFF) + ") with alpha " + std::to_string(pixel >> 24);
+}
+
+uint16_t Color565(uint32_t pixel)
+{
+    uint16_t color = 0;
+    uint8_t alpha = 0;
+    ConvertPixel(pixel, color, alpha);
+    return color;
+}
+
+// Whether a PNG keeps alpha or a transparent colour; one without loads as opaque pixels.
+bool PngHasAlpha(const std::string& path)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&image, path.c_str()) == 0)
+        return true;  // the loader read it; nothing more to tell
+    const bool alpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
+    png_image_free(&image);
+    return alpha;
+}
+
+// A reason as check shows it on the file it names: the loader names the PNG
+// read in a TIFF's place ("./7/a.png: damaged PNG data: ..."), check shows it
+// as the file itself.
+std::string WithoutOwnName(const std::string& text, const std::string& path)
+{
+    const std::size_t at = text.find(path + ": ");
+    if (at == std::string::npos)
+        return text;
+    return text.substr(0, at) + text.substr(at + path.size() + 2);
+}
+
+bool EndsWith(const std::string& text, const char* suffix)
+{
+    const std::size_t length = std::strlen(suffix);
+    return text.size() >= length && text.compare(text.size() - length, length, suffix) == 0;
+}
+
+int IgnoreTiffMessage(TIFF*, void*, const char*, const char*, va_list)
+{
+    return 1;
+}
+
+// Whether the file keeps an alpha channel; one without it loads as opaque pixels.
+bool HasAlphaChannel(const std::string& path)
+{
+    if (EndsWith(path, ".png"))
+        return PngHasAlpha(path);
+    // Quiet, and with handlers of this file alone: the process's stay as they are.
+    const std::unique_ptr<TIFFOpenOptions, decltype(&TIFFOpenOptionsFree)> options(TIFFOpenOptionsAlloc(),
+                                                                                   TIFFOpenOptionsFree);
+    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), IgnoreTiffMessage, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), IgnoreTiffMessage, nullptr);
+    TIFF* tiff = TIFFOpenExt(path.c_str(), "r", options.get());
+    if (tiff == nullptr)
+        return true;  // the loader read it; nothing more to tell
+    uint16_t samples = 1, photometric = PHOTOMETRIC_RGB, extraCount = 0;
+    uint16_t* extra = nullptr;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
+    TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
+    TIFFClose(tiff);
+    const uint16_t colourSamples = photometric == PHOTOMETRIC_RGB ? 3 : 1;
+    return extraCount > 0 || samples > colourSamples;
+}
+
+class SpriteChecker {
+public:
+    SpriteChecker(const fs::path& dir, const SpriteScript& script, std::vector<CheckDiagnostic>& out,
+                  std::set<std::string>* used)
+        : dir_(dir), script_(script), out_(out), used_(used)
+    {
+    }
+
+    void Add(const std::string& file, const ScriptSpot* spot, Severity severity, const char* code,
+             const std::string& message)
+    {
+        CheckDiagnostic diagnostic;
+        diagnostic.file = ShownPath(dir_, spot != nullptr ? spot->file : file);
+        if (spot != nullptr) {
+            diagnostic.line = spot->line;
+            diagnostic.column = spot->column;
+        }
+        diagnostic.severity = severity;
+        diagnostic.code = code;
+        diagnostic.message = message;
+        out_.push_back(std::move(diagnostic));
+    }
+
+    void CheckSprite(const ObservedSprite& sprite, const ScriptSpot* block)
+    {
+        std::optional<std::pair<int, int>> size;
+        for (std::size_t facing = 0; facing < sprite.images.size(); ++facing) {
+            for (std::size_t i = 0; i < sprite.images[facing].size(); ++i) {
+                const std::string& shadow =
+                    sprite.shadows.empty() ? std::string() : sprite.shadows[facing][i];
+                CheckFrame(sprite, sprite.images[facing][i], shadow, block, size);
+            }
+        }
+        const int width = size ? size->first : sprite.scriptWidth;
+        const int height = size ? size->second : sprite.scriptHeight;
+        for (std::size_t facing = 0; facing < sprite.hotPoints.size(); ++facing) {
+            const POINT point = sprite.hotPoints[facing];
+            if (point.x >= 0 && point.y >= 0 && point.x < width && point.y < height)
+                continue;
+            std::string which = sprite.hotPoints.size() > 1 ? "hot point of facing " + std::to_string(facing + 1)
+                                                            : std::string("hot point");
+            Add(script_.scriptName, block, Severity::Warning, "hot-point-outside",
+                which + " (" + std::to_string(point.x) + ", " + std::to_string(point.y) +
+                    ") lies outside the frame of " + SizeText(width, height));
+        }
+    }
+
+private:
+    using OwnedPixels = std::unique_ptr<uint32_t, decltype(&std::free)>;
+
+    // A file framesmith reads, as it names it relative to the script's folder.
+    void Read(const std::string& path)
+    {
+        if (used_ != nullptr && !path.empty())
+            used_->insert(path.compare(0, 2, "./") == 0 ? path.substr(2) : path);
+    }
+
+    // What framesmith does not reach past a frame it refuses or cannot read:
+    // still the sprite's files, read once that frame is fixed, so not unused.
+    void Claim(const std::string& name)
+    {
+        if (name.empty())
+            return;
+        FrameFileLoad load = LoadFrameFile(name.c_str());
+        std::free(load.pixels);
+        Read(load.path);
+        HalfFrameFile half = ReadHalfFrameFile(name.c_str(), 0, 0);
+        std::free(half.pixels);
+        Read(half.path);
+    }
+
+    // The hand-drawn half beside `name`, when there is one framesmith takes.
+    OwnedPixels CheckHalfFile(const std::string& name, int width, int height, std::string& halfPath)
+    {
+        HalfFrameFile half =
+            ReadHalfFrameFile(name.c_str(), static_cast<uint16_t>(width), static_cast<uint16_t>(height));
+        Read(half.path);
+        halfPath = half.path;
+        if (half.result == HalfFrameLoadResult::Refused)
+            Add(half.path, nullptr, Severity::Error, "half-frame-refused",
+                WithoutOwnName(half.problem, half.path) + " (framesmith refuses the sprite)");
+        return OwnedPixels(half.pixels, &std::free);
+    }
+
+    void CheckFrame(const ObservedSprite& sprite, const std::string& imageName, const std::string& shadowName,
+                    const ScriptSpot* block, std::optional<std::pair<int, int>>& size)
+    {
+        const std::string shown = ShownPath(dir_, imageName);
+        FrameFileLoad image = LoadFrameFile(imageName.c_str());
+        OwnedPixels pixels(image.pixels, &std::free);
+        Read(image.path);
+        if (image.status != FrameFileLoad::Status::Loaded) {
+            Claim(imageName);
+            Claim(shadowName);
+        }
+        if (image.status == FrameFileLoad::Status::Missing) {
+            Add(script_.scriptName, block, Severity::Error, "frame-missing",
+                "frame file " + shown + " is missing" +
+                    (sprite.missingImageStops ? " (framesmith stops there)" : " (its frame stays empty)"));
+            return;
+        }
+        if (image.status == FrameFileLoad::Status::Unreadable) {
+            Add(image.path, nullptr, Severity::Error, "frame-unreadable",
+                "cannot be read: " + WithoutOwnName(image.reason, image.path));
+            return;
+        }
+        const int width = image.width;
+        const int height = image.height;
+        if (!size) {
+            size = std::make_pair(width, height);
+            if (width != sprite.scriptWidth || height != sprite.scriptHeight)
+                Add(image.path, nullptr, Severity::Error, "frame-size",
+                    "is " + SizeText(width, height) + " pixels, the script says " +
+                        SizeText(sprite.scriptWidth, sprite.scriptHeight));
+        } else if (width != size->first || height != size->second) {
+            Add(image.path, nullptr, Severity::Error, "frame-size",
+                "is " + SizeText(width, height) + " pixels, the sprite's first frame " +
+                    SizeText(size->first, size->second) + " (framesmith refuses the sprite)");
+            Claim(imageName);
+            Claim(shadowName);
+            return;
+        }
+        if (!sprite.whiteTransparent && !HasAlphaChannel(image.path))
+            Add(image.path, nullptr, Severity::Warning, "frame-no-alpha",
+                "has no alpha channel: it becomes an opaque box");
+        FrameFiles files;
+        files.image = image.path;
+        OwnedPixels halfImage = CheckHalfFile(imageName, width, height, files.halfImage);
+
+        OwnedPixels shadowPixels(nullptr, &std::free);
+        OwnedPixels halfShadow(nullptr, &std::free);
+        if (!shadowName.empty()) {
+            FrameFileLoad shadow = LoadFrameFile(shadowName.c_str());
+            shadowPixels.reset(shadow.pixels);
+            Read(shadow.path);
+            files.shadow = shadow.path;
+            if (shadow.status == FrameFileLoad::Status::Unreadable) {
+                Add(shadow.path, nullptr, Severity::Warning, "shadow-unreadable",
+                    "cannot be read: " + WithoutOwnName(shadow.reason, shadow.path) +
+                        " (the frame goes on without its shadow)");
+                Claim(shadowName);
+            } else if (shadow.status == FrameFileLoad::Status::Loaded &&
+                       (shadow.width != width || shadow.height != height)) {
+                Add(shadow.path, nullptr, Severity::Error, "shadow-size",
+                    "is " + SizeText(shadow.width, shadow.height) + " pixels, its frame " + SizeText(width, height));
+                shadowPixels.reset();
+                Claim(shadowName);
+            } else if (shadow.status == FrameFileLoad::Status::Loaded) {
+                // A half shadow is only read beside a shadow file that is there.
+                halfShadow = CheckHalfFile(shadowName, width, height, files.halfShadow);
+            }
+        }
+        CheckPixels(sprite, files, pixels.get(), shadowPixels.get(), halfImage.get(), halfShadow.get(), width,
+                    height);
+    }
+
+    // The files one frame was read from, as the diagnostics name them.
+    struct FrameFiles {
+        std::string image, shadow, halfImage, halfShadow;
+    };
+
+    // The pixel as the encoder reads it, merged with its shadow pixel.
+    static uint32_t Merged(uint32_t pixel, const uint32_t* shadow, std::size_t at, uint32_t background)
+    {
+        if (shadow == nullptr || pixel >> 24 == 255)
+            return pixel;
+        const uint32_t s = shadow[at] & kColorBits;
+        if (background == kColorBits)
+            return s != kColorBits ? 0x00FF00FFu : pixel;
+        return s != 0 ? s : pixel;
+    }
+
+    void CheckPixels(const ObservedSprite& sprite, const FrameFiles& files, const uint32_t* pixels,
+                     const uint32_t* shadow, const uint32_t* halfImage, const uint32_t* halfShadow, int width,
+                     int height)
+    {
+        const std::string& imageName = files.image;
+        const std::string& shadowName = files.shadow;
+        if (width == 0 || height == 0)
+            return;
+        const uint16_t key = shadowKey();
+        const uint16_t white = 0xFFFF;
+        uint32_t background = kColorBits;
+        // The projectile's shadow images are frames of their own, not merged.
+        const uint32_t* mergedShadow = sprite.whiteTransparent ? nullptr : shadow;
+        if (mergedShadow != nullptr) {
+            background = mergedShadow[0] & kColorBits;
+            if (background != kColorBits && background != 0) {
+                Add(shadowName, nullptr, Severity::Error, "shadow-invalid",
+                    "its first pixel " + PixelText(mergedShadow[0]) +
+                        " is neither white nor black, so it gives no shadow background");
+                mergedShadow = nullptr;
+            }
+        }
+
+        std::optional<std::pair<int, int>> keyPixel;
+        std::optional<std::pair<int, int>> alphaless;
+        uint32_t alphalessPixel = 0;
+        bool edges[4] = {};  // top, bottom, left, right
+        std::size_t keyCount = 0;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const std::size_t at = static_cast<std::size_t>(y) * width + x;
+                const uint32_t pixel = pixels[at];
+                const uint16_t color = Color565(pixel);
+                const uint8_t alpha = static_cast<uint8_t>(pixel >> 24);
+                const bool clear = (color == 0 && alpha == 0) || (sprite.whiteTransparent && color == white);
+                if (!clear && color == key) {
+                    ++keyCount;
+                    if (!keyPixel)
+                        keyPixel = std::make_pair(x, y);
+                }
+                if (!clear && alpha != 0) {
+                    edges[0] |= y == 0;
+                    edges[1] |= y == height - 1;
+                    edges[2] |= x == 0;
+                    edges[3] |= x == width - 1;
+                }
+                const uint32_t merged = Merged(pixel, mergedShadow, at, background);
+                const uint16_t mergedColor = Color565(merged);
+                if (!alphaless && merged >> 24 == 0 && mergedColor != 0 && mergedColor != key &&
+                    !(sprite.whiteTransparent && mergedColor == white)) {
+                    alphaless = std::make_pair(x, y);
+                    alphalessPixel = merged;
+                }
+            }
+        }
+        if (keyPixel) {
+            const uint32_t pixel = pixels[static_cast<std::size_t>(keyPixel->second) * width + keyPixel->first];
+            Add(imageName, nullptr, Severity::Warning, "shadow-colour",
+                std::to_string(keyCount) + (keyCount == 1 ? " pixel has" : " pixels have") +
+                    " the exact colour the encoder draws as shadow, first at x " + std::to_string(keyPixel->first) +
+                    ", y " + std::to_string(keyPixel->second) + ": " + PixelText(pixel));
+        }
+        static const char* const kEdgeNames[4] = {"top", "bottom", "left", "right"};
+        std::string touched;
+        for (int e = 0; e < 4; ++e) {
+            if (edges[e])
+                touched += std::string(touched.empty() ? "" : ", ") + kEdgeNames[e];
+        }
+        if (!touched.empty())
+            Add(imageName, nullptr, Severity::Warning, "frame-edge",
+                "art touches the frame's edge (" + touched + "): it may be cut off");
+        if (alphaless) {
+            Add(imageName, nullptr, Severity::Error, "colour-without-alpha",
+                "Pixel with no associated alpha at x " + std::to_string(alphaless->first) + ", y " +
+                    std::to_string(alphaless->second) + ": " + PixelText(alphalessPixel));
+            return;
+        }
+        // The encoders themselves have the last word, on the half-size frame too
+        // (the hand-drawn halves where they are given).
+        FrameEncodeBuffer buffer;
+        const bool encoded = Encode(imageName, [&] {
+            if (sprite.whiteTransparent)
+                return EncodeFrameWhiteTransparent(pixels, width, height, buffer);
+            return EncodeMergedFrame(pixels, mergedShadow, width, height, buffer);
+        });
+        if (!encoded)
+            return;
+        // A hand-drawn half is told as its own file, as framesmith tells it.
+        Encode(halfImage != nullptr ? files.halfImage : imageName, [&] {
+            if (sprite.whiteTransparent)
+                return EncodeWhiteTransparentHalfFrame(pixels, halfImage, width, height, true, buffer);
+            return EncodeMergedHalfFrame(pixels, mergedShadow, halfImage, mergedShadow != nullptr ? halfShadow : nullptr,
+                                         width, height, buffer);
+        });
+    }
+
+    // Runs one encoder; its refusal is reported on `file` in framesmith's own
+    // words (for a pixel without alpha, one of the half-size frame).
+    bool Encode(const std::string& file, const std::function<EncodedFrame*()>& encode)
+    {
+        try {
+            ReleaseEncodedFrame(encode());
+            return true;
+        } catch (const ConversionError& error) {
+            const std::vector<std::string> messages = FramesmithMessages(error.what());
+            const bool alpha = error.GetCause() == ConversionError::Cause::PixelWithoutAlpha;
+            Add(file, nullptr, Severity::Error, alpha ? "colour-without-alpha" : "frame-unencodable",
+                messages.empty() ? std::string(error.what()) : messages.front());
+            return false;
+        }
+    }
+
+    const fs::path& dir_;
+    const SpriteScript& script_;
+    std::vector<CheckDiagnostic>& out_;
+    std::set<std::string>* used_;
+};
+
+// Changes into a folder and back.
+class WorkingFolder {
+public:
+    explicit WorkingFolder(const fs::path& dir) : saved_(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        entered_ = saved_ >= 0 && chdir(dir.c_str()) == 0;
+    }
+    ~WorkingFolder()
+    {
+        if (saved_ >= 0) {
+            if (fchdir(saved_) != 0) {
+                // Nothing sensible is left to do; later paths are absolute or fail alike.
+            }
+            close(saved_);
+        }
+    }
+    bool Entered() const { return entered_; }
+
+private:
+    int saved_;
+    bool entered_ = false;
+};
+
+} // namespace
+
+std::vector<CheckDiagnostic> CheckSprite(const fs::path& dir, const SpriteScript& script,
+                                         std::set<std::string>* usedFrameFiles)
+{
+    std::vector<CheckDiagnostic> out;
+    SpriteChecker checker(dir, script, out, usedFrameFiles);
+    WorkingFolder folder(dir);
+    if (!folder.Entered()) {
+        checker.Add(".", nullptr, Severity::Error, "folder-unreadable", "cannot be entered");
+        return out;
+    }
+
+    Observer observer;
+    std::string stopped;
+    std::string printed;
+    std::vector<ScriptSpot> blocks;
+    std::vector<ScriptSpot> animFrames;
+    std::vector<std::pair<int, std::vector<uint16_t>>> animsToCheck;  // sprite frames, ANIM frame numbers
+    int result = 0;
+    {
+        LibraryMessageCapture capture;
+        blocks = KeywordSpots(script.scriptName, kw::SPRITE_NUM_FRAMES);
+        animFrames = KeywordSpots(script.scriptName, kw::ANIM_FRAME_DATA);
+        ClearFirstScriptError();
+        ScopedSpriteImportObserver installed(&observer);
+        result = ImportGroup(script, &stopped, [&](const std::vector<SpriteAnims>& pairs) {
+            for (const SpriteAnims& pair : pairs) {
+                if (pair.sprite == nullptr || pair.anim == nullptr)
+                    continue;
+                std::vector<uint16_t> frames;
+                for (uint16_t step = 0; step < pair.anim->numFrames && pair.anim->frames != nullptr; ++step)
+                    frames.push_back(pair.anim->frames[step]);
+                animsToCheck.emplace_back(pair.sprite->numFrames, std::move(frames));
+            }
+        });
+        printed = capture.Finish();
+    }
+
+    if (const ScriptErrorRecord* error = FirstScriptError()) {
+        std::string message = error->message;
+        if (!error->expected.empty())
+            message += " (expected " + error->expected + ", found " + error->found + ")";
+        else if (!error->found.empty())
+            message += " (found " + error->found + ")";
+        const ScriptSpot spot{error->file, error->line, error->column};
+        checker.Add(error->file, &spot, Severity::Error, "script-syntax", message);
+    } else if (result != 1) {
+        std::vector<std::string> messages = FramesmithMessages(stopped.empty() ? printed : stopped);
+        if (result == -1)
+            messages.push_back("File is not a Good file or is corrupted.");
+        std::string joined;
+        for (const std::string& message : messages) {
+            const std::size_t start = message.find_first_not_of(' ');
+            const std::size_t end = message.find_last_not_of(' ');
+            if (start != std::string::npos)
+                joined += (joined.empty() ? "" : " ") + message.substr(start, end - start + 1);
+        }
+        checker.Add(script.scriptName, nullptr, Severity::Error, "script-rejected",
+                    joined.empty() ? "framesmith refuses the script" : joined);
+    }
+
+    // One line for a folder that is not there, rather than one per frame.
+    const bool framesFolder = fs::is_directory(script.framesFolder);
+    if (!framesFolder && !observer.sprites.empty())
+        checker.Add(script.scriptName, nullptr, Severity::Error, "frames-folder-missing",
+                    "its frames folder " + ShownPath(dir, script.framesFolder) + "/ is missing");
+    for (std::size_t i = 0; i < observer.sprites.size() && framesFolder; ++i) {
+        const ObservedSprite& sprite = observer.sprites[i];
+        LibraryMessageCapture encoderMessages;  // the encoders print their refusals; they are reported here
+        checker.CheckSprite(sprite, i < blocks.size() ? &blocks[i] : nullptr);
+    }
+    for (std::size_t i = 0; i < animsToCheck.size(); ++i) {
+        const auto& [spriteFrames, frames] = animsToCheck[i];
+        for (std::size_t step = 0; step < frames.size(); ++step) {
+            if (frames[step] < spriteFrames)
+                continue;
+            checker.Add(script.scriptName, i < animFrames.size() ? &animFrames[i] : nullptr, Severity::Error,
+                        "anim-frame-range",
+                        "ANIM step " + std::to_string(step + 1) + " shows frame " + std::to_string(frames[step]) +
+                            ", but the sprite has " + std::to_string(spriteFrames) +
+                            " frames: the game shows frame 0 there");
+        }
+    }
+    return out;
+}

@@ -1,0 +1,57 @@
+#include "sprtool/inspect/SpriteFileActions.h"
+
+#include "image/PixelFormat.h"
+#include "render/Surface.h"
+#include "sprite/FacedSprite.h"
+#include "sprite/FacedSpriteWshadow.h"
+#include "sprtool/CommandLine.h"
+#include "sprtool/LibraryMessages.h"
+
+void PrepareSpriteLibrary()
+{
+    static DisplayScales scales{1.0, 0.5};
+    pixelFormat565 = 1;
+    InitPixelTables();
+    displayScales = &scales;
+}
+
+std::unique_ptr<AnySpriteFile> LoadSpriteFile(const std::string& path)
+{
+    PrepareSpriteLibrary();
+    LibraryMessageCapture capture;
+    std::string reason;
+    std::unique_ptr<AnySpriteFile> file = AnySpriteFile::Load(path, reason);
+    const std::string captured = capture.Finish();
+    if (file == nullptr) {
+        // The loader's last message names the damage; it is in what was captured.
+        const std::string damaged = "damaged: ";
+        if (reason.rfind(damaged, 0) == 0)
+            reason = damaged + LastLibraryMessage(captured, reason.substr(damaged.size()));
+        throw CommandFailure(path, reason);
+    }
+    return file;
+}
+
+bool IsFaced(const Sprite& sprite)
+{
+    return sprite.GetSpriteType() == 1 || sprite.GetSpriteType() == 2;
+}
+
+POINT HotPointFor(const Sprite& sprite, int32_t direction)
+{
+    const uint16_t stored = static_cast<uint16_t>(direction <= 4 ? direction : 8 - direction);
+    if (sprite.GetSpriteType() == 1)
+        return static_cast<const FacedSprite&>(sprite).GetHotPoint(stored);
+    if (sprite.GetSpriteType() == 2)
+        return static_cast<const FacedSpriteWshadow&>(sprite).GetHotPoint(stored);
+    return sprite.GetHotPoint();
+}
+
+void DrawActionFrame(Sprite& sprite, uint16_t frame, int32_t x, int32_t y, int32_t direction, double scale,
+                     uint16_t level, uint16_t flags)
+{
+    sprite.SetCurrentFrame(frame < sprite.GetNumFrames() ? frame : 0);
+    sprite.Draw(x, y, direction, scale, level, 0, flags);
+    if (sprite.GetSpriteType() == 2)
+        static_cast<FacedSpriteWshadow&>(sprite).DrawShadow(x, y, direction, scale, level, 0, flags);
+}

@@ -1,0 +1,198 @@
+#include "sprtool/inspect/ViewerModel.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "group/Anim.h"
+#include "sprite/Sprite.h"
+#include "sprtool/inspect/AnimPlayback.h"
+#include "sprtool/CommandLine.h"
+#include "sprtool/inspect/DrawEffect.h"
+#include "sprtool/inspect/FramePlacement.h"
+#include "sprtool/inspect/SpriteFileActions.h"
+#include "sprtool/inspect/PngWriter.h"
+#include "sprtool/inspect/SpriteCanvas.h"
+#include "sprtool/inspect/SpriteFileReport.h"
+
+using nlohmann::ordered_json;
+
+namespace {
+
+// As the sheet draws: alpha edges blended, fully opaque.
+constexpr uint16_t kOpaqueFlags = DRAW_ALPHA_EDGES;
+constexpr uint16_t kOpaqueLevel = 32;
+constexpr int64_t kMaxStripPixels = int64_t{1} << 25;
+
+std::string Base64(const std::string& bytes)
+{
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    text.reserve((bytes.size() + 2) / 3 * 4);
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const uint32_t chunk = static_cast<uint8_t>(bytes[i]) << 16 |
+                               (i + 1 < bytes.size() ? static_cast<uint8_t>(bytes[i + 1]) << 8 : 0) |
+                               (i + 2 < bytes.size() ? static_cast<uint8_t>(bytes[i + 2]) : 0);
+        text += digits[chunk >> 18 & 63];
+        text += digits[chunk >> 12 & 63];
+        text += i + 1 < bytes.size() ? digits[chunk >> 6 & 63] : '=';
+        text += i + 2 < bytes.size() ? digits[chunk & 63] : '=';
+    }
+    return text;
+}
+
+std::string PngBytes(const std::string& path, uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba)
+{
+    char* buffer = nullptr;
+    std::size_t size = 0;
+    FILE* stream = open_memstream(&buffer, &size);
+    if (stream == nullptr)
+        throw CommandFailure(path, "out of memory for the page's images");
+    const bool written = WritePngRgba(stream, width, height, rgba);
+    std::fclose(stream);
+    std::string bytes(buffer, size);
+    std::free(buffer);
+    if (!written)
+        throw CommandFailure(path, "libpng could not write the page's images");
+    return bytes;
+}
+
+ordered_json Cell(const CellGeometry& cell)
+{
+    return ordered_json{{"width", cell.cellWidth}, {"height", cell.cellHeight}, {"hotX", cell.hotX}, {"hotY", cell.hotY}};
+}
+
+// One shown picture of an action: a frame at a draw level.
+struct Variant {
+    uint16_t frame;
+    uint16_t level;
+    uint16_t flags;
+    bool operator==(const Variant& other) const = default;
+};
+
+uint16_t ShownFrame(const Sprite& sprite, uint16_t frame) { return frame < sprite.GetNumFrames() ? frame : 0; }
+
+ordered_json SizeModel(const AnySpriteFile& file, const GroupAction& action, bool half, int32_t sheetRowY)
+{
+    Sprite& sprite = *action.sprite;
+    const int directions = IsFaced(sprite) ? 8 : 1;
+    const CellGeometry cell = CellFor(sprite, half);
+    const CellGeometry animCell = CellFor(sprite, half, action.anim);
+    if (cell.tooLarge || animCell.tooLarge)
+        throw CommandFailure(file.Path(), "the " + action.name + " hot points or move deltas lie too far outside the frames to draw");
+
+    // The sheet's cells first (every frame, opaque), then what translucent steps add.
+    std::vector<Variant> variants;
+    for (uint16_t frame = 0; frame < sprite.GetNumFrames(); ++frame)
+        variants.push_back({frame, kOpaqueLevel, kOpaqueFlags});
+    ordered_json stepVariants = ordered_json::array();
+    for (uint32_t step = 0; action.anim != nullptr && step < action.anim->numFrames; ++step) {
+        uint16_t level = 0, flags = 0;
+        StepDrawing(*action.anim, step, level, flags);
+        const Variant variant{ShownFrame(sprite, action.anim->FrameAt(step)), level, flags};
+        auto found = std::find(variants.begin(), variants.end(), variant);
+        if (found == variants.end())
+            found = variants.insert(variants.end(), variant);
+        stepVariants.push_back(found - variants.begin());
+    }
+
+    const int layers = sprite.GetSpriteType() == 2 ? 2 : 1;
+    const int64_t stripWidth = int64_t{cell.cellWidth} * static_cast<int64_t>(variants.size());
+    const int64_t stripHeight = int64_t{cell.cellHeight} * directions * layers;
+    if (stripWidth * stripHeight > kMaxStripPixels)
+        throw CommandFailure(file.Path(), "the " + action.name + " frames would make too large a page");
+    std::vector<uint8_t> strip(static_cast<std::size_t>(stripWidth * stripHeight) * 4, 0);
+    ordered_json bounds = ordered_json::array(), missing = ordered_json::array(), rowY = ordered_json::array();
+    for (int direction = 0; direction < directions; ++direction) {
+        const FrameRect rect = DrawnFrameRect(sprite, direction, half, cell.hotX, cell.hotY);
+        bounds.push_back({rect.x, rect.y, rect.width, rect.height});
+        rowY.push_back(sheetRowY + direction * cell.cellHeight);
+        ordered_json missingFrames = ordered_json::array();
+        for (uint16_t frame = 0; frame < sprite.GetNumFrames(); ++frame)
+            missingFrames.push_back(IsFrameMissing(sprite, direction, frame, half));
+        missing.push_back(missingFrames);
+        for (std::size_t v = 0; v < variants.size(); ++v) {
+            const auto effects = ProbeActionFrame(sprite, variants[v].frame, cell.hotX, cell.hotY, direction, half,
+                                                  cell.cellWidth, cell.cellHeight, variants[v].level, variants[v].flags);
+            for (int layer = 0; layer < static_cast<int>(effects.size()); ++layer) {
+                std::vector<uint8_t> rgba;
+                for (const PixelEffect& effect : effects[layer])
+                    AppendEffectRgba(effect, rgba);
+                const int64_t top = int64_t{cell.cellHeight} * (layer * directions + direction);
+                for (int32_t y = 0; y < cell.cellHeight; ++y)
+                    std::copy_n(&rgba[static_cast<std::size_t>(y) * cell.cellWidth * 4], cell.cellWidth * 4,
+                                &strip[static_cast<std::size_t>(((top + y) * stripWidth + int64_t{cell.cellWidth} *
+                                                                 static_cast<int64_t>(v)) * 4)]);
+            }
+        }
+    }
+    ordered_json variantList = ordered_json::array();
+    for (const Variant& variant : variants)
+        variantList.push_back({variant.frame, variant.level});
+    ordered_json deltas = ordered_json::array();
+    for (uint32_t step = 0; action.anim != nullptr && step < action.anim->numFrames; ++step) {
+        const POINT delta = ScaledDelta(*action.anim, step, half);
+        deltas.push_back({delta.x, delta.y});
+    }
+    return ordered_json{{"cell", Cell(cell)},
+                        {"animCell", Cell(animCell)},
+                        {"sheetRowY", rowY},
+                        {"bounds", bounds},
+                        {"missing", missing},
+                        {"variants", variantList},
+                        {"stepVariants", stepVariants},
+                        {"stepDeltas", deltas},
+                        {"layers", layers},
+                        {"png", Base64(PngBytes(file.Path(), static_cast<uint32_t>(stripWidth),
+                                                static_cast<uint32_t>(stripHeight), strip))}};
+}
+
+ordered_json AnimModel(const GroupAction& action)
+{
+    if (action.anim == nullptr || action.anim->numFrames == 0)
+        return nullptr;
+    Anim& anim = *action.anim;
+    ordered_json steps = ordered_json::array();
+    for (uint32_t step = 0; step < anim.numFrames; ++step)
+        steps.push_back(ShownFrame(*action.sprite, anim.FrameAt(step)));
+    const Playback playback = PlayOnePass(anim);
+    ordered_json pass = ordered_json::array();
+    for (const PlaybackFrame& shown : playback.frames)
+        pass.push_back({shown.step % anim.numFrames, shown.durationMs});  // the step FrameAt shows
+    return ordered_json{{"type", anim.type}, {"loops", playback.loops}, {"stepFrames", steps}, {"pass", pass}};
+}
+
+} // namespace
+
+ordered_json ViewerModel(const AnySpriteFile& file, const std::string& name)
+{
+    ordered_json actions = ordered_json::array();
+    int32_t sheetY[2] = {0, 0};
+    for (const GroupAction& action : file.Actions()) {
+        if (action.sprite == nullptr || action.sprite->GetNumFrames() == 0)
+            continue;
+        Sprite& sprite = *action.sprite;
+        const int directions = IsFaced(sprite) ? 8 : 1;
+        ordered_json hotPoints = ordered_json::array();
+        for (int direction = 0; direction < directions; ++direction) {
+            const POINT hot = HotPointFor(sprite, direction);
+            hotPoints.push_back({hot.x, hot.y});
+        }
+        ordered_json sizes = ordered_json::array();
+        for (int half = 0; half < 2; ++half) {
+            sizes.push_back(SizeModel(file, action, half != 0, sheetY[half]));
+            sheetY[half] += sizes.back()["cell"]["height"].get<int32_t>() * directions;
+        }
+        actions.push_back(ordered_json{{"name", action.name},
+                                       {"index", action.index},
+                                       {"spriteType", sprite.GetSpriteType()},
+                                       {"faced", IsFaced(sprite)},
+                                       {"frames", sprite.GetNumFrames()},
+                                       {"width", sprite.GetWidth()},
+                                       {"height", sprite.GetHeight()},
+                                       {"hotPoints", hotPoints},
+                                       {"anim", AnimModel(action)},
+                                       {"sizes", sizes}});
+    }
+    return ordered_json{{"name", name}, {"kind", file.KindName()}, {"actions", actions}, {"info", SpriteFileReport(file)}};
+}
