@@ -183,7 +183,7 @@ RowToClassify ToClassify(const MergedRowPixels<kWhiteBackground>& row, bool)
 }
 
 // EncodeRowIn's runs from a classified row; pixels gives the pixels again
-// (merged), read only for an alpha run's alpha and for the message.
+// (merged), read only for the message about a refused pixel.
 template <typename Pixels>
 int EncodeClassifiedRow(const ClassifiedRow& row, const Pixels& pixels, uint16_t width, uint16_t*& cursor)
 {
@@ -208,12 +208,15 @@ int EncodeClassifiedRow(const ClassifiedRow& row, const Pixels& pixels, uint16_t
                 at += count;
             }
         } else {
-            const uint32_t pixel = pixels[x];
-            if (pixel >> 24 == 0)
-                throw PixelWithoutAlpha{static_cast<unsigned>(x), pixel};
-            *cursor++ = MakeRunHeader(RUN_ALPHA, pixel >> 24, x + 1 == width);
-            *cursor++ = row.colors[x];
-            ++x;
+            // Alpha pixels, one run each, up to a pixel of another kind.
+            const std::size_t end = ClassifiedPixelFrom(row, x, width);
+            for (; x < end; ++x) {
+                const unsigned alpha = row.alphas[x];
+                if (alpha == 0)
+                    throw PixelWithoutAlpha{static_cast<unsigned>(x), pixels[x]};
+                *cursor++ = MakeRunHeader(RUN_ALPHA, alpha, x + 1 == width);
+                *cursor++ = row.colors[x];
+            }
         }
     }
     return width == 0 ? 1 : 0;
@@ -336,11 +339,12 @@ ClassifiedRow FrameEncodeBuffer::Classes(std::size_t width)
     const std::size_t words = ClassWords(width);
     if (width > classWidth_) {
         colors_.reset(new uint16_t[width]);
+        alphas_.reset(new uint8_t[width]);
         classSets_.reset(new uint64_t[3 * words]);
         classWidth_ = width;
     }
     const std::size_t stride = ClassWords(classWidth_);
-    return {colors_.get(), classSets_.get(), classSets_.get() + stride, classSets_.get() + 2 * stride};
+    return {colors_.get(), classSets_.get(), classSets_.get() + stride, classSets_.get() + 2 * stride, alphas_.get()};
 }
 
 uint32_t* FrameEncodeBuffer::Pixels(std::size_t count)

@@ -55,6 +55,7 @@ private:
     std::unique_ptr<uint32_t[]> pixels_;
     std::size_t pixelCapacity_ = 0;
     std::unique_ptr<uint16_t[]> colors_;
+    std::unique_ptr<uint8_t[]> alphas_;
     std::unique_ptr<uint64_t[]> classSets_;
     std::size_t classWidth_ = 0;
 };

@@ -56,6 +56,7 @@ inline void ClassifyPixel(uint32_t pixel, std::size_t x, const ClassifiedRow& ou
     out.key[x / 64] |= key ? bit : 0;
     out.opaque[x / 64] |= opaque ? bit : 0;
     out.colors[x] = color == 0 ? 1 : color;
+    out.alphas[x] = static_cast<uint8_t>(alpha);
 }
 
 void ClearSets(std::size_t width, const ClassifiedRow& out)
@@ -139,9 +140,9 @@ struct EightClasses {
     __m128i clear, key, opaque; // 16-bit lanes of all ones or zero
 };
 
-// Classifies eight pixels and stores their colours at colors.
+// Classifies eight pixels and stores their colours and alphas.
 template <bool k565, bool kWhiteTransparent>
-inline EightClasses ClassifyEight(__m128i p0, __m128i p1, uint16_t* colors)
+inline EightClasses ClassifyEight(__m128i p0, __m128i p1, uint16_t* colors, uint8_t* alphas)
 {
     const __m128i redGreen = Low16(p0, p1);
     const __m128i blueAlpha = High16(p0, p1);
@@ -167,6 +168,7 @@ inline EightClasses ClassifyEight(__m128i p0, __m128i p1, uint16_t* colors)
     const __m128i key = _mm_cmpeq_epi16(color, bits(kKey<k565>));
     const __m128i opaque = _mm_andnot_si128(key, _mm_cmpeq_epi16(alpha, bits(255)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(colors), _mm_or_si128(color, _mm_and_si128(zeroColor, bits(1))));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(alphas), _mm_packus_epi16(alpha, alpha));
     return {clear, key, opaque};
 }
 
@@ -192,8 +194,9 @@ void ClassifyRowWide(const RowToClassify& row, std::size_t width, const Classifi
         if (_mm_movemask_epi8(_mm_cmpeq_epi32(any, _mm_setzero_si128())) == 0xFFFF) {
             clear |= uint64_t{0xFFFF} << shift;
         } else {
-            const EightClasses low = ClassifyEight<k565, kWhiteTransparent>(p0, p1, out.colors + x);
-            const EightClasses high = ClassifyEight<k565, kWhiteTransparent>(p2, p3, out.colors + x + 8);
+            const EightClasses low = ClassifyEight<k565, kWhiteTransparent>(p0, p1, out.colors + x, out.alphas + x);
+            const EightClasses high =
+                ClassifyEight<k565, kWhiteTransparent>(p2, p3, out.colors + x + 8, out.alphas + x + 8);
             clear |= Bits16(low.clear, high.clear) << shift;
             key |= Bits16(low.key, high.key) << shift;
             opaque |= Bits16(low.opaque, high.opaque) << shift;

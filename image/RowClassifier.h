@@ -12,6 +12,7 @@ struct ClassifiedRow {
     uint64_t* clear;  // colour and alpha 0, or (white rule) white of any alpha
     uint64_t* key;    // the shadow key colour, any alpha
     uint64_t* opaque; // alpha 255 and not the key
+    uint8_t* alphas;  // kept for drawn pixels only
 };
 
 // How a shadow drawing is merged into the row before it is classified (see
@@ -34,8 +35,8 @@ inline std::size_t ClassWords(std::size_t width)
     return (width + 63) / 64;
 }
 
-// Fills out for the row in the current pixel format. out's colors hold width
-// entries and each set ClassWords(width) words.
+// Fills out for the row in the current pixel format. out's colors and alphas
+// hold width entries and each set ClassWords(width) words.
 void ClassifyRow(const RowToClassify& row, std::size_t width, const ClassifiedRow& out);
 
 // The same, one pixel at a time: the reference the fast one is checked against.
@@ -53,6 +54,22 @@ inline std::size_t ClassRunEnd(const uint64_t* set, std::size_t x, std::size_t w
         outside = ~set[word];
     }
     const std::size_t end = word * 64 + static_cast<std::size_t>(__builtin_ctzll(outside));
+    return end < width ? end : width;
+}
+
+// The first pixel from x on (x < width) in any of the three sets, or width:
+// the end of a stretch of alpha pixels (or of pixels the encoder refuses).
+inline std::size_t ClassifiedPixelFrom(const ClassifiedRow& row, std::size_t x, std::size_t width)
+{
+    std::size_t word = x / 64;
+    uint64_t inside = (row.clear[word] | row.key[word] | row.opaque[word]) & (~uint64_t{0} << (x % 64));
+    const std::size_t words = ClassWords(width);
+    while (inside == 0) {
+        if (++word == words)
+            return width;
+        inside = row.clear[word] | row.key[word] | row.opaque[word];
+    }
+    const std::size_t end = word * 64 + static_cast<std::size_t>(__builtin_ctzll(inside));
     return end < width ? end : width;
 }
 

@@ -54,15 +54,16 @@ const Merge kMerges[] = {
 
 struct Classes {
     std::vector<uint16_t> colors;
+    std::vector<uint8_t> alphas;
     std::vector<uint64_t> sets; // clear, key, opaque
     ClassifiedRow row;
 
     explicit Classes(std::size_t width)
         // Filled with rubbish: every word must be written.
-        : colors(width, 0xAAAA), sets(3 * ClassWords(width), 0xAAAAAAAAAAAAAAAAu)
+        : colors(width, 0xAAAA), alphas(width, 0xAA), sets(3 * ClassWords(width), 0xAAAAAAAAAAAAAAAAu)
     {
         const std::size_t words = ClassWords(width);
-        row = {colors.data(), sets.data(), sets.data() + words, sets.data() + 2 * words};
+        row = {colors.data(), sets.data(), sets.data() + words, sets.data() + 2 * words, alphas.data()};
     }
 };
 
@@ -101,10 +102,11 @@ TEST(ClassifyRow, MatchesThePlainClassifierForEveryKindAtEveryPlace)
                                                       std::to_string(width) + " ground " + std::to_string(ground) +
                                                       " probe " + std::to_string(probe) + " at " + std::to_string(x);
                             ASSERT_EQ(wide.sets, plain.sets) << where;
-                            // Colours matter only where something is drawn.
+                            // Colours and alphas matter only where something is drawn.
                             for (std::size_t i = 0; i < width; ++i) {
                                 if (!InClass(plain.row.clear, i)) {
                                     ASSERT_EQ(wide.colors[i], plain.colors[i]) << where << " colour " << i;
+                                    ASSERT_EQ(wide.alphas[i], plain.alphas[i]) << where << " alpha " << i;
                                 }
                             }
                         }
