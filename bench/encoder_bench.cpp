@@ -44,6 +44,21 @@ void BM_EncodeFrameWithShadow(benchmark::State& state)
 }
 BENCHMARK(BM_EncodeFrameWithShadow);
 
+// The same frame through a kept buffer, as the imports encode: rows classified in wide steps.
+void BM_EncodeMergedFrame(benchmark::State& state)
+{
+    const std::vector<uint32_t> image = TypicalSpriteImage(kSide);
+    const std::vector<uint32_t> shadow = TypicalSpriteShadow(kSide);
+    FrameEncodeBuffer buffer;
+    for (auto _ : state) {
+        EncodedFrame* frame = EncodeMergedFrame(image.data(), shadow.data(), kSide, kSide, buffer);
+        benchmark::DoNotOptimize(frame);
+        delete[] frame;
+    }
+    Pixels(state);
+}
+BENCHMARK(BM_EncodeMergedFrame);
+
 void BM_EncodeFrameWhiteTransparent(benchmark::State& state)
 {
     std::vector<uint32_t> image = TypicalSpriteImage(kSide);

@@ -1,5 +1,6 @@
 #include "image/FrameEncoder.h"
 
+#include <cstring>
 #include <string>
 
 #include "common/Diagnostics.h"
@@ -90,16 +91,6 @@ struct MergedRowPixels {
         else
             return s != 0 ? s : pixel;
     }
-
-    // Whether any of the row's width shadow pixels differs from the background.
-    bool MarksShadow(uint16_t width) const
-    {
-        constexpr uint32_t background = kWhiteBackground ? kColorBits : 0;
-        for (std::size_t x = 0; x < width; ++x)
-            if ((shadow[x * step] & kColorBits) != background)
-                return true;
-        return false;
-    }
 };
 
 template <bool kWhiteTransparent, bool k565, typename Pixels>
@@ -179,25 +170,64 @@ int EncodeRowOf(const uint32_t* row, uint16_t width, uint16_t*& cursor)
     }
 }
 
-template <bool kWhiteTransparent, bool k565, typename Pixels>
-int EncodeSourceRow(const Pixels& row, uint16_t width, uint16_t*& cursor)
+RowToClassify ToClassify(const RowPixels& row, bool whiteTransparent)
 {
-    return EncodeRowIn<kWhiteTransparent, k565>(row, width, cursor);
+    return {row.row, nullptr, 1, ShadowMerge::None, whiteTransparent};
 }
 
-// Most rows of a shadow image show only background: those need no merging.
-template <bool kWhiteTransparent, bool k565, bool kWhiteBackground>
-int EncodeSourceRow(const MergedRowPixels<kWhiteBackground>& row, uint16_t width, uint16_t*& cursor)
+template <bool kWhiteBackground>
+RowToClassify ToClassify(const MergedRowPixels<kWhiteBackground>& row, bool)
 {
-    if (!row.MarksShadow(width))
-        return EncodeRowIn<kWhiteTransparent, k565>(RowPixels{row.row}, width, cursor);
-    return EncodeRowIn<kWhiteTransparent, k565>(row, width, cursor);
+    return {row.row, row.shadow, row.step,
+            kWhiteBackground ? ShadowMerge::WhiteBackground : ShadowMerge::BlackBackground, false};
+}
+
+// EncodeRowIn's runs from a classified row; pixels gives the pixels again
+// (merged), read only for the message about a refused pixel.
+template <typename Pixels>
+int EncodeClassifiedRow(const ClassifiedRow& row, const Pixels& pixels, uint16_t width, uint16_t*& cursor)
+{
+    std::size_t x = 0;
+    while (x < width) {
+        const std::size_t start = x;
+        if (InClass(row.clear, x)) {
+            x = ClassRunEnd(row.clear, x, width);
+            if (start == 0 && x == width)
+                return 1;
+            WriteBareRun(cursor, RUN_TRANSPARENT, static_cast<unsigned>(x - start), x == width);
+        } else if (InClass(row.key, x)) {
+            x = ClassRunEnd(row.key, x, width);
+            WriteBareRun(cursor, RUN_SHADOW, static_cast<unsigned>(x - start), x == width);
+        } else if (InClass(row.opaque, x)) {
+            x = ClassRunEnd(row.opaque, x, width);
+            for (std::size_t at = start; at < x;) {
+                const std::size_t count = x - at < kMaxRunLength ? x - at : kMaxRunLength;
+                *cursor++ = MakeRunHeader(RUN_OPAQUE, static_cast<unsigned>(count), at + count == width);
+                std::memcpy(cursor, row.colors + at, count * sizeof(uint16_t));
+                cursor += count;
+                at += count;
+            }
+        } else {
+            // Alpha pixels, one run each, up to a pixel of another kind.
+            const std::size_t end = ClassifiedPixelFrom(row, x, width);
+            for (; x < end; ++x) {
+                const unsigned alpha = row.alphas[x];
+                if (alpha == 0)
+                    throw PixelWithoutAlpha{static_cast<unsigned>(x), pixels[x]};
+                *cursor++ = MakeRunHeader(RUN_ALPHA, alpha, x + 1 == width);
+                *cursor++ = row.colors[x];
+            }
+        }
+    }
+    return width == 0 ? 1 : 0;
 }
 
 // Encodes height rows of width pixels, row y read through rowAt(y) (RowPixels
 // or MergedRowPixels), which may build the row on the spot (halved) so that no
 // whole image is made.
-template <bool kWhiteTransparent, bool k565, typename RowSource>
+// The plain path (kPlain) encodes pixel by pixel with EncodeRowIn; the other
+// classifies each row first (ClassifyRow). Both write the same words.
+template <bool kPlain, bool kWhiteTransparent, bool k565, typename RowSource>
 EncodedFrame* EncodeRowsIn(FrameEncodeBuffer& buffer, uint16_t width, uint16_t height, RowSource& rowAt)
 {
     // At most two words per pixel (an alpha run), plus the height and the offsets.
@@ -205,12 +235,19 @@ EncodedFrame* EncodeRowsIn(FrameEncodeBuffer& buffer, uint16_t width, uint16_t h
     uint16_t* const work = buffer.Words(capacity);
     uint16_t* const runData = work + 1 + height;
     uint16_t* cursor = runData;
+    const ClassifiedRow classes = kPlain ? ClassifiedRow{} : buffer.Classes(width);
     work[0] = height;
     for (std::size_t y = 0; y < height; ++y) {
         const std::size_t offset = static_cast<std::size_t>(cursor - runData);
         int empty = 0;
         try {
-            empty = EncodeSourceRow<kWhiteTransparent, k565>(rowAt(y), width, cursor);
+            const auto pixels = rowAt(y);
+            if constexpr (kPlain) {
+                empty = EncodeRowIn<kWhiteTransparent, k565>(pixels, width, cursor);
+            } else {
+                ClassifyRow(ToClassify(pixels, kWhiteTransparent), width, classes);
+                empty = EncodeClassifiedRow(classes, pixels, width, cursor);
+            }
         } catch (const PixelWithoutAlpha& at) {
             StopAtPixelWithoutAlpha(at, static_cast<long>(y));
         }
@@ -226,11 +263,11 @@ EncodedFrame* EncodeRowsIn(FrameEncodeBuffer& buffer, uint16_t width, uint16_t h
     return NewEncodedFrame(work, static_cast<std::size_t>(cursor - work));
 }
 
-template <bool kWhiteTransparent, typename RowSource>
+template <bool kWhiteTransparent, bool kPlain = false, typename RowSource>
 EncodedFrame* EncodeRows(FrameEncodeBuffer& buffer, uint16_t width, uint16_t height, RowSource&& rowAt)
 {
-    return pixelFormat565 ? EncodeRowsIn<kWhiteTransparent, true>(buffer, width, height, rowAt)
-                          : EncodeRowsIn<kWhiteTransparent, false>(buffer, width, height, rowAt);
+    return pixelFormat565 ? EncodeRowsIn<kPlain, kWhiteTransparent, true>(buffer, width, height, rowAt)
+                          : EncodeRowsIn<kPlain, kWhiteTransparent, false>(buffer, width, height, rowAt);
 }
 
 // The background of a shadow image, told by its first pixel's colour: white or
@@ -297,6 +334,19 @@ uint16_t* FrameEncodeBuffer::Words(std::size_t count)
     return words_.get();
 }
 
+ClassifiedRow FrameEncodeBuffer::Classes(std::size_t width)
+{
+    const std::size_t words = ClassWords(width);
+    if (width > classWidth_) {
+        colors_.reset(new uint16_t[width]);
+        alphas_.reset(new uint8_t[width]);
+        classSets_.reset(new uint64_t[3 * words]);
+        classWidth_ = width;
+    }
+    const std::size_t stride = ClassWords(classWidth_);
+    return {colors_.get(), classSets_.get(), classSets_.get() + stride, classSets_.get() + 2 * stride, alphas_.get()};
+}
+
 uint32_t* FrameEncodeBuffer::Pixels(std::size_t count)
 {
     if (count > pixelCapacity_) {
@@ -311,7 +361,7 @@ EncodedFrame* EncodeFrame(uint32_t* image, const uint32_t* shadow, uint16_t widt
     if (shadow != nullptr)
         MergeShadow(image, shadow, width, height);
     FrameEncodeBuffer buffer;
-    return EncodeRows<false>(buffer, width, height, [&](std::size_t y) {
+    return EncodeRows<false, true>(buffer, width, height, [&](std::size_t y) {
         return RowPixels{image + y * width};
     });
 }
@@ -332,7 +382,9 @@ EncodedFrame* EncodeMergedFrame(const uint32_t* image, const uint32_t* shadow, u
 EncodedFrame* EncodeFrameWhiteTransparent(const uint32_t* image, uint16_t width, uint16_t height)
 {
     FrameEncodeBuffer buffer;
-    return EncodeFrameWhiteTransparent(image, width, height, buffer);
+    return EncodeRows<true, true>(buffer, width, height, [&](std::size_t y) {
+        return RowPixels{image + y * width};
+    });
 }
 
 EncodedFrame* EncodeFrameWhiteTransparent(const uint32_t* image, uint16_t width, uint16_t height,

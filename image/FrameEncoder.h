@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "image/EncodedFrame.h"
+#include "image/RowClassifier.h"
 
 // Pixels are source pixels (PixelFormat.h). The encoders print
 // "\nError in bitmap data.  Pixel with no associated alpha." followed on the
@@ -45,13 +46,23 @@ public:
     // At least count words, or count pixels; earlier contents are not kept.
     uint16_t* Words(std::size_t count);
     uint32_t* Pixels(std::size_t count);
+    // Room to classify a row of width pixels; earlier contents are not kept.
+    ClassifiedRow Classes(std::size_t width);
 
 private:
     std::unique_ptr<uint16_t[]> words_;
     std::size_t wordCapacity_ = 0;
     std::unique_ptr<uint32_t[]> pixels_;
     std::size_t pixelCapacity_ = 0;
+    std::unique_ptr<uint16_t[]> colors_;
+    std::unique_ptr<uint8_t[]> alphas_;
+    std::unique_ptr<uint64_t[]> classSets_;
+    std::size_t classWidth_ = 0;
 };
+
+// The encoders that take a FrameEncodeBuffer classify each row in wide steps
+// first (ClassifyRow); EncodeFrame and EncodeFrameWhiteTransparent without one
+// go pixel by pixel, the plain reference they are checked against.
 
 // Merges shadow into image (when shadow is not null) and encodes the image.
 // Prints "\nError in bitmap data.  Frame too large to encode.\n" and throws

@@ -94,6 +94,12 @@ std::size_t AverageRowWithoutShadows(const uint32_t* top, const uint32_t* bottom
         };
         const __m128i top0 = load(top + 2 * x), top1 = load(top + 2 * x + 4);
         const __m128i bottom0 = load(bottom + 2 * x), bottom1 = load(bottom + 2 * x + 4);
+        // Clear ground, all zero bits, halves to itself; it is much of most frames.
+        const __m128i any = _mm_or_si128(_mm_or_si128(top0, top1), _mm_or_si128(bottom0, bottom1));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(any, zero)) == 0xFFFF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), zero);
+            continue;
+        }
         const __m128i shadows = _mm_or_si128(_mm_or_si128(isShadow(top0), isShadow(top1)),
                                              _mm_or_si128(isShadow(bottom0), isShadow(bottom1)));
         if (_mm_movemask_epi8(shadows) != 0)

@@ -33,10 +33,11 @@ bool TiffFileInMemory::ReadWhole(const char* path)
                  static_cast<std::size_t>(status.st_size) <= kLargestHeld;
     if (whole) {
         // One byte more than the stated size shows a file that grew meanwhile.
-        bytes_.resize(static_cast<std::size_t>(status.st_size) + 1);
+        const std::size_t capacity = static_cast<std::size_t>(status.st_size) + 1;
+        bytes_.reset(new unsigned char[capacity]);
         std::size_t got = 0;
-        while (got < bytes_.size()) {
-            const ssize_t n = read(fd, bytes_.data() + got, bytes_.size() - got);
+        while (got < capacity) {
+            const ssize_t n = read(fd, bytes_.get() + got, capacity - got);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0) {
@@ -45,8 +46,8 @@ bool TiffFileInMemory::ReadWhole(const char* path)
             }
             got += static_cast<std::size_t>(n);
         }
-        whole = whole && got < bytes_.size();
-        bytes_.resize(got);
+        whole = whole && got < capacity;
+        size_ = got;
     }
     close(fd);
     return whole;
@@ -59,12 +60,12 @@ tmsize_t TiffFileInMemory::Read(thandle_t handle, void* buffer, tmsize_t size)
     auto* file = static_cast<TiffFileInMemory*>(handle);
     if (size < 0)
         return -1;
-    const toff_t length = file->bytes_.size();
+    const toff_t length = file->size_;
     if (file->position_ >= length)
         return 0;
     const std::size_t n =
         static_cast<std::size_t>(std::min<toff_t>(static_cast<toff_t>(size), length - file->position_));
-    std::memcpy(buffer, file->bytes_.data() + file->position_, n);
+    std::memcpy(buffer, file->bytes_.get() + file->position_, n);
     file->position_ += n;
     return static_cast<tmsize_t>(n);
 }
@@ -83,7 +84,7 @@ toff_t TiffFileInMemory::Seek(thandle_t handle, toff_t offset, int whence)
     if (whence == SEEK_CUR)
         base = static_cast<int64_t>(file->position_);
     else if (whence == SEEK_END)
-        base = static_cast<int64_t>(file->bytes_.size());
+        base = static_cast<int64_t>(file->size_);
     else if (whence != SEEK_SET)
         return static_cast<toff_t>(-1);
     int64_t target = 0;
@@ -100,7 +101,7 @@ int TiffFileInMemory::Close(thandle_t)
 
 toff_t TiffFileInMemory::Size(thandle_t handle)
 {
-    return static_cast<TiffFileInMemory*>(handle)->bytes_.size();
+    return static_cast<TiffFileInMemory*>(handle)->size_;
 }
 
 // Opened with "m", libtiff never maps; these only complete the set.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstddef>
-#include <vector>
+#include <memory>
 
 #include <tiffio.h>
 
@@ -34,6 +34,8 @@ private:
 
     bool ReadWhole(const char* path);
 
-    std::vector<unsigned char> bytes_;
+    // Not a vector: its zero fill would cost as much as the read.
+    std::unique_ptr<unsigned char[]> bytes_;
+    std::size_t size_ = 0;
     toff_t position_ = 0;
 };

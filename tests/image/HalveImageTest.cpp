@@ -1,5 +1,6 @@
 #include "image/HalveImage.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -162,6 +163,10 @@ TEST(HalveImage, AveragingMatchesAveragePixelsBlockByBlock)
                 uint32_t pixel = 0;
                 for (uint32_t& p : image)
                     p = random() % 5 == 0 ? (pixel = anyPixel()) : pixel;
+                // Clear ground (all zero bits) up to a place in the first two rows, which halves in wide steps too.
+                const std::size_t clearTo = random() % width;
+                std::fill(image.begin(), image.begin() + clearTo, kClear);
+                std::fill(image.begin() + width, image.begin() + width + clearTo, kClear);
                 uint32_t* half = nullptr;
                 HalveImage(image.data(), width, height, half, true);
                 for (int y = 0; y < height / 2; ++y)

@@ -1,6 +1,7 @@
 // The one-pass encoders against the plain path they replace in the imports:
 // half-size images made with HalveImage, the shadow merged with MergeShadow,
 // then EncodeFrame or EncodeFrameWhiteTransparent.
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -11,6 +12,7 @@
 #include "image/FrameEncoder.h"
 #include "image/HalveImage.h"
 #include "support/PixelFormatGuard.h"
+#include "support/StoppedConversions.h"
 
 namespace {
 
@@ -213,6 +215,70 @@ TEST(OnePassEncode, FixedFramesAndUnchangedImages)
               (Words{1, 0, 0x0A01, 0x0E01, 0x0C01, 0xFFFF, 0xFA01}));
     EXPECT_EQ(imageCopy, image);
     EXPECT_EQ(shadowCopy, shadow);
+}
+
+// Runs of every kind starting and ending at every place of rows around the
+// encoder's 16-pixel steps and 64-pixel words: row y holds the probe at x = y.
+TEST(OnePassEncode, EveryKindAtEveryPlaceMatchesThePlainPath)
+{
+    const uint32_t probes[] = {kClear,
+                               Rgba(7, 3, 7, 0),
+                               Rgba(255, 0, 255, 0),
+                               kMagenta,
+                               Rgba(250, 3, 252, 90),
+                               kBlack,
+                               kWhite,
+                               Rgba(255, 255, 255, 128),
+                               Rgba(90, 40, 200, 1),
+                               Rgba(90, 40, 200, 254),
+                               Rgba(90, 40, 200, 255)};
+    const uint32_t grounds[] = {kClear, Rgba(90, 40, 200, 255), Rgba(255, 0, 255, 0), Rgba(30, 60, 90, 128)};
+    FrameEncodeBuffer buffer;
+    for (const int format565 : {1, 0}) {
+        PixelFormatGuard guard(format565);
+        for (const uint16_t width : {1, 2, 15, 16, 17, 31, 33, 63, 64, 65, 129, 256, 257, 300})
+            for (const uint32_t ground : grounds)
+                for (const uint32_t probe : probes) {
+                    const std::string name = std::to_string(width) + " ground " + std::to_string(ground) + " probe " +
+                                             std::to_string(probe) + " format565 " + std::to_string(format565);
+                    // Frames of at most 64 rows, so that none is too large to encode.
+                    for (uint16_t first = 0; first < width; first += 64) {
+                        const uint16_t height = static_cast<uint16_t>(std::min(64, width - first));
+                        Pixels image(std::size_t{width} * height, ground);
+                        Pixels shadow(image.size(), kWhite);
+                        for (std::size_t y = 0; y < height; ++y) {
+                            image[y * width + first + y] = probe;
+                            shadow[y * width + (width - 1 - first - y)] = kBlack;
+                        }
+                        shadow[0] = kWhite; // the background is told by the first pixel
+                        const uint32_t* const shadows[] = {nullptr, shadow.data()};
+                        for (const uint32_t* shadowPixels : shadows) {
+                            Pixels merged = image;
+                            EXPECT_EQ(Take(EncodeMergedFrame(image.data(), shadowPixels, width, height, buffer)),
+                                      Take(EncodeFrame(merged.data(), shadowPixels, width, height)))
+                                << name;
+                        }
+                        EXPECT_EQ(Take(EncodeFrameWhiteTransparent(image.data(), width, height, buffer)),
+                                  Take(EncodeFrameWhiteTransparent(image.data(), width, height)))
+                            << name;
+                    }
+                }
+        // A refused pixel is reported at the same place by both.
+        for (const uint16_t width : {1, 17, 64, 65, 129})
+            for (uint16_t x = 0; x < width; ++x) {
+                Pixels image(width, Rgba(90, 40, 200, 255));
+                image[x] = Rgba(200, 10, 10, 0);
+                Pixels copy = image;
+                const testing_support::Stop fast = testing_support::CatchStop([&] {
+                    EncodeMergedFrame(image.data(), nullptr, width, 1, buffer);
+                });
+                const testing_support::Stop plain = testing_support::CatchStop([&] {
+                    EncodeFrame(copy.data(), nullptr, width, 1);
+                });
+                EXPECT_TRUE(fast.thrown);
+                EXPECT_EQ(fast.printed, plain.printed) << width << " at " << x;
+            }
+    }
 }
 
 } // namespace
