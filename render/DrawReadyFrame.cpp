@@ -103,6 +103,13 @@ void DrawReadyFrame::Append(std::vector<Span>& spans, std::size_t rowStart, cons
     spans.push_back(span);
 }
 
+const uint16_t* DrawReadyFrame::ReversedColors() const
+{
+    if (reversedColors_.size() != colors_.size())
+        reversedColors_.assign(colors_.rbegin(), colors_.rend());
+    return reversedColors_.data();
+}
+
 const int32_t* DrawReadyFrame::AlphaOffsets(int32_t pitch, bool mirrored) const
 {
     AlphaOffsetList& list = alphaOffsets_[mirrored ? 1 : 0];
@@ -123,7 +130,7 @@ const int32_t* DrawReadyFrame::AlphaOffsets(int32_t pitch, bool mirrored) const
 
 std::size_t DrawReadyFrame::MemoryBytes() const
 {
-    return sizeof(*this) + colors_.capacity() * sizeof(uint16_t) +
+    return sizeof(*this) + (colors_.capacity() + reversedColors_.capacity()) * sizeof(uint16_t) +
            (alphaOffsets_[0].offsets.capacity() + alphaOffsets_[1].offsets.capacity()) * sizeof(int32_t) +
            (copySpans_.capacity() + opaqueSpans_.capacity()) * sizeof(Span) +
            (copyRows_.capacity() + opaqueRows_.capacity()) * sizeof(uint32_t) +
@@ -136,6 +143,7 @@ std::size_t DrawReadyFrame::MemoryBytesAtMost() const
     std::size_t bytes = MemoryBytes();
     for (const AlphaOffsetList& list : alphaOffsets_)
         bytes += (alphaPlaces_.size() - std::min(list.offsets.capacity(), alphaPlaces_.size())) * sizeof(int32_t);
+    bytes += (colors_.size() - std::min(reversedColors_.capacity(), colors_.size())) * sizeof(uint16_t);
     return bytes;
 }
 
@@ -225,7 +233,11 @@ void MixAlphaPixels(const SurfaceRecord& target, const DrawReadyFrame& frame, ui
 template <bool k565, SpanMode kMode, bool kMirrored>
 void DrawSpans(const SurfaceRecord& target, const DrawReadyFrame& frame, int32_t x, int32_t y, uint16_t level)
 {
-    const uint16_t* colors = frame.Colors();
+    // A mirrored draw reads the reversed colours forward, as the plain draw
+    // reads its own: reversing them in registers at every draw costs it a
+    // sixth of its speed.
+    const uint16_t* colors = kMirrored && kMode != SpanMode::Translucent ? frame.ReversedColors() : frame.Colors();
+    const auto colorCount = static_cast<std::ptrdiff_t>(frame.ColorCount());
     // Frame column j lands at origin + j, or origin - j when mirrored.
     uint16_t* const origin = SurfaceRow(target, y) + (kMirrored ? x + frame.Width() : x);
     const auto rowAt = [&](int32_t i) {
@@ -257,7 +269,7 @@ void DrawSpans(const SurfaceRecord& target, const DrawReadyFrame& frame, int32_t
                         return pixel_ops::Mix<k565>(k[m], s, level);
                     });
             } else if constexpr (kMirrored) {
-                CopyColorsReversed(d, k, n);
+                CopyColors(d - (n - 1), colors + (colorCount - span->color - n), n);
             } else {
                 CopyColors(d, k, n);
             }

@@ -51,6 +51,12 @@ public:
     const Span* CopySpans(int32_t i, const Span*& end) const { return Spans(copySpans_, copyRows_, i, end); }
     const Span* OpaqueSpans(int32_t i, const Span*& end) const { return Spans(opaqueSpans_, opaqueRows_, i, end); }
     const uint16_t* Colors() const { return colors_.data(); }
+    // Colors() in reverse order, so a span's colours read forward land left to
+    // right in a mirrored draw: those of the span at color with count pixels
+    // begin at ColorCount() - color - count. Made at the first mirrored draw
+    // and kept, as drawing happens on one thread.
+    const uint16_t* ReversedColors() const;
+    std::size_t ColorCount() const { return colors_.size(); }
     const std::vector<ShadowSpan>& Shadows() const { return shadows_; }
 
     // The alpha pixels: row << 16 | column, colour word and a >> 3 of each,
@@ -67,9 +73,10 @@ public:
     // happens on one thread.
     const int32_t* AlphaOffsets(int32_t pitch, bool mirrored) const;
 
-    // Bytes this form holds besides the encoded frame, the offsets made so far included.
+    // Bytes this form holds besides the encoded frame, the offsets and
+    // reversed colours made so far included.
     std::size_t MemoryBytes() const;
-    // MemoryBytes once the offsets of both directions are made.
+    // MemoryBytes once the offsets of both directions and the reversed colours are made.
     std::size_t MemoryBytesAtMost() const;
 
 private:
@@ -99,6 +106,7 @@ private:
         std::vector<int32_t> offsets;
     };
     mutable AlphaOffsetList alphaOffsets_[2]; // unmirrored, mirrored
+    mutable std::vector<uint16_t> reversedColors_;
 };
 
 // Whether a draw-ready form of a w x h frame draws at (x, y) on target with

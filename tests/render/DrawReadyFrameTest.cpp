@@ -18,6 +18,7 @@ void ExpectSameDraws(const EncodedFrame* frame, int32_t w, int32_t h, const std:
                      const char* what)
 {
     const DrawReadyFrame ready(frame, w, h);
+    const std::size_t bytesAtMost = ready.MemoryBytesAtMost();
     const int32_t W = w + 9, H = h + 7;
     for (bool mirrored : {false, true})
         for (uint16_t flags : flagSets)
@@ -51,6 +52,9 @@ void ExpectSameDraws(const EncodedFrame* frame, int32_t w, int32_t h, const std:
                         << what << " " << w << "x" << h << " at " << x << "," << y << " level " << level << " flags "
                         << flags << (mirrored ? " mirrored" : "") << (drawn ? " drawn" : " reported");
                 }
+    // Drawn both ways with every flag at one pitch, the form has made all it
+    // keeps: what the first-draw budget counted before the first draw.
+    EXPECT_EQ(ready.MemoryBytes(), bytesAtMost) << what << " " << w << "x" << h;
 }
 
 const std::vector<uint16_t> kFlagSets = {
