@@ -1,12 +1,12 @@
 #include "sprtool/inspect/FrameFileWriter.h"
 
 #include <cerrno>
-#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <png.h>
 #include <tiffio.h>
+
+#include "sprtool/inspect/PngWriter.h"
 
 namespace {
 
@@ -60,46 +60,19 @@ bool WriteTiff(const std::string& path, uint32_t width, uint32_t height, const s
     return ok;
 }
 
-void IgnorePngWarning(png_structp, png_const_charp) {}
-void StopOnPngError(png_structp png, png_const_charp)
-{
-    png_longjmp(png, 1);
-}
-
-// libpng's errors (a write failing on a full disk) jump back to the setjmp
-// here, so no object of this frame may own memory: the row buffer is the
-// caller's.
-bool WritePngStream(FILE* stream, uint32_t width, uint32_t height, const std::vector<uint32_t>& pixels,
-                    std::vector<uint8_t>& row)
-{
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, StopOnPngError, IgnorePngWarning);
-    if (png == nullptr)
-        return false;
-    png_infop info = png_create_info_struct(png);
-    if (info == nullptr || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_init_io(png, stream);
-    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (uint32_t y = 0; y < height; ++y) {
-        RowBytes(pixels.data() + std::size_t{y} * width, width, row);
-        png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return true;
-}
-
 bool WritePng(const std::string& path, uint32_t width, uint32_t height, const std::vector<uint32_t>& pixels)
 {
     FILE* stream = std::fopen(path.c_str(), "wb");
     if (stream == nullptr)
         return false;
-    std::vector<uint8_t> row(std::size_t{width} * 4);
-    const bool written = WritePngStream(stream, width, height, pixels, row);
+    std::vector<uint8_t> rgba;
+    rgba.reserve(std::size_t{width} * height * 4);
+    std::vector<uint8_t> row;
+    for (uint32_t y = 0; y < height; ++y) {
+        RowBytes(pixels.data() + std::size_t{y} * width, width, row);
+        rgba.insert(rgba.end(), row.begin(), row.end());
+    }
+    const bool written = WritePngRgba(stream, width, height, rgba);
     const bool flushed = std::fflush(stream) == 0 && !std::ferror(stream);
     return std::fclose(stream) == 0 && written && flushed;
 }
