@@ -13,50 +13,24 @@
 
 #include "support/PngFixture.h"
 #include "support/RunProgram.h"
+#include "support/SoftDisc.h"
 #include "support/TiffFixture.h"
 
 namespace {
 
+using testing_support::Grey;
+using testing_support::Opaque;
+using testing_support::OpaqueGrey;
 using testing_support::PngColour;
 using testing_support::PngForm;
+using testing_support::Same;
+using testing_support::SoftDisc;
 using testing_support::TempDir;
+using testing_support::Transformed;
 
-constexpr uint32_t kWidth = 37; // odd, so that no Adam7 pass is whole
-constexpr uint32_t kHeight = 29;
+constexpr uint32_t kWidth = testing_support::kSoftDiscWidth;
+constexpr uint32_t kHeight = testing_support::kSoftDiscHeight;
 
-// A disc with a soft edge on a clear background, coloured in 4 x 4 blocks.
-std::vector<uint32_t> SoftDisc()
-{
-    std::vector<uint32_t> pixels;
-    for (uint32_t y = 0; y < kHeight; ++y)
-        for (uint32_t x = 0; x < kWidth; ++x) {
-            const double coverage = std::clamp((11.0 - std::hypot(x - 18.3, y - 14.1)) / 2.0, 0.0, 1.0);
-            const uint32_t alpha = static_cast<uint32_t>(std::lround(coverage * 255));
-            const uint32_t red = 40 + x / 4 * 22;
-            const uint32_t green = 230 - y / 4 * 25;
-            const uint32_t blue = (x / 4 + y / 4) * 17 % 256;
-            pixels.push_back(alpha == 0 ? 0 : red | green << 8 | blue << 16 | alpha << 24);
-        }
-    return pixels;
-}
-
-// What each form can hold of the disc.
-uint32_t Same(uint32_t pixel)
-{
-    return pixel;
-}
-uint32_t Opaque(uint32_t pixel)
-{
-    return pixel | 0xFF000000;
-}
-uint32_t Grey(uint32_t pixel)
-{
-    return (pixel & 0xFF) * 0x010101 | (pixel & 0xFF000000);
-}
-uint32_t OpaqueGrey(uint32_t pixel)
-{
-    return Opaque(Grey(pixel));
-}
 uint32_t Keyed(uint32_t pixel)
 {
     return pixel >> 24 >= 128 ? Opaque(pixel) : 0;
@@ -146,14 +120,6 @@ std::vector<PngForm> BothInterlacings(PngForm form)
     PngForm interlaced = form;
     interlaced.interlaced = true;
     return {form, interlaced};
-}
-
-std::vector<uint32_t> Transformed(const std::vector<uint32_t>& pixels, uint32_t (*change)(uint32_t))
-{
-    std::vector<uint32_t> out;
-    for (uint32_t pixel : pixels)
-        out.push_back(change(pixel));
-    return out;
 }
 
 std::vector<uint32_t> LoadPng(const std::filesystem::path& path)
