@@ -18,17 +18,14 @@ void PrepareSpriteLibrary()
 std::unique_ptr<AnySpriteFile> LoadSpriteFile(const std::string& path)
 {
     PrepareSpriteLibrary();
+    // The loader's messages stay off standard output; the reason already names
+    // the damage with the last of them.
     LibraryMessageCapture capture;
     std::string reason;
     std::unique_ptr<AnySpriteFile> file = AnySpriteFile::Load(path, reason);
-    const std::string captured = capture.Finish();
-    if (file == nullptr) {
-        // The loader's last message names the damage; it is in what was captured.
-        const std::string damaged = "damaged: ";
-        if (reason.rfind(damaged, 0) == 0)
-            reason = damaged + LastLibraryMessage(captured, reason.substr(damaged.size()));
+    capture.Finish();
+    if (file == nullptr)
         throw CommandFailure(path, reason);
-    }
     return file;
 }
 
