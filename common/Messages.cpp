@@ -37,36 +37,29 @@ void EmitMessage(MessageStream stream, std::string_view text)
 
 void EmitMessageAndFlush(MessageStream stream, std::string_view text)
 {
-    if (currentSink != nullptr && currentSink->sink) {
-        currentSink->sink(stream, text);
-        return;
-    }
-    std::fwrite(text.data(), 1, text.size(), FileOf(stream));
-    std::fflush(FileOf(stream));
+    EmitMessage(stream, text);
+    if (currentSink == nullptr || !currentSink->sink)
+        std::fflush(FileOf(stream));
 }
 
 void EmitFormattedMessage(MessageStream stream, const char* format, ...)
 {
-    // Most texts are a line or less: formatted on the stack, measured again
-    // only when longer.
-    char line[512];
     va_list args;
     va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    const int length = std::vsnprintf(line, sizeof line, format, args);
+    const std::string text = FormatMessageText(format, args);
     va_end(args);
-    if (length < 0) {
-        va_end(again);
-        return;
-    }
-    if (static_cast<std::size_t>(length) < sizeof line) {
-        va_end(again);
-        EmitMessage(stream, std::string_view(line, static_cast<std::size_t>(length)));
-        return;
-    }
-    std::string text(static_cast<std::size_t>(length), '\0');
-    std::vsnprintf(text.data(), text.size() + 1, format, again);
-    va_end(again);
     EmitMessage(stream, text);
+}
+
+std::string FormatMessageText(const char* format, va_list args)
+{
+    va_list measure;
+    va_copy(measure, args);
+    const int length = std::vsnprintf(nullptr, 0, format, measure);
+    va_end(measure);
+    if (length <= 0)
+        return std::string();
+    std::string text(static_cast<std::size_t>(length), '\0');
+    std::vsnprintf(text.data(), text.size() + 1, format, args);
+    return text;
 }

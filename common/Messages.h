@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdarg>
 #include <functional>
+#include <string>
 #include <string_view>
 
 // Where the library's texts go. A thread with no sink prints them as a
@@ -56,3 +58,6 @@ void EmitMessage(MessageStream stream, std::string_view text);
 void EmitMessageAndFlush(MessageStream stream, std::string_view text);
 // EmitMessage of printf-style text.
 void EmitFormattedMessage(MessageStream stream, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// The printf-style text of format and args, whatever its length; "" when it
+// cannot be formatted.
+std::string FormatMessageText(const char* format, va_list args) __attribute__((format(printf, 1, 0)));

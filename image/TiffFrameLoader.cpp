@@ -25,18 +25,8 @@ constexpr uint16_t kMaxSamplesPerPixel = 16;
 // thread's sink when there is one.
 int EmitLibtiffError(TIFF*, void*, const char* module, const char* format, va_list args)
 {
-    va_list measure;
-    va_copy(measure, args);
-    const int length = std::vsnprintf(nullptr, 0, format, measure);
-    va_end(measure);
-    std::string text = module != nullptr ? std::string(module) + ": " : std::string();
-    if (length > 0) {
-        const std::size_t start = text.size();
-        text.resize(start + static_cast<std::size_t>(length));
-        std::vsnprintf(text.data() + start, static_cast<std::size_t>(length) + 1, format, args);
-    }
-    text += ".\n";
-    EmitMessage(MessageStream::Err, text);
+    const std::string prefix = module != nullptr ? std::string(module) + ": " : std::string();
+    EmitMessage(MessageStream::Err, prefix + FormatMessageText(format, args) + ".\n");
     return 1;
 }
 

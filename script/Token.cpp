@@ -7,6 +7,7 @@
 
 #include "common/CheckedFile.h"
 #include "common/Diagnostics.h"
+#include "common/Messages.h"
 #include "common/PathInFolder.h"
 #include "script/ScriptErrorRecord.h"
 
@@ -341,14 +342,7 @@ void Token::ReportError(const char* expected, const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    va_list measure;
-    va_copy(measure, args);
-    const int length = std::vsnprintf(nullptr, 0, format, measure);
-    va_end(measure);
-    std::string message(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
-    if (length > 0) {
-        std::vsnprintf(message.data(), message.size() + 1, format, args);
-    }
+    const std::string message = FormatMessageText(format, args);
     va_end(args);
     LogError(ErrorPrefix(), "%s", message.c_str());
     RecordScriptError(ScriptErrorRecord{fileName, tokenLine, tokenColumn, expected, TokenText(), message});
