@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "common/FolderListings.h"
 #include "common/Messages.h"
 #include "common/PathInFolder.h"
 #include "group/ActionImport.h"
@@ -35,6 +36,8 @@ int EffectSpriteGroup::Import(uint16_t spriteNumber, const char* folder)
     const char* scriptName = scriptPath.c_str();
     EmitFormattedMessage(MessageStream::Out, "Processing '%s'\n", scriptName);
 
+    // One reading of each frame folder serves all the sprite's actions.
+    const ScopedFolderListings listings;
     Token token(scriptName, folder);
     uint16_t effectFrames = 0;
     if (!token.Match(kw::EFFECT_SPRITE) || !token.ExpectOpenBrace()) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "common/FolderListings.h"
 #include "common/Messages.h"
 #include "common/PathInFolder.h"
 #include "group/ActionImport.h"
@@ -32,6 +33,8 @@ int GoodSpriteGroup::Import(uint16_t spriteNumber, const char* folder)
     const std::string scriptPath = PathInFolder(folder, scriptFile);
     const char* scriptName = scriptPath.c_str();
 
+    // One reading of each frame folder serves all the sprite's actions.
+    const ScopedFolderListings listings;
     Token token(scriptName, folder);
     if (!token.Match(kw::GOOD_SPRITE)) {
         return -1;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/Diagnostics.h"
+#include "common/FolderListings.h"
 #include "common/Messages.h"
 #include "common/PathInFolder.h"
 #include "group/ActionImport.h"
@@ -41,6 +42,8 @@ int ProjectileSpriteGroup::Import(uint16_t spriteNumber, const char* folder)
     std::unique_ptr<FrameNameList[]> shadowNames = NewNameLists(kFacings);
     EmitFormattedMessage(MessageStream::Out, "Processing '%s'\n", scriptName);
 
+    // One reading of each frame folder serves all the sprite's actions.
+    const ScopedFolderListings listings;
     Token token(scriptName, folder);
     if (!token.Match(kw::PROJECTILE_SPRITE) || !token.ExpectOpenBrace()) {
         return 0;

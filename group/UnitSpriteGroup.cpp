@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/Diagnostics.h"
+#include "common/FolderListings.h"
 #include "common/Messages.h"
 #include "common/PathInFolder.h"
 #include "group/ActionImport.h"
@@ -216,6 +217,8 @@ int UnitSpriteGroup::Import(uint16_t spriteNumber, int32_t kind, const char* fol
     const char* scriptName = scriptPath.c_str();
     EmitFormattedMessage(MessageStream::Out, "Processing '%s'\n", scriptName);
 
+    // One reading of each frame folder serves all the sprite's actions.
+    const ScopedFolderListings listings;
     Token token(scriptName, folder);
     ActionImport import{*this, token, directory, spriteNumber};
     const bool unit = kind == kUnitKind;

@@ -1,5 +1,6 @@
 #include "image/FrameFileLoader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -7,7 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/FolderListings.h"
 #include "image/PngFrameLoader.h"
+#include "image/TiffFileInMemory.h"
 #include "image/TiffFrameLoader.h"
 
 namespace {
@@ -62,7 +65,7 @@ FrameFileLoad Unreadable(std::string path, std::string reason)
 FrameFileLoad LoadPngInstead(const char* tiffPath)
 {
     const std::string pngPath = PngFrameFileName(tiffPath);
-    if (pngPath.empty())
+    if (pngPath.empty() || KnownAbsent(pngPath.c_str()))
         return FrameFileLoad{};
     PngFrame png = LoadPngFrame(pngPath.c_str());
     if (png.status == PngFrameStatus::Missing)
@@ -114,6 +117,8 @@ FrameFileLoad LoadFrameFile(const char* path)
 {
     if (path == nullptr || path[0] == '\0')
         return FrameFileLoad{};
+    if (KnownAbsent(path))
+        return LoadPngInstead(path);
     const int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR)
@@ -122,24 +127,37 @@ FrameFileLoad LoadFrameFile(const char* path)
         return Unreadable(path, reason);
     }
     struct stat status {};
-    if (fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+    const bool known = fstat(fd, &status) == 0;
+    if (known && S_ISDIR(status.st_mode)) {
         close(fd);
         return Unreadable(path, "it is a directory");
     }
-    unsigned char bytes[16];
+    // A frame file is read once: its first bytes tell what it is, and libtiff
+    // decodes the same memory.
+    TiffFileInMemory file;
+    const TiffFileInMemory::Hold hold = known ? file.ReadWhole(fd, status) : TiffFileInMemory::Hold::NotHeld;
+    unsigned char leading[16];
     std::size_t count = 0;
-    const bool read = ReadLeadingBytes(fd, bytes, sizeof bytes, count);
+    bool read = hold != TiffFileInMemory::Hold::Failed;
+    if (hold == TiffFileInMemory::Hold::Held) {
+        count = std::min(sizeof leading, file.Size());
+        std::memcpy(leading, file.Bytes(), count);
+    } else if (read) {
+        read = ReadLeadingBytes(fd, leading, sizeof leading, count);
+    }
     const int readError = errno;
     close(fd);
     if (!read)
         return Unreadable(path, std::string("it cannot be read: ") + std::strerror(readError));
-    const std::string other = DescribeNonTiffSignature(bytes, count);
+    const std::string other = DescribeNonTiffSignature(leading, count);
     if (!other.empty())
         return Unreadable(path, "not a TIFF file: " + other);
 
     FrameFileLoad load;
     std::string reason;
-    load.pixels = LoadTiffFrameExplained(path, load.width, load.height, reason);
+    load.pixels = hold == TiffFileInMemory::Hold::Held
+                      ? LoadTiffFrameExplained(path, file, load.width, load.height, reason)
+                      : LoadTiffFrameExplained(path, load.width, load.height, reason);
     if (load.pixels == nullptr)
         return Unreadable(path, reason);
     load.status = FrameFileLoad::Status::Loaded;

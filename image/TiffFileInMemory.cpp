@@ -17,40 +17,45 @@ TIFF* TiffFileInMemory::Open(const char* path, TIFFOpenOptions* options)
 {
     // Anything out of the ordinary (a file that does not open, is not regular
     // or is large) goes through libtiff's own open, which also says why.
-    if (!ReadWhole(path))
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    struct stat status {};
+    const bool held = fd >= 0 && fstat(fd, &status) == 0 && ReadWhole(fd, status) == Hold::Held;
+    if (fd >= 0)
+        close(fd);
+    if (!held)
         return TIFFOpenExt(path, "rm", options);
-    position_ = 0;
-    return TIFFClientOpenExt(path, "rm", this, Read, Write, Seek, Close, Size, Map, Unmap, options);
+    return OpenHeld(path, options);
 }
 
-bool TiffFileInMemory::ReadWhole(const char* path)
+TIFF* TiffFileInMemory::OpenHeld(const char* name, TIFFOpenOptions* options)
 {
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat status {};
-    bool whole = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size >= 0 &&
-                 static_cast<std::size_t>(status.st_size) <= kLargestHeld;
-    if (whole) {
-        // One byte more than the stated size shows a file that grew meanwhile.
-        const std::size_t capacity = static_cast<std::size_t>(status.st_size) + 1;
-        bytes_.reset(new unsigned char[capacity]);
-        std::size_t got = 0;
-        while (got < capacity) {
-            const ssize_t n = read(fd, bytes_.get() + got, capacity - got);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                whole = n == 0;
-                break;
-            }
-            got += static_cast<std::size_t>(n);
-        }
-        whole = whole && got < capacity;
-        size_ = got;
+    position_ = 0;
+    return TIFFClientOpenExt(name, "rm", this, Read, Write, Seek, Close, Size, Map, Unmap, options);
+}
+
+TiffFileInMemory::Hold TiffFileInMemory::ReadWhole(int fd, const struct stat& status)
+{
+    if (!S_ISREG(status.st_mode) || status.st_size < 0 || static_cast<std::size_t>(status.st_size) > kLargestHeld)
+        return Hold::NotHeld;
+    // One byte more than the stated size shows a file that grew meanwhile.
+    const std::size_t capacity = static_cast<std::size_t>(status.st_size) + 1;
+    bytes_.reset(new unsigned char[capacity]);
+    std::size_t got = 0;
+    while (got < capacity) {
+        const ssize_t n = read(fd, bytes_.get() + got, capacity - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return Hold::Failed;
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
     }
-    close(fd);
-    return whole;
+    size_ = got;
+    if (got < capacity)
+        return Hold::Held;
+    size_ = 0;
+    return lseek(fd, 0, SEEK_SET) == 0 ? Hold::NotHeld : Hold::Failed;
 }
 
 // The handlers behave as their file counterparts do: reads stop at the end,

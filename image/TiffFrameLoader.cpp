@@ -289,13 +289,13 @@ uint32_t* LoadTiffFrame(const char* path, uint16_t& width, uint16_t& height)
     return image;
 }
 
-uint32_t* LoadTiffFrameExplained(const char* path, uint16_t& width, uint16_t& height, std::string& reason)
+namespace {
+
+// The decoding half of LoadTiffFrameExplained, for a file libtiff opened (or
+// not, when tiff is nullptr) with options that collect into libtiffError.
+uint32_t* DecodeExplained(TIFF* tiff, const std::string& libtiffError, uint16_t& width, uint16_t& height,
+                          std::string& reason)
 {
-    reason.clear();
-    std::string libtiffError;
-    QuietOpenOptions options(libtiffError);
-    TiffFileInMemory file;
-    TIFF* tiff = file.Open(path, options.options);
     if (tiff == nullptr) {
         reason =
             "damaged TIFF data: " + (libtiffError.empty() ? std::string("libtiff could not open it") : libtiffError);
@@ -322,6 +322,26 @@ uint32_t* LoadTiffFrameExplained(const char* path, uint16_t& width, uint16_t& he
         reason = "damaged TIFF data: " +
                  (libtiffError.empty() ? std::string("the image data cannot be decoded") : libtiffError);
     return nullptr;
+}
+
+} // namespace
+
+uint32_t* LoadTiffFrameExplained(const char* path, uint16_t& width, uint16_t& height, std::string& reason)
+{
+    reason.clear();
+    std::string libtiffError;
+    QuietOpenOptions options(libtiffError);
+    TiffFileInMemory file;
+    return DecodeExplained(file.Open(path, options.options), libtiffError, width, height, reason);
+}
+
+uint32_t* LoadTiffFrameExplained(const char* name, TiffFileInMemory& held, uint16_t& width, uint16_t& height,
+                                 std::string& reason)
+{
+    reason.clear();
+    std::string libtiffError;
+    QuietOpenOptions options(libtiffError);
+    return DecodeExplained(held.OpenHeld(name, options.options), libtiffError, width, height, reason);
 }
 
 uint32_t* LoadTiffFrameRGBA(const char* path, uint16_t& width, uint16_t& height)

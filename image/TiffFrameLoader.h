@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+class TiffFileInMemory;
+
 // Both loaders return a source image (see PixelFormat.h) of width * height pixels,
 // top row first, allocated with malloc: the caller releases it with free.
 // libtiff's warnings are silenced; its error texts still go to standard error
@@ -29,3 +31,7 @@ uint32_t* LoadTiffFrameRGBA(const char* path, uint16_t& width, uint16_t& height)
 // when nullptr is returned reason says why (libtiff's first error for damaged
 // data, or the layout refused). Sizes as for LoadTiffFrame.
 uint32_t* LoadTiffFrameExplained(const char* path, uint16_t& width, uint16_t& height, std::string& reason);
+// The same for a file already read whole (TiffFileInMemory::ReadWhole); name
+// stands for it in libtiff's texts.
+uint32_t* LoadTiffFrameExplained(const char* name, TiffFileInMemory& held, uint16_t& width, uint16_t& height,
+                                 std::string& reason);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "common/Diagnostics.h"
+#include "common/FolderListings.h"
 #include "common/ProgressDot.h"
 
 #include "image/FrameEncoder.h"
@@ -58,6 +59,7 @@ int FacedSprite::Import(uint16_t count, const FrameNameList* imageNames, const F
     numFrames = count;
     FrameSize size{width, height, false};
     FrameEncodeBuffer buffer;
+    const ScopedFolderListings listings;
     for (int facing = 0; facing < kStoredFacings; ++facing) {
         facingFrames[facing] = NewFrameArray(count);
         facingHalfFrames[facing] = NewFrameArray(count);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "common/Diagnostics.h"
+#include "common/FolderListings.h"
 #include "common/Messages.h"
 #include "common/ProgressDot.h"
 
@@ -66,6 +67,7 @@ int FacedSpriteWshadow::ImportFrames(uint16_t count, const FrameNameList* imageN
     numFrames = count;
     FrameSize size{width, height, false};
     FrameEncodeBuffer buffer;
+    const ScopedFolderListings listings;
     for (int facing = 0; facing < kStoredFacings; ++facing) {
         facingFrames[facing] = NewFrameArray(count);
         facingHalfFrames[facing] = NewFrameArray(count);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "common/FolderListings.h"
 #include "common/Memory.h"
 #include "common/Messages.h"
 #include "common/ProgressDot.h"
@@ -95,6 +96,7 @@ int Sprite::Import(uint16_t count, const FrameNameList& imageNames, const FrameN
 
     FrameSize size{width, height, false};
     FrameEncodeBuffer buffer;
+    const ScopedFolderListings listings;
     for (uint16_t i = 0; i < count; ++i) {
         LoadedFrame loaded;
         const FrameLoadResult result = LoadFrameImages("Sprite", imageNames[i], shadowNames[i], size, loaded);
