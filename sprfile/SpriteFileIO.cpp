@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <new>
 #include <string>
 
 #include "common/Diagnostics.h"
@@ -70,10 +72,25 @@ bool SaveSpriteFile(const char* path, uint32_t fileKind, SpriteFileBodyWriter wr
     const bool inPlace = stream == nullptr;
     if (inPlace)
         stream = OpenInPlace(path);
+    // A sprite file is megabytes written a frame at a time: with a larger
+    // buffer than stdio's few kilobytes it takes a few writes, not hundreds.
+    // The stream is closed before the buffer goes, also when the body throws.
+    constexpr std::size_t kWriteBuffer = std::size_t{256} << 10;
+    const std::unique_ptr<char[]> buffer(new (std::nothrow) char[kWriteBuffer]);
+    if (buffer != nullptr)
+        std::setvbuf(stream, buffer.get(), _IOFBF, kWriteBuffer);
 
     SpriteFile file(inPlace ? path : temporary.c_str());
     file.OpenForWrite(fileKind, stream);
-    const int bodyResult = writeBody(file, object);
+    int bodyResult = SPRITEFILE_OK;
+    try {
+        bodyResult = writeBody(file, object);
+    } catch (...) {
+        file.CloseWrite();
+        if (!inPlace)
+            std::remove(temporary.c_str());
+        throw;
+    }
     const int closeResult = file.CloseWrite();
 
     if (bodyResult == SPRITEFILE_OK && closeResult == SPRITEFILE_OK &&

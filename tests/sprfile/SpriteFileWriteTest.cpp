@@ -6,6 +6,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <new>
+#include <string>
 
 #include "SprFixtures.h"
 #include "group/EffectSpriteGroup.h"
@@ -444,6 +446,30 @@ TEST(SpriteFileSave, WriteFailureLeavesTheExistingFileAndReportsFailure)
     });
     EXPECT_EQ(result.exitCode, 3);
     EXPECT_EQ(result.out, "ERR: SpriteFileCould not write '" + path + "'.\n");
+    EXPECT_EQ(ReadBinaryFile(path), "previous contents");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+}
+
+// A host whose allocations throw may see a save stop part way: the exception
+// reaches it, the existing file stays, and neither the temporary file nor its
+// open stream is left behind.
+TEST(SpriteFileSave, BodyThatThrowsLeavesTheExistingFileAndNoTemporary)
+{
+    TempDir dir;
+    const std::string path = PathIn(dir, "gu01.spr");
+    testing_support::WriteBinaryFile(path, "previous contents");
+    // More than the save's buffer holds, so some of it has reached the temporary file.
+    const auto writeThenThrow = [](SpriteFile& file, void*) -> int {
+        const std::string block(1 << 20, 'x');
+        file.WriteBytes(block.data(), block.size());
+        throw std::bad_alloc();
+    };
+    const auto openFiles = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {});
+    };
+    const auto openBefore = openFiles();
+    EXPECT_THROW(SaveSpriteFile(path.c_str(), FILE_KIND_UNIT, writeThenThrow, nullptr), std::bad_alloc);
+    EXPECT_EQ(openFiles(), openBefore);
     EXPECT_EQ(ReadBinaryFile(path), "previous contents");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
 }
