@@ -1,5 +1,9 @@
 #pragma once
 
-// One progress dot on standard output (or the thread's sink), sent at once: someone may be watching
-// it, and a run that stops abruptly has shown every frame it finished.
+// One progress dot on standard output (or the thread's sink). Someone may be
+// watching, but a write for every dot costs more than encoding a small frame,
+// so dots are sent together: one that comes within kShowDotsWithinMs of the
+// last sending waits for a later one, or for the program's exit.
 void PrintProgressDot();
+
+constexpr int kShowDotsWithinMs = 20;

@@ -10,6 +10,8 @@ namespace {
 
 [[noreturn]] void OutOfMemory()
 {
+    // abort drops what standard output holds; what was printed comes first.
+    std::fflush(stdout);
     std::fputs("Out of memory!\n", stderr);
     std::abort();
 }

@@ -6,5 +6,6 @@
 // byte size. The library itself never relies on that.
 
 // Makes memory exhaustion, in new and in the library's explicit allocations
-// alike, print "Out of memory!" on standard error and abort.
+// alike, send what standard output holds, print "Out of memory!" on standard
+// error and abort.
 void InstallOutOfMemoryHandler();

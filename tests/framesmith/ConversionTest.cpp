@@ -191,14 +191,39 @@ TEST(Conversion, WriteFailureIsReportedAndKeepsTheOldFile)
         EXPECT_EQ(entry.path().filename().string().find("gg01.spr."), std::string::npos) << entry.path();
 }
 
+// Dots that come close together are sent together, and none waits longer than
+// the next dot after the sending interval: a run cut short without exit's
+// flush shows a dot count behind by less than one interval's frames.
+TEST(Conversion, ProgressDotsAreSentTogetherButNotLate)
+{
+    constexpr int kBurst = 1000;
+    for (bool pause : {false, true}) {
+        const RunResult result = testing_support::RunInChild([pause] {
+            if (std::freopen(nullptr, "w", stdout) == nullptr)
+                std::abort();
+            for (int i = 0; i < kBurst; ++i)
+                PrintProgressDot();
+            if (pause) {
+                usleep((kShowDotsWithinMs + 10) * 1000);
+                PrintProgressDot();
+            }
+            _exit(0);
+        });
+        if (pause)
+            EXPECT_EQ(result.out, Dots(kBurst + 1));
+        else
+            EXPECT_LT(result.out.size(), std::size_t{kBurst});
+        EXPECT_EQ(result.out.find_first_not_of('.'), std::string::npos);
+    }
+}
+
 // Kept where the compiler cannot see it, so the allocation is not left out.
 volatile std::size_t unaffordable = static_cast<std::size_t>(-8);
 char* volatile keptBlock = nullptr;
 
-// Running out of memory gives the output up to the last progress dot, then
-// the report, and not what was printed since (abort drops that). Both with
-// the streams joined and apart.
-TEST(Conversion, OutOfMemoryReportLandsAfterTheLastProgressDot)
+// Running out of memory gives everything printed before it, the progress dots
+// still held included, then the report. Both with the streams joined and apart.
+TEST(Conversion, OutOfMemoryReportLandsAfterEverythingPrinted)
 {
     for (bool joined : {true, false}) {
         const RunResult result = testing_support::RunInChild([joined] {
@@ -215,8 +240,8 @@ TEST(Conversion, OutOfMemoryReportLandsAfterTheLastProgressDot)
             keptBlock = new char[unaffordable];
         });
         EXPECT_EQ(result.signal, SIGABRT) << joined;
-        const std::string dots = "Processing 'gu03.txt'\n [Move" + Dots(3);
-        EXPECT_EQ(result.out, joined ? dots + "Out of memory!\n" : dots) << joined;
+        const std::string printed = "Processing 'gu03.txt'\n [Move" + Dots(3) + "]\n [Attack";
+        EXPECT_EQ(result.out, joined ? printed + "Out of memory!\n" : printed) << joined;
         EXPECT_EQ(result.err, joined ? "" : "Out of memory!\n") << joined;
     }
 }
