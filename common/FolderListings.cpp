@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -14,6 +15,10 @@ struct ScopedFolderListings::Listings {
         std::unordered_set<std::string> lowerCaseNames;
     };
     std::unordered_map<std::string, Folder> folders;
+    // An import asks about one folder many times in a row.
+    std::string lastPath;
+    const Folder* last = nullptr;
+    std::string name; // reused for each lookup
 };
 
 namespace {
@@ -72,16 +77,20 @@ ScopedFolderListings::~ScopedFolderListings()
 
 bool KnownAbsent(const char* path)
 {
-    if (activeListings == nullptr || path == nullptr)
+    ScopedFolderListings::Listings* listings = activeListings;
+    if (listings == nullptr || path == nullptr)
         return false;
     const char* slash = std::strrchr(path, '/');
-    const std::string folderPath = slash == nullptr ? std::string(".") : std::string(path, slash + 1);
-    std::string lower;
-    if (!LowerCasePlainName(slash == nullptr ? path : slash + 1, lower) || lower.empty())
+    const std::string_view folderPath =
+        slash == nullptr ? std::string_view(".") : std::string_view(path, slash + 1 - path);
+    if (!LowerCasePlainName(slash == nullptr ? path : slash + 1, listings->name) || listings->name.empty())
         return false;
-    auto found = activeListings->folders.find(folderPath);
-    if (found == activeListings->folders.end())
-        found = activeListings->folders.emplace(folderPath, ReadFolder(folderPath)).first;
-    const auto& folder = found->second;
-    return folder.listed && folder.lowerCaseNames.count(lower) == 0;
+    if (listings->last == nullptr || listings->lastPath != folderPath) {
+        listings->lastPath = folderPath;
+        auto found = listings->folders.find(listings->lastPath);
+        if (found == listings->folders.end())
+            found = listings->folders.emplace(listings->lastPath, ReadFolder(listings->lastPath)).first;
+        listings->last = &found->second;
+    }
+    return listings->last->listed && listings->last->lowerCaseNames.count(listings->name) == 0;
 }

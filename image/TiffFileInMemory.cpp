@@ -40,6 +40,7 @@ TiffFileInMemory::Hold TiffFileInMemory::ReadWhole(int fd, const struct stat& st
     // One byte more than the stated size shows a file that grew meanwhile.
     const std::size_t capacity = static_cast<std::size_t>(status.st_size) + 1;
     bytes_.reset(new unsigned char[capacity]);
+    const std::size_t stated = capacity - 1;
     std::size_t got = 0;
     while (got < capacity) {
         const ssize_t n = read(fd, bytes_.get() + got, capacity - got);
@@ -50,6 +51,10 @@ TiffFileInMemory::Hold TiffFileInMemory::ReadWhole(int fd, const struct stat& st
         if (n == 0)
             break;
         got += static_cast<std::size_t>(n);
+        // A regular file reads short only at its end: once the stated size is
+        // in, a short read needs no further read to confirm it.
+        if (got >= stated && got < capacity)
+            break;
     }
     size_ = got;
     if (got < capacity)
