@@ -45,17 +45,22 @@ ScopedFolderListings::Listings::Folder ReadFolder(const std::string& path)
     if (directory == nullptr)
         return folder;
     std::string lower;
-    bool whole = true;
-    errno = 0;
-    while (const dirent* entry = readdir(directory)) {
+    for (;;) {
+        errno = 0;
+        const dirent* entry = readdir(directory);
+        if (entry == nullptr) {
+            // The end, unless reading the folder failed part way.
+            folder.listed = errno == 0;
+            break;
+        }
         // A name that cannot be folded could match anything: the folder is not used.
-        whole = LowerCasePlainName(entry->d_name, lower);
-        if (!whole)
+        if (!LowerCasePlainName(entry->d_name, lower))
             break;
         folder.lowerCaseNames.insert(lower);
     }
-    folder.listed = whole && errno == 0;
     closedir(directory);
+    if (!folder.listed)
+        folder.lowerCaseNames.clear();
     return folder;
 }
 
