@@ -119,7 +119,8 @@ FrameFileLoad LoadFrameFile(const char* path)
         return FrameFileLoad{};
     if (KnownAbsent(path))
         return LoadPngInstead(path);
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    // Not blocking: a named pipe under a frame's name would wait for a writer forever.
+    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             return LoadPngInstead(path);
@@ -128,9 +129,9 @@ FrameFileLoad LoadFrameFile(const char* path)
     }
     struct stat status {};
     const bool known = fstat(fd, &status) == 0;
-    if (known && S_ISDIR(status.st_mode)) {
+    if (known && (S_ISDIR(status.st_mode) || S_ISFIFO(status.st_mode))) {
         close(fd);
-        return Unreadable(path, "it is a directory");
+        return Unreadable(path, S_ISDIR(status.st_mode) ? "it is a directory" : "it is a named pipe");
     }
     // A frame file is read once: its first bytes tell what it is, and libtiff
     // decodes the same memory.

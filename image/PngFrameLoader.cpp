@@ -195,7 +195,8 @@ PngFrame DecodePngFrame(const unsigned char* bytes, std::size_t size)
 
 PngFrame LoadPngFrame(const char* path)
 {
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    // Not blocking: a named pipe would wait for a writer forever.
+    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             return PngFrame{};

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "support/RunProgram.h"
 #include "support/TiffFixture.h"
 
@@ -96,6 +98,8 @@ TEST(FrameFileLoader, UnusableTiffsGiveTheirReason)
     WriteFrame(dir, "float.tif", floating);
     dir.WriteFile("header.tif", std::string("II*\0\x08\0\0\0\xFF\xFF", 10));
     std::filesystem::create_directory(dir / "folder.tif");
+    // Refused at once rather than waiting for a writer.
+    ASSERT_EQ(mkfifo((dir / "pipe.tif").c_str(), 0600), 0);
 
     const struct {
         std::string name;
@@ -105,6 +109,7 @@ TEST(FrameFileLoader, UnusableTiffsGiveTheirReason)
         {"float.tif", "floating-point samples"},
         {"header.tif", "damaged TIFF data: "},
         {"folder.tif", "it is a directory"},
+        {"pipe.tif", "it is a named pipe"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include "support/PngFixture.h"
@@ -336,6 +338,11 @@ TEST(PngFrameLoader, DamagedFilesAreRefusedWithTheirReason)
     const PngFrame directory = LoadPngFrame(dir.Path().c_str());
     EXPECT_EQ(directory.status, PngFrameStatus::Unreadable);
     EXPECT_EQ(directory.reason, "not a regular file");
+    // Refused at once rather than waiting for a writer.
+    ASSERT_EQ(mkfifo((dir / "pipe.png").c_str(), 0600), 0);
+    const PngFrame pipe = LoadPngFrame((dir / "pipe.png").c_str());
+    EXPECT_EQ(pipe.status, PngFrameStatus::Unreadable);
+    EXPECT_EQ(pipe.reason, "not a regular file");
 }
 
 // A damaged chunk that cannot change the pixels costs libpng a warning, which
