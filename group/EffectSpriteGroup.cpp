@@ -4,9 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "common/FolderListings.h"
 #include "common/Messages.h"
-#include "common/PathInFolder.h"
 #include "group/ActionImport.h"
 #include "group/Anim.h"
 #include "group/FrameNames.h"
@@ -26,18 +24,16 @@ int EffectSpriteGroup::Import(uint16_t spriteNumber, const char* folder)
 {
     std::unique_ptr<FrameNameList[]> imageNames = NewNameLists(1);
     std::unique_ptr<FrameNameList[]> shadowNames = NewNameLists(1);
-    char directory[kFrameNameSize];
     char scriptFile[kFrameNameSize];
-    if (!FormatFrameFolder(directory, folder, spriteNumber)) {
+    FormatName(scriptFile, "gx%.2d.txt", spriteNumber);
+    ImportPlace place;
+    if (!place.Find(folder, spriteNumber, scriptFile)) {
         return 0;
     }
-    FormatName(scriptFile, "gx%.2d.txt", spriteNumber);
-    const std::string scriptPath = PathInFolder(folder, scriptFile);
-    const char* scriptName = scriptPath.c_str();
+    const char* directory = place.directory;
+    const char* scriptName = place.scriptPath.c_str();
     EmitFormattedMessage(MessageStream::Out, "Processing '%s'\n", scriptName);
 
-    // One reading of each frame folder serves all the sprite's actions.
-    const ScopedFolderListings listings;
     Token token(scriptName, folder);
     uint16_t effectFrames = 0;
     if (!token.Match(kw::EFFECT_SPRITE) || !token.ExpectOpenBrace()) {

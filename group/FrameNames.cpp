@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/Diagnostics.h"
+#include "common/PathInFolder.h"
 
 namespace {
 
@@ -36,6 +37,14 @@ bool FormatFrameFolder(char (&directory)[kFrameNameSize], const char* folder, ui
         return false;
     }
     FormatName(directory, "%s", path.c_str());
+    return true;
+}
+
+bool ImportPlace::Find(const char* folder, uint16_t spriteNumber, const char* scriptFile)
+{
+    if (!FormatFrameFolder(directory, folder, spriteNumber))
+        return false;
+    scriptPath = PathInFolder(folder, scriptFile);
     return true;
 }
 

@@ -4,9 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "common/FolderListings.h"
 #include "common/Messages.h"
-#include "common/PathInFolder.h"
 #include "group/ActionImport.h"
 #include "group/Anim.h"
 #include "group/FrameNames.h"
@@ -24,17 +22,15 @@ int GoodSpriteGroup::Import(uint16_t spriteNumber)
 
 int GoodSpriteGroup::Import(uint16_t spriteNumber, const char* folder)
 {
-    char directory[kFrameNameSize];
     char scriptFile[kFrameNameSize];
-    if (!FormatFrameFolder(directory, folder, spriteNumber)) {
+    FormatName(scriptFile, "gg%.2d.txt", spriteNumber);
+    ImportPlace place;
+    if (!place.Find(folder, spriteNumber, scriptFile)) {
         return 0;
     }
-    FormatName(scriptFile, "gg%.2d.txt", spriteNumber);
-    const std::string scriptPath = PathInFolder(folder, scriptFile);
-    const char* scriptName = scriptPath.c_str();
+    const char* directory = place.directory;
+    const char* scriptName = place.scriptPath.c_str();
 
-    // One reading of each frame folder serves all the sprite's actions.
-    const ScopedFolderListings listings;
     Token token(scriptName, folder);
     if (!token.Match(kw::GOOD_SPRITE)) {
         return -1;

@@ -5,9 +5,7 @@
 #include <string>
 
 #include "common/Diagnostics.h"
-#include "common/FolderListings.h"
 #include "common/Messages.h"
-#include "common/PathInFolder.h"
 #include "group/ActionImport.h"
 #include "group/Anim.h"
 #include "group/FrameNames.h"
@@ -30,20 +28,18 @@ int ProjectileSpriteGroup::Import(uint16_t spriteNumber)
 
 int ProjectileSpriteGroup::Import(uint16_t spriteNumber, const char* folder)
 {
-    char directory[kFrameNameSize];
     char scriptFile[kFrameNameSize];
-    if (!FormatFrameFolder(directory, folder, spriteNumber)) {
+    FormatName(scriptFile, "gp%.2d.txt", spriteNumber);
+    ImportPlace place;
+    if (!place.Find(folder, spriteNumber, scriptFile)) {
         return 0;
     }
-    FormatName(scriptFile, "gp%.2d.txt", spriteNumber);
-    const std::string scriptPath = PathInFolder(folder, scriptFile);
-    const char* scriptName = scriptPath.c_str();
+    const char* directory = place.directory;
+    const char* scriptName = place.scriptPath.c_str();
     std::unique_ptr<FrameNameList[]> imageNames = NewNameLists(kFacings);
     std::unique_ptr<FrameNameList[]> shadowNames = NewNameLists(kFacings);
     EmitFormattedMessage(MessageStream::Out, "Processing '%s'\n", scriptName);
 
-    // One reading of each frame folder serves all the sprite's actions.
-    const ScopedFolderListings listings;
     Token token(scriptName, folder);
     if (!token.Match(kw::PROJECTILE_SPRITE) || !token.ExpectOpenBrace()) {
         return 0;

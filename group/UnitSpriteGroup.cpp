@@ -5,9 +5,7 @@
 #include <string>
 
 #include "common/Diagnostics.h"
-#include "common/FolderListings.h"
 #include "common/Messages.h"
-#include "common/PathInFolder.h"
 #include "group/ActionImport.h"
 #include "group/Anim.h"
 #include "group/FrameNames.h"
@@ -203,22 +201,20 @@ int UnitSpriteGroup::Import(uint16_t spriteNumber, int32_t kind)
 
 int UnitSpriteGroup::Import(uint16_t spriteNumber, int32_t kind, const char* folder)
 {
-    char directory[kFrameNameSize];
     char scriptFile[kFrameNameSize];
-    if (!FormatFrameFolder(directory, folder, spriteNumber)) {
-        return 0;
-    }
     if (kind == kUnitKind) {
         FormatName(scriptFile, "gu%.2d.txt", spriteNumber);
     } else {
         FormatName(scriptFile, "gc%.3d.txt", spriteNumber);
     }
-    const std::string scriptPath = PathInFolder(folder, scriptFile);
-    const char* scriptName = scriptPath.c_str();
+    ImportPlace place;
+    if (!place.Find(folder, spriteNumber, scriptFile)) {
+        return 0;
+    }
+    const char* directory = place.directory;
+    const char* scriptName = place.scriptPath.c_str();
     EmitFormattedMessage(MessageStream::Out, "Processing '%s'\n", scriptName);
 
-    // One reading of each frame folder serves all the sprite's actions.
-    const ScopedFolderListings listings;
     Token token(scriptName, folder);
     ActionImport import{*this, token, directory, spriteNumber};
     const bool unit = kind == kUnitKind;
