@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "render/FrameRows.h"
@@ -15,11 +16,7 @@ DrawReadyFrame::DrawReadyFrame(const EncodedFrame* frame, int32_t w, int32_t h) 
     if (w <= 0 || w > 0xFFFF || h > 0xFFFF || !OpenFrameRows(frame, h, rows))
         return;
     drawable_ = true;
-    copyRows_.reserve(static_cast<std::size_t>(h) + 1);
-    opaqueRows_.reserve(static_cast<std::size_t>(h) + 1);
     for (int32_t i = 0; i < h; ++i) {
-        copyRows_.push_back(static_cast<uint32_t>(copySpans_.size()));
-        opaqueRows_.push_back(static_cast<uint32_t>(opaqueSpans_.size()));
         const uint16_t* p = rows.Row(i);
         if (p == nullptr)
             continue;
@@ -31,11 +28,11 @@ DrawReadyFrame::DrawReadyFrame(const EncodedFrame* frame, int32_t w, int32_t h) 
         while (p < rows.end) {
             const uint16_t header = *p++;
             const int32_t count = RunCount(header);
-            const Span span{uint16_t(j), uint16_t(count), static_cast<uint32_t>(colors_.size())};
+            const Span span{row, uint16_t(j), uint16_t(count), static_cast<uint32_t>(colors_.size())};
             if (RunKind(header) == RUN_ALPHA) {
                 if (j >= w || p >= rows.end)
                     break;
-                Append(copySpans_, copyRows_.back(), Span{span.column, 1, span.color});
+                Append(copySpans_, Span{row, span.column, 1, span.color});
                 alphaPlaces_.push_back(uint32_t{row} << 16 | span.column);
                 alphaColors_.push_back(*p);
                 alphaLevels_.push_back(static_cast<uint8_t>(count >> 3));
@@ -51,8 +48,8 @@ DrawReadyFrame::DrawReadyFrame(const EncodedFrame* frame, int32_t w, int32_t h) 
                 if (count > rows.end - p)
                     break;
                 if (count > 0) {
-                    Append(copySpans_, copyRows_.back(), span);
-                    Append(opaqueSpans_, opaqueRows_.back(), span);
+                    Append(copySpans_, span);
+                    Append(opaqueSpans_, span);
                     colors_.insert(colors_.end(), p, p + count);
                 }
                 p += count;
@@ -72,8 +69,9 @@ DrawReadyFrame::DrawReadyFrame(const EncodedFrame* frame, int32_t w, int32_t h) 
                 break;
         }
     }
-    copyRows_.push_back(static_cast<uint32_t>(copySpans_.size()));
-    opaqueRows_.push_back(static_cast<uint32_t>(opaqueSpans_.size()));
+    GroupByLength(copySpans_, copyGroups_);
+    GroupByLength(opaqueSpans_, opaqueGroups_);
+    GroupByLength(shadows_, shadowGroups_);
     while (alphaPlaces_.size() % kAlphaGroup != 0) {
         alphaPlaces_.push_back(alphaPlaces_.back());
         alphaColors_.push_back(alphaColors_.back());
@@ -90,17 +88,37 @@ DrawReadyFrame::DrawReadyFrame(const EncodedFrame* frame, int32_t w, int32_t h) 
 
 // Pixels that continue the row's last span, their colours following its
 // colours, lengthen it.
-void DrawReadyFrame::Append(std::vector<Span>& spans, std::size_t rowStart, const Span& span)
+void DrawReadyFrame::Append(std::vector<Span>& spans, const Span& span)
 {
-    if (spans.size() > rowStart) {
+    if (!spans.empty()) {
         Span& last = spans.back();
-        if (last.column + last.count == span.column && last.color + last.count == span.color &&
+        if (last.row == span.row && last.column + last.count == span.column && last.color + last.count == span.color &&
             last.count + span.count <= 0xFFFF) {
             last.count = static_cast<uint16_t>(last.count + span.count);
             return;
         }
     }
     spans.push_back(span);
+}
+
+// Orders the spans by length group, keeping row order within a group, so a
+// draw still moves down the frame inside each group.
+template <class Kind>
+void DrawReadyFrame::GroupByLength(std::vector<Kind>& spans, GroupStarts& starts)
+{
+    uint32_t next[kLengthGroups] = {};
+    for (const Kind& span : spans)
+        ++next[LengthGroup(span.count)];
+    uint32_t at = 0;
+    for (int g = 0; g < kLengthGroups; ++g) {
+        starts[g] = at;
+        at += std::exchange(next[g], at);
+    }
+    starts[kLengthGroups] = at;
+    std::vector<Kind> grouped(spans.size());
+    for (const Kind& span : spans)
+        grouped[next[LengthGroup(span.count)]++] = span;
+    spans = std::move(grouped);
 }
 
 const uint16_t* DrawReadyFrame::ReversedColors() const
@@ -132,9 +150,7 @@ std::size_t DrawReadyFrame::MemoryBytes() const
 {
     return sizeof(*this) + (colors_.capacity() + reversedColors_.capacity()) * sizeof(uint16_t) +
            (alphaOffsets_[0].offsets.capacity() + alphaOffsets_[1].offsets.capacity()) * sizeof(int32_t) +
-           (copySpans_.capacity() + opaqueSpans_.capacity()) * sizeof(Span) +
-           (copyRows_.capacity() + opaqueRows_.capacity()) * sizeof(uint32_t) +
-           shadows_.capacity() * sizeof(ShadowSpan) +
+           (copySpans_.capacity() + opaqueSpans_.capacity()) * sizeof(Span) + shadows_.capacity() * sizeof(ShadowSpan) +
            alphaPlaces_.capacity() * (sizeof(uint32_t) + sizeof(uint16_t) + sizeof(uint8_t));
 }
 
@@ -160,8 +176,6 @@ namespace {
 // What the spans draw: colours copied (alpha pixels among them), opaque copies
 // with alpha pixels mixed by their own alpha, or every colour mixed at the level.
 enum class SpanMode { Copy, AlphaEdges, Translucent };
-
-constexpr int32_t kAheadRows = 3;
 
 // Mixes every alpha pixel of the frame by its own level, a group at a time:
 // the group's surface pixels are all read before any is written, so the
@@ -230,55 +244,200 @@ void MixAlphaPixels(const SurfaceRecord& target, const DrawReadyFrame& frame, ui
     });
 }
 
+// Copies the n colours k to d for a span of length group kGroup: one fixed
+// sequence of moves, the last overlapping the one before, fits every length
+// of the group.
+template <int kGroup>
+inline void CopyGroupSpan(uint16_t* d, const uint16_t* k, int32_t n)
+{
+    if constexpr (kGroup == 0) {
+        *d = *k;
+    } else if constexpr (kGroup == 1) {
+        std::memcpy(d, k, 4);
+        std::memcpy(d + n - 2, k + n - 2, 4);
+    } else if constexpr (kGroup == 2) {
+        std::memcpy(d, k, 8);
+        std::memcpy(d + n - 4, k + n - 4, 8);
+    } else if constexpr (kGroup < DrawReadyFrame::kLengthGroups - 1) {
+        [&]<int... kPiece>(std::integer_sequence<int, kPiece...>)
+        {
+            (std::memcpy(d + 8 * kPiece, k + 8 * kPiece, 16), ...);
+        }
+        (std::make_integer_sequence<int, kGroup - 3>{});
+        std::memcpy(d + n - 8, k + n - 8, 16);
+    } else {
+        CopyColors(d, k, n);
+    }
+}
+
+// Copies the spans of one length group. Everything it reads is passed by
+// value: the stores could otherwise alias captured variables and have them
+// read again for every span.
+template <int kGroup, bool kMirrored>
+void CopyGroup(const DrawReadyFrame::Span* span, const DrawReadyFrame::Span* end, char* origin, std::ptrdiff_t pitch,
+               const uint16_t* colors, std::ptrdiff_t colorCount)
+{
+    for (; span < end; ++span) {
+        uint16_t* row = reinterpret_cast<uint16_t*>(origin + span->row * pitch);
+        const int32_t n = span->count;
+        if constexpr (kMirrored)
+            CopyGroupSpan<kGroup>(row - span->column - (n - 1), colors + (colorCount - span->color - n), n);
+        else
+            CopyGroupSpan<kGroup>(row + span->column, colors + span->color, n);
+    }
+}
+
+// Darkens the n surface pixels from d for a span of length group kGroup, as
+// CopyGroupSpan copies: pieces overlap, so each piece's pixels are all read
+// before any piece that overlaps them is written, and none is darkened twice.
+template <bool k565, int kGroup>
+inline void DarkenGroupSpan(uint16_t* d, int32_t n)
+{
+#if defined(__SSE2__)
+    const auto darken = [](__m128i v) {
+        const __m128i keep = _mm_set1_epi16(k565 ? 0x7BEF : 0x3DEF);
+        v = _mm_and_si128(_mm_srli_epi16(v, 1), keep);
+        return _mm_sub_epi16(v, _mm_cmpeq_epi16(v, _mm_setzero_si128()));
+    };
+    if constexpr (kGroup == 0) {
+        *d = pixel_ops::Darken<k565>(*d);
+    } else if constexpr (kGroup == 1 || kGroup == 2) {
+        // Two pieces of 2 or 4 pixels, moved through the low lanes.
+        constexpr int kBytes = kGroup == 1 ? 4 : 8;
+        constexpr int kPixels = kBytes / 2;
+        __m128i first = _mm_setzero_si128(), last = _mm_setzero_si128();
+        std::memcpy(&first, d, kBytes);
+        std::memcpy(&last, d + n - kPixels, kBytes);
+        first = darken(first);
+        last = darken(last);
+        std::memcpy(d, &first, kBytes);
+        std::memcpy(d + n - kPixels, &last, kBytes);
+    } else if constexpr (kGroup < DrawReadyFrame::kLengthGroups - 1) {
+        __m128i* const lastAt = reinterpret_cast<__m128i*>(d + n - 8);
+        const __m128i last = _mm_loadu_si128(lastAt);
+        [&]<int... kPiece>(std::integer_sequence<int, kPiece...>)
+        {
+            ((_mm_storeu_si128(reinterpret_cast<__m128i*>(d + 8 * kPiece),
+                               darken(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 8 * kPiece))))),
+             ...);
+        }
+        (std::make_integer_sequence<int, kGroup - 3>{});
+        _mm_storeu_si128(lastAt, darken(last));
+    } else {
+        DarkenRange<k565>(d, n);
+    }
+#else
+    DarkenRange<k565>(d, n);
+#endif
+}
+
+template <bool k565, int kGroup, bool kMirrored>
+void DarkenGroup(const DrawReadyFrame::ShadowSpan* span, const DrawReadyFrame::ShadowSpan* end, char* origin,
+                 std::ptrdiff_t pitch)
+{
+    for (; span < end; ++span) {
+        uint16_t* row = reinterpret_cast<uint16_t*>(origin + span->row * pitch);
+        DarkenGroupSpan<k565, kGroup>(kMirrored ? row - (span->column + span->count - 1) : row + span->column,
+                                      span->count);
+    }
+}
+
+// Mixes the spans of one length group over the surface at a level. Groups
+// of eight pixels or more mix in fixed pieces as DarkenGroupSpan darkens, the
+// last piece read before any is written.
+template <bool k565, int kGroup, bool kMirrored>
+void MixGroup(const DrawReadyFrame::Span* span, const DrawReadyFrame::Span* end, char* origin, std::ptrdiff_t pitch,
+              const uint16_t* colors, int32_t level)
+{
+    const auto place = [&](const DrawReadyFrame::Span& s) {
+        uint16_t* row = reinterpret_cast<uint16_t*>(origin + s.row * pitch);
+        return kMirrored ? row - s.column : row + s.column;
+    };
+#if defined(__SSE2__)
+    if constexpr (kGroup >= 3 && kGroup < DrawReadyFrame::kLengthGroups - 1) {
+        if (level <= 32) {
+            const __m128i kt = _mm_set1_epi16(static_cast<short>(level));
+            const __m128i st = _mm_set1_epi16(static_cast<short>(32 - level));
+            for (; span < end; ++span) {
+                uint16_t* const d = place(*span);
+                const uint16_t* const k = colors + span->color;
+                const int32_t n = span->count;
+                const auto at = [&](int32_t o) {
+                    return reinterpret_cast<__m128i*>(kMirrored ? d - o - 7 : d + o);
+                };
+                const auto mixed = [&](__m128i s, int32_t o) {
+                    __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(k + o));
+                    if constexpr (kMirrored) {
+                        c = _mm_shufflelo_epi16(c, _MM_SHUFFLE(0, 1, 2, 3));
+                        c = _mm_shufflehi_epi16(c, _MM_SHUFFLE(0, 1, 2, 3));
+                        c = _mm_shuffle_epi32(c, _MM_SHUFFLE(1, 0, 3, 2));
+                    }
+                    return MixLanes<k565>(s, c, kt, st);
+                };
+                __m128i* const lastAt = at(n - 8);
+                const __m128i last = _mm_loadu_si128(lastAt);
+                [&]<int... kPiece>(std::integer_sequence<int, kPiece...>)
+                {
+                    ((_mm_storeu_si128(at(8 * kPiece), mixed(_mm_loadu_si128(at(8 * kPiece)), 8 * kPiece))), ...);
+                }
+                (std::make_integer_sequence<int, kGroup - 3>{});
+                _mm_storeu_si128(lastAt, mixed(last, n - 8));
+            }
+            return;
+        }
+    }
+#endif
+    for (; span < end; ++span) {
+        uint16_t* const d = place(*span);
+        const uint16_t* const k = colors + span->color;
+        if (level <= 32)
+            MixRun<k565, kMirrored>(d, k, span->count, level);
+        else
+            ReadAheadRun<kMirrored>(d, span->count, [&](int32_t m, uint16_t s) {
+                return pixel_ops::Mix<k565>(k[m], s, level);
+            });
+    }
+}
+
 template <bool k565, SpanMode kMode, bool kMirrored>
 void DrawSpans(const SurfaceRecord& target, const DrawReadyFrame& frame, int32_t x, int32_t y, uint16_t level)
 {
-    // A mirrored draw reads the reversed colours forward, as the plain draw
-    // reads its own: reversing them in registers at every draw costs it a
-    // sixth of its speed.
-    const uint16_t* colors = kMirrored && kMode != SpanMode::Translucent ? frame.ReversedColors() : frame.Colors();
-    const auto colorCount = static_cast<std::ptrdiff_t>(frame.ColorCount());
     // Frame column j lands at origin + j, or origin - j when mirrored.
     uint16_t* const origin = SurfaceRow(target, y) + (kMirrored ? x + frame.Width() : x);
-    const auto rowAt = [&](int32_t i) {
-        return reinterpret_cast<uint16_t*>(reinterpret_cast<char*>(origin) +
-                                           static_cast<std::ptrdiff_t>(i) * target.pitch);
+    char* const base = reinterpret_cast<char*>(origin);
+    const std::ptrdiff_t pitch = target.pitch;
+    const auto eachGroup = [](auto groupWork) {
+        [&]<int... kGroup>(std::integer_sequence<int, kGroup...>)
+        {
+            (groupWork(std::integral_constant<int, kGroup>{}), ...);
+        }
+        (std::make_integer_sequence<int, DrawReadyFrame::kLengthGroups>{});
     };
-    for (int32_t i = 0; i < frame.Height(); ++i) {
-        const DrawReadyFrame::Span* end;
-        const DrawReadyFrame::Span* span =
-            kMode == SpanMode::AlphaEdges ? frame.OpaqueSpans(i, end) : frame.CopySpans(i, end);
-        uint16_t* const row = rowAt(i);
-        // Mixing reads the surface, whose rows a scene has seldom left in
-        // cache: the rows a few ahead are asked for while this one is drawn.
-        if (kMode == SpanMode::Translucent && i + kAheadRows < frame.Height()) {
-            const uint16_t* ahead = SurfaceRow(target, y + i + kAheadRows) + (kMirrored ? x + 1 : x);
-            for (int32_t c = 0; c < frame.Width(); c += 32)
-                __builtin_prefetch(ahead + c, 1);
-            __builtin_prefetch(ahead + frame.Width() - 1, 1);
-        }
-        for (; span < end; ++span) {
-            uint16_t* d = kMirrored ? row - span->column : row + span->column;
-            const int32_t n = span->count;
-            const uint16_t* k = colors + span->color;
-            if constexpr (kMode == SpanMode::Translucent) {
-                if (level <= 32)
-                    MixRun<k565, kMirrored>(d, k, n, level);
-                else
-                    ReadAheadRun<kMirrored>(d, n, [&](int32_t m, uint16_t s) {
-                        return pixel_ops::Mix<k565>(k[m], s, level);
-                    });
-            } else if constexpr (kMirrored) {
-                CopyColors(d - (n - 1), colors + (colorCount - span->color - n), n);
-            } else {
-                CopyColors(d, k, n);
-            }
-        }
+    if constexpr (kMode == SpanMode::Translucent) {
+        const uint16_t* colors = frame.Colors();
+        eachGroup([&](auto group) {
+            const DrawReadyFrame::Span* end;
+            const DrawReadyFrame::Span* span = frame.CopySpans(group, end);
+            MixGroup<k565, decltype(group)::value, kMirrored>(span, end, base, pitch, colors, level);
+        });
+    } else {
+        // A mirrored draw reads the reversed colours forward, as the plain draw
+        // reads its own: reversing them in registers at every draw costs it a
+        // sixth of its speed.
+        const uint16_t* colors = kMirrored ? frame.ReversedColors() : frame.Colors();
+        const auto colorCount = static_cast<std::ptrdiff_t>(frame.ColorCount());
+        eachGroup([&](auto group) {
+            const DrawReadyFrame::Span* end;
+            const DrawReadyFrame::Span* span =
+                kMode == SpanMode::AlphaEdges ? frame.OpaqueSpans(group, end) : frame.CopySpans(group, end);
+            CopyGroup<decltype(group)::value, kMirrored>(span, end, base, pitch, colors, colorCount);
+        });
     }
-    for (const DrawReadyFrame::ShadowSpan& shadow : frame.Shadows()) {
-        uint16_t* d = rowAt(shadow.row) + (kMirrored ? -(shadow.column + shadow.count - 1) : shadow.column);
-        DarkenRange<k565>(d, shadow.count);
-    }
+    eachGroup([&](auto group) {
+        const DrawReadyFrame::ShadowSpan* end;
+        const DrawReadyFrame::ShadowSpan* span = frame.Shadows(group, end);
+        DarkenGroup<k565, decltype(group)::value, kMirrored>(span, end, base, pitch);
+    });
     if constexpr (kMode == SpanMode::AlphaEdges)
         MixAlphaPixels<k565, kMirrored>(target, frame, origin);
 }

@@ -15,7 +15,8 @@
 // run what to do: copy spans (opaque pixels with the alpha pixels joined, for
 // draws that copy them unblended), opaque-only spans, shadow spans, and the
 // alpha pixels one by one in a block that is mixed several at a time. No
-// surface pixel is covered by two lists, so they are drawn one after another.
+// surface pixel is covered by two lists, nor by two spans of one list, so
+// they are drawn in any order: the spans are kept by length, not by place.
 // The encoded frame stays what the sprite holds, measures and stores; this is
 // a companion of it, and the encoded frame must outlive it (draws this form
 // does not cover, such as frames crossing the surface edge, go through the
@@ -23,6 +24,7 @@
 class DrawReadyFrame {
 public:
     struct Span {
+        uint16_t row;
         uint16_t column; // first frame column
         uint16_t count;  // pixels
         uint32_t color;  // index of the first colour word in Colors()
@@ -32,6 +34,20 @@ public:
         uint16_t column;
         uint16_t count;
     };
+    // Spans are grouped by length so that a draw copies a whole group with one
+    // fixed sequence of stores: a copy loop whose count changes from span to
+    // span mispredicts its end at nearly every span. Group 0 holds spans of 1
+    // pixel, 1 of 2 to 3, 2 of 4 to 7; group 2 + k those copied as k pieces of
+    // eight, the last overlapping (8 pixels for k = 1, else 8k - 7 to 8k), up
+    // to 128 pixels; the last group all longer ones.
+    static constexpr int kLengthGroups = 20;
+    static constexpr int LengthGroup(int32_t n)
+    {
+        if (n < 8)
+            return n <= 1 ? 0 : n < 4 ? 1 : 2;
+        const int32_t pieces = (n + 7) / 8;
+        return pieces < kLengthGroups - 3 ? 2 + pieces : kLengthGroups - 1;
+    }
     // Alpha pixels are mixed this many at a time; the block is padded to a
     // multiple of it with copies of its last pixel, which mix to the same value.
     static constexpr std::size_t kAlphaGroup = 8;
@@ -47,9 +63,12 @@ public:
     // False when the encoded frame could not be opened as h rows.
     bool Drawable() const { return drawable_; }
 
-    // Spans of row i with alpha pixels joined to opaque ones, and of opaque pixels only.
-    const Span* CopySpans(int32_t i, const Span*& end) const { return Spans(copySpans_, copyRows_, i, end); }
-    const Span* OpaqueSpans(int32_t i, const Span*& end) const { return Spans(opaqueSpans_, opaqueRows_, i, end); }
+    // Spans of length group g with alpha pixels joined to opaque ones, and of opaque pixels only.
+    const Span* CopySpans(int g, const Span*& end) const { return Spans(copySpans_, copyGroups_, g, end); }
+    const Span* OpaqueSpans(int g, const Span*& end) const { return Spans(opaqueSpans_, opaqueGroups_, g, end); }
+    // Every span, of every group.
+    std::size_t CopySpanCount() const { return copySpans_.size(); }
+    std::size_t OpaqueSpanCount() const { return opaqueSpans_.size(); }
     const uint16_t* Colors() const { return colors_.data(); }
     // Colors() in reverse order, so a span's colours read forward land left to
     // right in a mirrored draw: those of the span at color with count pixels
@@ -57,7 +76,8 @@ public:
     // and kept, as drawing happens on one thread.
     const uint16_t* ReversedColors() const;
     std::size_t ColorCount() const { return colors_.size(); }
-    const std::vector<ShadowSpan>& Shadows() const { return shadows_; }
+    // Shadow spans of length group g.
+    const ShadowSpan* Shadows(int g, const ShadowSpan*& end) const { return Spans(shadows_, shadowGroups_, g, end); }
 
     // The alpha pixels: row << 16 | column, colour word and a >> 3 of each,
     // AlphaBlock() entries padded to whole groups.
@@ -80,12 +100,15 @@ public:
     std::size_t MemoryBytesAtMost() const;
 
 private:
-    static void Append(std::vector<Span>& spans, std::size_t rowStart, const Span& span);
-    static const Span* Spans(const std::vector<Span>& spans, const std::vector<uint32_t>& rows, int32_t i,
-                             const Span*& end)
+    using GroupStarts = uint32_t[kLengthGroups + 1]; // group g's spans are [starts[g], starts[g + 1])
+    static void Append(std::vector<Span>& spans, const Span& span);
+    template <class Kind>
+    static void GroupByLength(std::vector<Kind>& spans, GroupStarts& starts);
+    template <class Kind>
+    static const Kind* Spans(const std::vector<Kind>& spans, const GroupStarts& starts, int g, const Kind*& end)
     {
-        end = spans.data() + rows[i + 1];
-        return spans.data() + rows[i];
+        end = spans.data() + starts[g + 1];
+        return spans.data() + starts[g];
     }
 
     const EncodedFrame* source_;
@@ -94,10 +117,11 @@ private:
     bool drawable_ = false;
     std::vector<uint16_t> colors_;
     std::vector<Span> copySpans_;
-    std::vector<uint32_t> copyRows_; // row i's spans are [copyRows_[i], copyRows_[i + 1])
+    GroupStarts copyGroups_ = {};
     std::vector<Span> opaqueSpans_;
-    std::vector<uint32_t> opaqueRows_;
+    GroupStarts opaqueGroups_ = {};
     std::vector<ShadowSpan> shadows_;
+    GroupStarts shadowGroups_ = {};
     std::vector<uint32_t> alphaPlaces_;
     std::vector<uint16_t> alphaColors_;
     std::vector<uint8_t> alphaLevels_;

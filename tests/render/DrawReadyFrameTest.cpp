@@ -115,6 +115,29 @@ TEST(DrawReadyFrameTest, AlphaOnlyLongRunAndOddWidthFramesDrawAsTheEncodedFrame)
     }
 }
 
+// Spans are drawn by length, each length range with its own fixed sequence of
+// pieces: every length from 1 to 140 pixels (past the last range of eight,
+// into the one for longer spans), as an opaque span with alpha pixels at both
+// ends and as a shadow span, starting at columns of every alignment.
+TEST(DrawReadyFrameTest, SpansOfEveryLengthDrawAsTheEncodedFrame)
+{
+    constexpr int32_t kLongest = 140, kWidth = 2 * kLongest + 12;
+    for (int format565 : {1, 0}) {
+        FormatScope format(format565);
+        SourceImage lengths = ClearImage(kWidth, kLongest);
+        for (int32_t n = 1; n <= kLongest; ++n) {
+            const int32_t row = n - 1, start = 1 + n % 8;
+            lengths.At(start, row) = Rgba(200, 10, n, 1 + n % 254);
+            for (int32_t column = start + 1; column <= start + n; ++column)
+                lengths.At(column, row) = Rgba(column * 3, n * 5, 255 - column, 255);
+            lengths.At(start + n + 1, row) = Rgba(5, 250, n, 255 - n);
+            for (int32_t column = start + n + 3; column < start + 2 * n + 3; ++column)
+                lengths.At(column, row) = Rgba(255, 0, 255, 0); // shadow
+        }
+        ExpectSameDraws(Encode(lengths).get(), kWidth, kLongest, kFlagSets, "every length");
+    }
+}
+
 // Alpha pixels are mixed in groups of eight: every alpha level between
 // opaque neighbours, and frames whose alpha pixels fill their last group
 // partly, wholly or not at all, spread over several rows.
