@@ -79,7 +79,7 @@ void DrawReadyFrames::Insert(const EncodedFrame* frame, DrawReadyFrame&& form)
 {
     ForgetLocked(frame);
     bytesAtMost_ += form.MemoryBytesAtMost();
-    forms_.emplace(frame, std::move(form));
+    index_.Set(frame, &forms_.emplace(frame, std::move(form)).first->second);
 }
 
 const DrawReadyFrame* DrawReadyFrames::Find(const EncodedFrame* frame, int32_t w, int32_t h) const
@@ -90,12 +90,10 @@ const DrawReadyFrame* DrawReadyFrames::Find(const EncodedFrame* frame, int32_t w
 
 const DrawReadyFrame* DrawReadyFrames::FindLocked(const EncodedFrame* frame, int32_t w, int32_t h) const
 {
-    if (forms_.empty())
+    const DrawReadyFrame* form = index_.Find(frame);
+    if (form == nullptr || form->Width() != w || form->Height() != h)
         return nullptr;
-    const auto found = forms_.find(frame);
-    if (found == forms_.end() || found->second.Width() != w || found->second.Height() != h)
-        return nullptr;
-    return &found->second;
+    return form;
 }
 
 const DrawReadyFrame* DrawReadyFrames::AddWithin(const EncodedFrame* frame, int32_t w, int32_t h, std::size_t budget)
@@ -120,7 +118,7 @@ const DrawReadyFrame* DrawReadyFrames::AddWithinLocked(const EncodedFrame* frame
         return nullptr;
     }
     Insert(frame, std::move(form));
-    return &forms_.find(frame)->second;
+    return index_.Find(frame);
 }
 
 void DrawReadyFrames::Forget(const EncodedFrame* frame)
@@ -135,6 +133,7 @@ void DrawReadyFrames::ForgetLocked(const EncodedFrame* frame)
     if (found == forms_.end())
         return;
     bytesAtMost_ -= found->second.MemoryBytesAtMost();
+    index_.Erase(frame);
     forms_.erase(found);
     full_ = false;
 }
@@ -148,6 +147,7 @@ void DrawReadyFrames::Clear()
 void DrawReadyFrames::ClearLocked()
 {
     forms_.clear();
+    index_.Clear();
     bytesAtMost_ = 0;
     full_ = false;
 }

@@ -6,6 +6,7 @@
 
 #include "image/EncodedFrame.h"
 #include "render/DrawReadyFrame.h"
+#include "render/FrameFormIndex.h"
 #include "render/Surface.h"
 #include "sprite/HeldSprites.h"
 
@@ -77,6 +78,7 @@ private:
     void Insert(const EncodedFrame* frame, DrawReadyFrame&& form);
 
     std::unordered_map<const EncodedFrame*, DrawReadyFrame> forms_;
+    FrameFormIndex index_;        // the same forms, for lookups at draw time
     std::size_t bytesAtMost_ = 0; // the forms' MemoryBytesAtMost summed
     // Set when a form did not fit the budget, cleared when forms go or the
     // budget grows: spares a full collection building, at every draw, forms
