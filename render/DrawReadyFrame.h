@@ -66,9 +66,6 @@ public:
     // Spans of length group g with alpha pixels joined to opaque ones, and of opaque pixels only.
     const Span* CopySpans(int g, const Span*& end) const { return Spans(copySpans_, copyGroups_, g, end); }
     const Span* OpaqueSpans(int g, const Span*& end) const { return Spans(opaqueSpans_, opaqueGroups_, g, end); }
-    // Every span, of every group.
-    std::size_t CopySpanCount() const { return copySpans_.size(); }
-    std::size_t OpaqueSpanCount() const { return opaqueSpans_.size(); }
     const uint16_t* Colors() const { return colors_.data(); }
     // Colors() in reverse order, so a span's colours read forward land left to
     // right in a mirrored draw: those of the span at color with count pixels

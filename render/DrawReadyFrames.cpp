@@ -78,8 +78,11 @@ void DrawReadyFrames::Add(const EncodedFrame* frame, int32_t w, int32_t h)
 void DrawReadyFrames::Insert(const EncodedFrame* frame, DrawReadyFrame&& form)
 {
     ForgetLocked(frame);
-    bytesAtMost_ += form.MemoryBytesAtMost();
-    index_.Set(frame, &forms_.emplace(frame, std::move(form)).first->second);
+    // Room first, so that a throwing allocation leaves map and index agreeing.
+    index_.MakeRoomForOne();
+    DrawReadyFrame* held = &forms_.emplace(frame, std::move(form)).first->second;
+    index_.Set(frame, held);
+    bytesAtMost_ += held->MemoryBytesAtMost();
 }
 
 const DrawReadyFrame* DrawReadyFrames::Find(const EncodedFrame* frame, int32_t w, int32_t h) const

@@ -1,11 +1,27 @@
 #include "render/FrameFormIndex.h"
 
-#include <utility>
+void FrameFormIndex::MakeRoomForOne()
+{
+    if ((used_ + 1) * 2 <= slots_.size())
+        return;
+    std::vector<Slot> old(slots_.empty() ? 16 : slots_.size() * 2);
+    old.swap(slots_);
+    mask_ = slots_.size() - 1;
+    shift_ = 64 - static_cast<unsigned>(__builtin_ctzll(slots_.size()));
+    used_ = 0;
+    for (const Slot& slot : old)
+        if (slot.frame != nullptr)
+            Place(slot.frame, slot.form);
+}
 
 void FrameFormIndex::Set(const EncodedFrame* frame, DrawReadyFrame* form)
 {
-    if ((used_ + 1) * 2 > slots_.size())
-        Grow();
+    MakeRoomForOne();
+    Place(frame, form);
+}
+
+void FrameFormIndex::Place(const EncodedFrame* frame, DrawReadyFrame* form)
+{
     std::size_t i = Home(frame);
     while (slots_[i].frame != nullptr && slots_[i].frame != frame)
         i = (i + 1) & mask_;
@@ -43,17 +59,4 @@ void FrameFormIndex::Clear()
     mask_ = 0;
     shift_ = 63;
     used_ = 0;
-}
-
-void FrameFormIndex::Grow()
-{
-    std::vector<Slot> old = std::move(slots_);
-    const std::size_t size = old.empty() ? 16 : old.size() * 2;
-    slots_.assign(size, Slot{});
-    mask_ = size - 1;
-    shift_ = 64 - static_cast<unsigned>(__builtin_ctzll(size));
-    used_ = 0;
-    for (const Slot& slot : old)
-        if (slot.frame != nullptr)
-            Set(slot.frame, slot.form);
 }

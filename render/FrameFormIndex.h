@@ -25,6 +25,9 @@ public:
                 return nullptr;
         }
     }
+    // Grows the table, if need be, so that one more Set allocates nothing:
+    // called first, an allocation that throws leaves the index as it was.
+    void MakeRoomForOne();
     // Sets or replaces frame's form; frame is not null.
     void Set(const EncodedFrame* frame, DrawReadyFrame* form);
     void Erase(const EncodedFrame* frame);
@@ -42,7 +45,7 @@ private:
         return static_cast<std::size_t>((reinterpret_cast<uintptr_t>(frame) * uint64_t{0x9E3779B97F4A7C15}) >> shift_) &
                mask_;
     }
-    void Grow();
+    void Place(const EncodedFrame* frame, DrawReadyFrame* form);
 
     std::vector<Slot> slots_;
     std::size_t mask_ = 0;
