@@ -281,12 +281,7 @@ inline void InsideRow(uint16_t* d, const uint16_t* p, const uint16_t* end, int32
             } else if constexpr (kMode == OpaqueMode::Copy) {
                 CopyColorsReversed(d, p, n);
             } else if constexpr (kMode == OpaqueMode::Mix) {
-                if (level <= 32)
-                    MixRun<k565, kMirrored>(d, p, n, level);
-                else
-                    ReadAheadRun<kMirrored>(d, n, [&](int32_t m, uint16_t s) {
-                        return pixel_ops::Mix<k565>(p[m], s, level);
-                    });
+                MixRunAtLevel<k565, kMirrored>(d, p, n, level);
             } else {
                 for (int32_t m = 0; m < n; ++m) {
                     if constexpr (kMode == OpaqueMode::Darken)

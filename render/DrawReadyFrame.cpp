@@ -177,6 +177,20 @@ namespace {
 // with alpha pixels mixed by their own alpha, or every colour mixed at the level.
 enum class SpanMode { Copy, AlphaEdges, Translucent };
 
+// Calls work(std::integral_constant<int, i>{}) for i = 0 to kCount - 1,
+// unrolled, so each call may use i as a template argument or fixed offset.
+// Always inlined: the inliner gives up on the longer piece sequences, and a
+// call per span would cost what the fixed sequences save.
+template <int kCount, class Work>
+[[gnu::always_inline]] inline void ForEachIndex(Work&& work)
+{
+    [&]<int... kIndex>(std::integer_sequence<int, kIndex...>) __attribute__((always_inline))
+    {
+        (work(std::integral_constant<int, kIndex>{}), ...);
+    }
+    (std::make_integer_sequence<int, kCount>{});
+}
+
 // Mixes every alpha pixel of the frame by its own level, a group at a time:
 // the group's surface pixels are all read before any is written, so the
 // padding copies of a pixel mix the same value as the pixel itself. The
@@ -194,17 +208,10 @@ void MixAlphaPixelsAt(const DrawReadyFrame& frame, Address at)
     const __m128i full = _mm_set1_epi16(32);
     // Lane by lane: eight scattered surface words are read and written one
     // at a time, only the mixing is done in one register.
-    const auto eachLane = [](auto laneWork) {
-        [&]<int... kLane>(std::integer_sequence<int, kLane...>)
-        {
-            (laneWork(std::integral_constant<int, kLane>{}), ...);
-        }
-        (std::make_integer_sequence<int, 8>{});
-    };
     for (std::size_t g = 0; g < n; g += 8) {
         uint16_t* p[8];
         __m128i s = _mm_setzero_si128();
-        eachLane([&](auto lane) {
+        ForEachIndex<8>([&](auto lane) {
             constexpr int kLane = decltype(lane)::value;
             p[kLane] = at(g + kLane);
             s = _mm_insert_epi16(s, *p[kLane], kLane);
@@ -212,7 +219,7 @@ void MixAlphaPixelsAt(const DrawReadyFrame& frame, Address at)
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colors + g));
         const __m128i kt = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(levels + g)), zero);
         const __m128i v = MixLanes<k565>(s, c, kt, _mm_sub_epi16(full, kt));
-        eachLane([&](auto lane) {
+        ForEachIndex<8>([&](auto lane) {
             constexpr int kLane = decltype(lane)::value;
             *p[kLane] = static_cast<uint16_t>(_mm_extract_epi16(v, kLane));
         });
@@ -259,11 +266,9 @@ inline void CopyGroupSpan(uint16_t* d, const uint16_t* k, int32_t n)
         std::memcpy(d, k, 8);
         std::memcpy(d + n - 4, k + n - 4, 8);
     } else if constexpr (kGroup < DrawReadyFrame::kLengthGroups - 1) {
-        [&]<int... kPiece>(std::integer_sequence<int, kPiece...>)
-        {
-            (std::memcpy(d + 8 * kPiece, k + 8 * kPiece, 16), ...);
-        }
-        (std::make_integer_sequence<int, kGroup - 3>{});
+        ForEachIndex<kGroup - 3>([&](auto piece) {
+            std::memcpy(d + 8 * piece, k + 8 * piece, 16);
+        });
         std::memcpy(d + n - 8, k + n - 8, 16);
     } else {
         CopyColors(d, k, n);
@@ -294,11 +299,6 @@ template <bool k565, int kGroup>
 inline void DarkenGroupSpan(uint16_t* d, int32_t n)
 {
 #if defined(__SSE2__)
-    const auto darken = [](__m128i v) {
-        const __m128i keep = _mm_set1_epi16(k565 ? 0x7BEF : 0x3DEF);
-        v = _mm_and_si128(_mm_srli_epi16(v, 1), keep);
-        return _mm_sub_epi16(v, _mm_cmpeq_epi16(v, _mm_setzero_si128()));
-    };
     if constexpr (kGroup == 0) {
         *d = pixel_ops::Darken<k565>(*d);
     } else if constexpr (kGroup == 1 || kGroup == 2) {
@@ -308,21 +308,18 @@ inline void DarkenGroupSpan(uint16_t* d, int32_t n)
         __m128i first = _mm_setzero_si128(), last = _mm_setzero_si128();
         std::memcpy(&first, d, kBytes);
         std::memcpy(&last, d + n - kPixels, kBytes);
-        first = darken(first);
-        last = darken(last);
+        first = DarkenLanes<k565>(first);
+        last = DarkenLanes<k565>(last);
         std::memcpy(d, &first, kBytes);
         std::memcpy(d + n - kPixels, &last, kBytes);
     } else if constexpr (kGroup < DrawReadyFrame::kLengthGroups - 1) {
         __m128i* const lastAt = reinterpret_cast<__m128i*>(d + n - 8);
         const __m128i last = _mm_loadu_si128(lastAt);
-        [&]<int... kPiece>(std::integer_sequence<int, kPiece...>)
-        {
-            ((_mm_storeu_si128(reinterpret_cast<__m128i*>(d + 8 * kPiece),
-                               darken(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 8 * kPiece))))),
-             ...);
-        }
-        (std::make_integer_sequence<int, kGroup - 3>{});
-        _mm_storeu_si128(lastAt, darken(last));
+        ForEachIndex<kGroup - 3>([&](auto piece) {
+            __m128i* const at = reinterpret_cast<__m128i*>(d + 8 * piece);
+            _mm_storeu_si128(at, DarkenLanes<k565>(_mm_loadu_si128(at)));
+        });
+        _mm_storeu_si128(lastAt, DarkenLanes<k565>(last));
     } else {
         DarkenRange<k565>(d, n);
     }
@@ -366,37 +363,22 @@ void MixGroup(const DrawReadyFrame::Span* span, const DrawReadyFrame::Span* end,
                     return reinterpret_cast<__m128i*>(kMirrored ? d - o - 7 : d + o);
                 };
                 const auto mixed = [&](__m128i s, int32_t o) {
-                    __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(k + o));
-                    if constexpr (kMirrored) {
-                        c = _mm_shufflelo_epi16(c, _MM_SHUFFLE(0, 1, 2, 3));
-                        c = _mm_shufflehi_epi16(c, _MM_SHUFFLE(0, 1, 2, 3));
-                        c = _mm_shuffle_epi32(c, _MM_SHUFFLE(1, 0, 3, 2));
-                    }
-                    return MixLanes<k565>(s, c, kt, st);
+                    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(k + o));
+                    return MixLanes<k565>(s, kMirrored ? ReverseLanes(c) : c, kt, st);
                 };
                 __m128i* const lastAt = at(n - 8);
                 const __m128i last = _mm_loadu_si128(lastAt);
-                [&]<int... kPiece>(std::integer_sequence<int, kPiece...>)
-                {
-                    ((_mm_storeu_si128(at(8 * kPiece), mixed(_mm_loadu_si128(at(8 * kPiece)), 8 * kPiece))), ...);
-                }
-                (std::make_integer_sequence<int, kGroup - 3>{});
+                ForEachIndex<kGroup - 3>([&](auto piece) {
+                    _mm_storeu_si128(at(8 * piece), mixed(_mm_loadu_si128(at(8 * piece)), 8 * piece));
+                });
                 _mm_storeu_si128(lastAt, mixed(last, n - 8));
             }
             return;
         }
     }
 #endif
-    for (; span < end; ++span) {
-        uint16_t* const d = place(*span);
-        const uint16_t* const k = colors + span->color;
-        if (level <= 32)
-            MixRun<k565, kMirrored>(d, k, span->count, level);
-        else
-            ReadAheadRun<kMirrored>(d, span->count, [&](int32_t m, uint16_t s) {
-                return pixel_ops::Mix<k565>(k[m], s, level);
-            });
-    }
+    for (; span < end; ++span)
+        MixRunAtLevel<k565, kMirrored>(place(*span), colors + span->color, span->count, level);
 }
 
 template <bool k565, SpanMode kMode, bool kMirrored>
@@ -406,12 +388,8 @@ void DrawSpans(const SurfaceRecord& target, const DrawReadyFrame& frame, int32_t
     uint16_t* const origin = SurfaceRow(target, y) + (kMirrored ? x + frame.Width() : x);
     char* const base = reinterpret_cast<char*>(origin);
     const std::ptrdiff_t pitch = target.pitch;
-    const auto eachGroup = [](auto groupWork) {
-        [&]<int... kGroup>(std::integer_sequence<int, kGroup...>)
-        {
-            (groupWork(std::integral_constant<int, kGroup>{}), ...);
-        }
-        (std::make_integer_sequence<int, DrawReadyFrame::kLengthGroups>{});
+    const auto eachGroup = [](auto&& groupWork) {
+        ForEachIndex<DrawReadyFrame::kLengthGroups>(groupWork);
     };
     if constexpr (kMode == SpanMode::Translucent) {
         const uint16_t* colors = frame.Colors();

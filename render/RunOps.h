@@ -32,6 +32,25 @@ inline void CopyColors(uint16_t* d, const uint16_t* s, int32_t n)
     }
 }
 
+#if defined(__SSE2__)
+// The eight words of v in reverse order.
+inline __m128i ReverseLanes(__m128i v)
+{
+    v = _mm_shufflelo_epi16(v, _MM_SHUFFLE(0, 1, 2, 3));
+    v = _mm_shufflehi_epi16(v, _MM_SHUFFLE(0, 1, 2, 3));
+    return _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2));
+}
+
+// Eight pixels darkened as pixel_ops::Darken does: halving every component is
+// one shift and one mask, and 0 becomes 1.
+template <bool k565>
+inline __m128i DarkenLanes(__m128i v)
+{
+    v = _mm_and_si128(_mm_srli_epi16(v, 1), _mm_set1_epi16(k565 ? 0x7BEF : 0x3DEF));
+    return _mm_sub_epi16(v, _mm_cmpeq_epi16(v, _mm_setzero_si128()));
+}
+#endif
+
 // Copies n colour words to d, d - 1, ..., d - n + 1: eight, four or two at a
 // time with their order reversed in a register where SSE2 is at hand (always
 // on x86-64), the last piece overlapping the one before as CopyColors does.
@@ -39,11 +58,8 @@ inline void CopyColorsReversed(uint16_t* d, const uint16_t* s, int32_t n)
 {
 #if defined(__SSE2__)
     const auto reverse8 = [](const uint16_t* from, uint16_t* to) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-        v = _mm_shufflelo_epi16(v, _MM_SHUFFLE(0, 1, 2, 3));
-        v = _mm_shufflehi_epi16(v, _MM_SHUFFLE(0, 1, 2, 3));
-        v = _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
+                         ReverseLanes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from))));
     };
     const auto reverse4 = [](const uint16_t* from, uint16_t* to) {
         const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from));
@@ -84,18 +100,15 @@ inline void ReadAheadRun(uint16_t* d, int32_t n, Pixel pixel)
 }
 
 // Darkens the n surface pixels from d on in place, eight at a time where SSE2
-// is at hand. Halving every component is one shift and one mask.
+// is at hand.
 template <bool k565>
 inline void DarkenRange(uint16_t* d, int32_t n)
 {
     int32_t m = 0;
 #if defined(__SSE2__)
-    const __m128i keep = _mm_set1_epi16(k565 ? 0x7BEF : 0x3DEF);
-    const __m128i zero = _mm_setzero_si128();
     for (; m + 8 <= n; m += 8) {
         __m128i* at = reinterpret_cast<__m128i*>(d + m);
-        const __m128i v = _mm_and_si128(_mm_srli_epi16(_mm_loadu_si128(at), 1), keep);
-        _mm_storeu_si128(at, _mm_sub_epi16(v, _mm_cmpeq_epi16(v, zero)));
+        _mm_storeu_si128(at, DarkenLanes<k565>(_mm_loadu_si128(at)));
     }
 #endif
     for (; m < n; ++m)
@@ -138,16 +151,23 @@ inline void MixRun(uint16_t* d, const uint16_t* k, int32_t n, int32_t t)
     const __m128i st = _mm_set1_epi16(static_cast<short>(32 - t));
     for (; m + 8 <= n; m += 8) {
         __m128i* at = reinterpret_cast<__m128i*>(kMirrored ? d - m - 7 : d + m);
-        __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(k + m));
-        if constexpr (kMirrored) {
-            c = _mm_shufflelo_epi16(c, _MM_SHUFFLE(0, 1, 2, 3));
-            c = _mm_shufflehi_epi16(c, _MM_SHUFFLE(0, 1, 2, 3));
-            c = _mm_shuffle_epi32(c, _MM_SHUFFLE(1, 0, 3, 2));
-        }
-        _mm_storeu_si128(at, MixLanes<k565>(_mm_loadu_si128(at), c, kt, st));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(k + m));
+        _mm_storeu_si128(at, MixLanes<k565>(_mm_loadu_si128(at), kMirrored ? ReverseLanes(c) : c, kt, st));
     }
 #endif
     ReadAheadRun<kMirrored>(d + step * m, n - m, [&](int32_t i, uint16_t s) {
         return pixel_ops::Mix<k565>(k[m + i], s, t);
     });
+}
+
+// MixRun at any level: levels above 32 (which the tables allow) mix pixel by pixel.
+template <bool k565, bool kMirrored>
+inline void MixRunAtLevel(uint16_t* d, const uint16_t* k, int32_t n, int32_t level)
+{
+    if (level <= 32)
+        MixRun<k565, kMirrored>(d, k, n, level);
+    else
+        ReadAheadRun<kMirrored>(d, n, [&](int32_t m, uint16_t s) {
+            return pixel_ops::Mix<k565>(k[m], s, level);
+        });
 }
