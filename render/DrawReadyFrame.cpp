@@ -10,8 +10,15 @@
 #include "render/PixelOps.h"
 #include "render/RunOps.h"
 
+struct DrawReadyFrame::AlphaPixel {
+    uint32_t place; // row << 16 | column
+    uint16_t color;
+    uint8_t level;
+};
+
 DrawReadyFrame::DrawReadyFrame(const EncodedFrame* frame, int32_t w, int32_t h) : source_(frame), width_(w), height_(h)
 {
+    std::vector<AlphaPixel> alphaPixels; // in row order
     FrameRows rows;
     if (w <= 0 || w > 0xFFFF || h > 0xFFFF || !OpenFrameRows(frame, h, rows))
         return;
@@ -33,9 +40,8 @@ DrawReadyFrame::DrawReadyFrame(const EncodedFrame* frame, int32_t w, int32_t h) 
                 if (j >= w || p >= rows.end)
                     break;
                 Append(copySpans_, Span{row, span.column, 1, span.color});
-                alphaPlaces_.push_back(uint32_t{row} << 16 | span.column);
-                alphaColors_.push_back(*p);
-                alphaLevels_.push_back(static_cast<uint8_t>(count >> 3));
+                alphaPixels.push_back(
+                    AlphaPixel{uint32_t{row} << 16 | span.column, *p, static_cast<uint8_t>(count >> 3)});
                 colors_.push_back(*p++);
                 ++j;
                 if (IsRowEnd(header))
@@ -72,11 +78,7 @@ DrawReadyFrame::DrawReadyFrame(const EncodedFrame* frame, int32_t w, int32_t h) 
     GroupByLength(copySpans_, copyGroups_);
     GroupByLength(opaqueSpans_, opaqueGroups_);
     GroupByLength(shadows_, shadowGroups_);
-    while (alphaPlaces_.size() % kAlphaGroup != 0) {
-        alphaPlaces_.push_back(alphaPlaces_.back());
-        alphaColors_.push_back(alphaColors_.back());
-        alphaLevels_.push_back(alphaLevels_.back());
-    }
+    LayOutAlphaLanes(alphaPixels);
     colors_.shrink_to_fit();
     copySpans_.shrink_to_fit();
     opaqueSpans_.shrink_to_fit();
@@ -84,6 +86,41 @@ DrawReadyFrame::DrawReadyFrame(const EncodedFrame* frame, int32_t w, int32_t h) 
     alphaPlaces_.shrink_to_fit();
     alphaColors_.shrink_to_fit();
     alphaLevels_.shrink_to_fit();
+}
+
+void DrawReadyFrame::LayOutAlphaLanes(const std::vector<AlphaPixel>& pixels)
+{
+    std::vector<std::size_t> singles;
+    for (std::size_t m = 0; m < pixels.size(); ++m) {
+        // Columns stay below 0xFFFF, so the next place is the next column of the same row.
+        if (m + 1 < pixels.size() && pixels[m + 1].place == pixels[m].place + 1) {
+            alphaPlaces_.push_back(pixels[m].place);
+            for (const AlphaPixel& pixel : {pixels[m], pixels[m + 1]}) {
+                alphaColors_.push_back(pixel.color);
+                alphaLevels_.push_back(pixel.level);
+            }
+            ++m;
+        } else {
+            singles.push_back(m);
+        }
+    }
+    const auto padGroup = [&](std::size_t lanesPerPlace) {
+        while (alphaColors_.size() % kAlphaLanes != 0) {
+            alphaPlaces_.push_back(alphaPlaces_.back());
+            for (std::size_t lane = 0; lane < lanesPerPlace; ++lane) {
+                alphaColors_.push_back(alphaColors_[alphaColors_.size() - lanesPerPlace]);
+                alphaLevels_.push_back(alphaLevels_[alphaLevels_.size() - lanesPerPlace]);
+            }
+        }
+    };
+    padGroup(2);
+    alphaPairLanes_ = alphaColors_.size();
+    for (std::size_t m : singles) {
+        alphaPlaces_.push_back(pixels[m].place);
+        alphaColors_.push_back(pixels[m].color);
+        alphaLevels_.push_back(pixels[m].level);
+    }
+    padGroup(1);
 }
 
 // Pixels that continue the row's last span, their colours following its
@@ -128,6 +165,23 @@ const uint16_t* DrawReadyFrame::ReversedColors() const
     return reversedColors_.data();
 }
 
+const uint16_t* DrawReadyFrame::AlphaTerms(bool k565) const
+{
+    if (alphaTermsFormat_ == int{k565})
+        return alphaTerms_.data();
+    alphaTerms_.resize(alphaColors_.size() * 4);
+    for (std::size_t lane = 0; lane < alphaColors_.size(); ++lane) {
+        const uint32_t k = alphaColors_[lane], a = alphaLevels_[lane];
+        uint16_t* terms = &alphaTerms_[(lane & ~(kAlphaLanes - 1)) * 4 + (lane & (kAlphaLanes - 1))];
+        terms[0] = static_cast<uint16_t>(32 - a);
+        terms[kAlphaLanes] = static_cast<uint16_t>((k & 0x1F) * a);
+        terms[2 * kAlphaLanes] = static_cast<uint16_t>((k & (k565 ? 0x07E0 : 0x03E0)) * a);
+        terms[3 * kAlphaLanes] = static_cast<uint16_t>(((k >> (k565 ? 11 : 10)) & 0x1F) * a);
+    }
+    alphaTermsFormat_ = k565;
+    return alphaTerms_.data();
+}
+
 const int32_t* DrawReadyFrame::AlphaOffsets(int32_t pitch, bool mirrored) const
 {
     AlphaOffsetList& list = alphaOffsets_[mirrored ? 1 : 0];
@@ -137,11 +191,8 @@ const int32_t* DrawReadyFrame::AlphaOffsets(int32_t pitch, bool mirrored) const
     if (pitch == 0 || farthest > INT32_MAX)
         return nullptr;
     list.offsets.resize(alphaPlaces_.size());
-    for (std::size_t m = 0; m < alphaPlaces_.size(); ++m) {
-        const int32_t row = static_cast<int32_t>(alphaPlaces_[m] >> 16);
-        const int32_t column = static_cast<int32_t>(alphaPlaces_[m] & 0xFFFF);
-        list.offsets[m] = row * pitch + (mirrored ? -column : column) * 2;
-    }
+    for (std::size_t m = 0; m < alphaPlaces_.size(); ++m)
+        list.offsets[m] = AlphaPlaceRow(m) * pitch + AlphaPlaceColumn(m, mirrored) * 2;
     list.pitch = pitch;
     return list.offsets.data();
 }
@@ -151,15 +202,23 @@ std::size_t DrawReadyFrame::MemoryBytes() const
     return sizeof(*this) + (colors_.capacity() + reversedColors_.capacity()) * sizeof(uint16_t) +
            (alphaOffsets_[0].offsets.capacity() + alphaOffsets_[1].offsets.capacity()) * sizeof(int32_t) +
            (copySpans_.capacity() + opaqueSpans_.capacity()) * sizeof(Span) + shadows_.capacity() * sizeof(ShadowSpan) +
-           alphaPlaces_.capacity() * (sizeof(uint32_t) + sizeof(uint16_t) + sizeof(uint8_t));
+           alphaPlaces_.capacity() * sizeof(uint32_t) + alphaColors_.capacity() * sizeof(uint16_t) +
+           alphaLevels_.capacity() * sizeof(uint8_t) + alphaTerms_.capacity() * sizeof(uint16_t);
 }
 
 std::size_t DrawReadyFrame::MemoryBytesAtMost() const
 {
+    const auto missing = [](std::size_t needed, std::size_t held) {
+        return needed - std::min(needed, held);
+    };
     std::size_t bytes = MemoryBytes();
     for (const AlphaOffsetList& list : alphaOffsets_)
-        bytes += (alphaPlaces_.size() - std::min(list.offsets.capacity(), alphaPlaces_.size())) * sizeof(int32_t);
-    bytes += (colors_.size() - std::min(reversedColors_.capacity(), colors_.size())) * sizeof(uint16_t);
+        bytes += missing(alphaPlaces_.size(), list.offsets.capacity()) * sizeof(int32_t);
+    bytes += missing(colors_.size(), reversedColors_.capacity()) * sizeof(uint16_t);
+#if defined(__SSE2__)
+    // Only the mixing in registers uses the terms.
+    bytes += missing(alphaColors_.size() * 4, alphaTerms_.capacity()) * sizeof(uint16_t);
+#endif
     return bytes;
 }
 
@@ -191,43 +250,109 @@ template <int kCount, class Work>
     (std::make_integer_sequence<int, kCount>{});
 }
 
-// Mixes every alpha pixel of the frame by its own level, a group at a time:
-// the group's surface pixels are all read before any is written, so the
-// padding copies of a pixel mix the same value as the pixel itself. The
-// surface lines they fall in were mostly just written by the neighbouring
-// opaque spans and are still in cache.
-template <bool k565, class Address>
-void MixAlphaPixelsAt(const DrawReadyFrame& frame, Address at)
-{
-    const std::size_t n = frame.AlphaBlock();
-    const uint16_t* colors = frame.AlphaColors();
-    const uint8_t* levels = frame.AlphaLevels();
 #if defined(__SSE2__)
-    static_assert(DrawReadyFrame::kAlphaGroup == 8);
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i full = _mm_set1_epi16(32);
-    // Lane by lane: eight scattered surface words are read and written one
-    // at a time, only the mixing is done in one register.
-    for (std::size_t g = 0; g < n; g += 8) {
+// Eight surface pixels s mixed by the terms of their lanes
+// (DrawReadyFrame::AlphaTerms): each component as (s * (32 - a) + k * a) >> 5,
+// green worked in its place in the word, which is what MixLanes and the
+// one-word mix give, 1 in place of 0.
+template <bool k565>
+inline __m128i MixByTerms(__m128i s, const uint16_t* terms)
+{
+    constexpr int redShift = k565 ? 11 : 10;
+    const auto term = [terms](int i) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(terms + DrawReadyFrame::kAlphaLanes * i));
+    };
+    const __m128i kept = term(0);
+    const __m128i five = _mm_set1_epi16(0x1F);
+    const __m128i greenMask = _mm_set1_epi16(k565 ? 0x07E0 : 0x03E0);
+    const auto weigh = [kept](__m128i sc, __m128i kc) {
+        return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(sc, kept), kc), 5);
+    };
+    const __m128i blue = weigh(_mm_and_si128(s, five), term(1));
+    const __m128i green = _mm_and_si128(weigh(_mm_and_si128(s, greenMask), term(2)), greenMask);
+    __m128i red = _mm_srli_epi16(s, redShift);
+    if constexpr (!k565)
+        red = _mm_and_si128(red, five);
+    red = _mm_slli_epi16(weigh(red, term(3)), redShift);
+    const __m128i v = _mm_or_si128(_mm_or_si128(blue, green), red);
+    return _mm_sub_epi16(v, _mm_cmpeq_epi16(v, _mm_setzero_si128()));
+}
+
+// The two words of each 32-bit lane swapped: a pair read whole in a mirrored
+// draw has its first pixel in its high word.
+inline __m128i SwapPairLanes(__m128i v)
+{
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, _MM_SHUFFLE(2, 3, 0, 1)), _MM_SHUFFLE(2, 3, 0, 1));
+}
+#endif
+
+// Mixes every alpha pixel of the frame by its own level, eight lanes at a
+// time; at(m) is the surface word of place m. Each group's surface words are
+// all read before any is written, so the padding copies of a place mix the
+// same value as the place itself. The surface lines they fall in were mostly
+// just written by the neighbouring opaque spans and are still in cache.
+template <bool k565, bool kMirrored, class Address>
+void MixAlphaLanes(const DrawReadyFrame& frame, Address at)
+{
+    constexpr std::size_t kLanes = DrawReadyFrame::kAlphaLanes;
+    const std::size_t pairLanes = frame.AlphaPairLanes(), lanes = frame.AlphaLanes();
+#if defined(__SSE2__)
+    static_assert(kLanes == 8);
+    const uint16_t* terms = frame.AlphaTerms(k565);
+    // A pair is read and written as one 32-bit word, four to a register.
+    for (std::size_t lane = 0; lane < pairLanes; lane += kLanes) {
+        uint16_t* p[4];
+        __m128i word[4];
+        ForEachIndex<4>([&](auto pair) {
+            p[pair] = at(lane / 2 + pair);
+            int32_t both;
+            std::memcpy(&both, p[pair], 4);
+            word[pair] = _mm_cvtsi32_si128(both);
+        });
+        __m128i s = _mm_unpacklo_epi64(_mm_unpacklo_epi32(word[0], word[1]), _mm_unpacklo_epi32(word[2], word[3]));
+        if constexpr (kMirrored)
+            s = SwapPairLanes(s);
+        __m128i v = MixByTerms<k565>(s, terms + lane * 4);
+        if constexpr (kMirrored)
+            v = SwapPairLanes(v);
+        ForEachIndex<4>([&](auto pair) {
+            const int32_t both = _mm_cvtsi128_si32(_mm_shuffle_epi32(v, decltype(pair)::value));
+            std::memcpy(p[pair], &both, 4);
+        });
+    }
+    // Single pixels lane by lane: only the mixing is done in one register.
+    for (std::size_t lane = pairLanes; lane < lanes; lane += kLanes) {
+        const std::size_t place = pairLanes / 2 + (lane - pairLanes);
         uint16_t* p[8];
         __m128i s = _mm_setzero_si128();
-        ForEachIndex<8>([&](auto lane) {
-            constexpr int kLane = decltype(lane)::value;
-            p[kLane] = at(g + kLane);
+        ForEachIndex<8>([&](auto single) {
+            constexpr int kLane = decltype(single)::value;
+            p[kLane] = at(place + kLane);
             s = _mm_insert_epi16(s, *p[kLane], kLane);
         });
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colors + g));
-        const __m128i kt = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(levels + g)), zero);
-        const __m128i v = MixLanes<k565>(s, c, kt, _mm_sub_epi16(full, kt));
-        ForEachIndex<8>([&](auto lane) {
-            constexpr int kLane = decltype(lane)::value;
+        const __m128i v = MixByTerms<k565>(s, terms + lane * 4);
+        ForEachIndex<8>([&](auto single) {
+            constexpr int kLane = decltype(single)::value;
             *p[kLane] = static_cast<uint16_t>(_mm_extract_epi16(v, kLane));
         });
     }
 #else
-    for (std::size_t m = 0; m < n; ++m) {
-        uint16_t* d = at(m);
-        *d = pixel_ops::Mix<k565>(colors[m], *d, levels[m]);
+    // One pixel at a time, the padding copies of a place skipped: a pixel
+    // mixed twice would not keep its value.
+    const uint16_t* colors = frame.AlphaColors();
+    const uint8_t* levels = frame.AlphaLevels();
+    const uint16_t* previous = nullptr;
+    for (std::size_t lane = 0; lane < lanes;) {
+        const bool pair = lane < pairLanes;
+        uint16_t* const d = at(pair ? lane / 2 : pairLanes / 2 + (lane - pairLanes));
+        const std::size_t width = pair ? 2 : 1;
+        for (std::size_t k = 0; k < width && d != previous; ++k) {
+            // A pair's second pixel lies one word on, or one word back when mirrored.
+            uint16_t* const q = d + (pair && (k == 1) != kMirrored ? 1 : 0);
+            *q = pixel_ops::Mix<k565>(colors[lane + k], *q, levels[lane + k]);
+        }
+        previous = d;
+        lane += width;
     }
 #endif
 }
@@ -236,18 +361,17 @@ template <bool k565, bool kMirrored>
 void MixAlphaPixels(const SurfaceRecord& target, const DrawReadyFrame& frame, uint16_t* origin)
 {
     char* const base = reinterpret_cast<char*>(origin);
-    // Kept offsets spare each pixel the arithmetic of its place.
+    // Kept offsets spare each place the arithmetic of its address.
     if (const int32_t* offsets = frame.AlphaOffsets(target.pitch, kMirrored)) {
-        MixAlphaPixelsAt<k565>(frame, [&](std::size_t m) {
+        MixAlphaLanes<k565, kMirrored>(frame, [&](std::size_t m) {
             return reinterpret_cast<uint16_t*>(base + offsets[m]);
         });
         return;
     }
-    const uint32_t* places = frame.AlphaPlaces();
     const std::ptrdiff_t pitch = target.pitch;
-    MixAlphaPixelsAt<k565>(frame, [&](std::size_t m) {
-        uint16_t* row = reinterpret_cast<uint16_t*>(base + (places[m] >> 16) * pitch);
-        return kMirrored ? row - (places[m] & 0xFFFF) : row + (places[m] & 0xFFFF);
+    MixAlphaLanes<k565, kMirrored>(frame, [&](std::size_t m) {
+        return reinterpret_cast<uint16_t*>(base + frame.AlphaPlaceRow(m) * pitch) +
+               frame.AlphaPlaceColumn(m, kMirrored);
     });
 }
 

@@ -14,7 +14,7 @@
 // frames. Each kind of pixel gets a list of its own, so no draw decides per
 // run what to do: copy spans (opaque pixels with the alpha pixels joined, for
 // draws that copy them unblended), opaque-only spans, shadow spans, and the
-// alpha pixels one by one in a block that is mixed several at a time. No
+// alpha pixels in lanes that are mixed eight at a time. No
 // surface pixel is covered by two lists, nor by two spans of one list, so
 // they are drawn in any order: the spans are kept by length, not by place.
 // The encoded frame stays what the sprite holds, measures and stores; this is
@@ -48,9 +48,13 @@ public:
         const int32_t pieces = (n + 7) / 8;
         return pieces < kLengthGroups - 3 ? 2 + pieces : kLengthGroups - 1;
     }
-    // Alpha pixels are mixed this many at a time; the block is padded to a
-    // multiple of it with copies of its last pixel, which mix to the same value.
-    static constexpr std::size_t kAlphaGroup = 8;
+    // Alpha pixels are mixed eight lanes at a time. Two alpha pixels side by
+    // side in a row (most of an anti-aliased outline) share one surface read
+    // and write as a pair; the others go one by one. Lanes hold the pairs,
+    // four to a group, then the single pixels, eight to a group; a group's
+    // last places are padded with copies of its last one, which mix to the
+    // same value.
+    static constexpr std::size_t kAlphaLanes = 8;
 
     // Reads the frame as h rows of w pixels by the blitters' reading rule; a
     // damaged row keeps the runs the 1:1 blitters would draw from it. A frame
@@ -76,29 +80,47 @@ public:
     // Shadow spans of length group g.
     const ShadowSpan* Shadows(int g, const ShadowSpan*& end) const { return Spans(shadows_, shadowGroups_, g, end); }
 
-    // The alpha pixels: row << 16 | column, colour word and a >> 3 of each,
-    // AlphaBlock() entries padded to whole groups.
-    std::size_t AlphaBlock() const { return alphaPlaces_.size(); }
-    const uint32_t* AlphaPlaces() const { return alphaPlaces_.data(); }
+    // Lanes of the alpha pixels: AlphaPairLanes() of pairs first, then the
+    // single pixels, AlphaLanes() in all, each a multiple of kAlphaLanes.
+    std::size_t AlphaLanes() const { return alphaColors_.size(); }
+    std::size_t AlphaPairLanes() const { return alphaPairLanes_; }
+    // The places: one for each pair (two lanes) then one for each single
+    // pixel. The row of place m, and the column of its left surface word from
+    // the frame's origin (the surface word of column 0, or of column w when
+    // mirrored): a mirrored pair's left word is its second pixel.
+    int32_t AlphaPlaceRow(std::size_t m) const { return static_cast<int32_t>(alphaPlaces_[m] >> 16); }
+    int32_t AlphaPlaceColumn(std::size_t m, bool mirrored) const
+    {
+        const auto column = static_cast<int32_t>(alphaPlaces_[m] & 0xFFFF);
+        return mirrored ? -column - (m < alphaPairLanes_ / 2 ? 1 : 0) : column;
+    }
+    // Colour word and a >> 3 of each lane.
     const uint16_t* AlphaColors() const { return alphaColors_.data(); }
     const uint8_t* AlphaLevels() const { return alphaLevels_.data(); }
+    // What the mix of each group of eight lanes needs of their colours k and
+    // levels a, as four runs of eight words: 32 - a, then k's blue, green and
+    // red each times a, green in its place in the surface word. Made at the
+    // first alpha-edge draw in a pixel format and kept, as drawing happens on
+    // one thread.
+    const uint16_t* AlphaTerms(bool k565) const;
 
-    // Byte offsets of the alpha pixels from the frame's origin (the surface
-    // word of column 0, or of column w when mirrored, in row 0) on surfaces of
-    // the given pitch; nullptr when they do not fit 32 bits. Made at the first
-    // draw at that pitch and direction and kept for the next, as drawing
-    // happens on one thread.
+    // Byte offsets of the places' left surface words from the frame's origin
+    // on surfaces of the given pitch; null when they do not fit 32 bits. Made
+    // at the first draw at that pitch and direction and kept.
     const int32_t* AlphaOffsets(int32_t pitch, bool mirrored) const;
 
-    // Bytes this form holds besides the encoded frame, the offsets and
-    // reversed colours made so far included.
+    // Bytes this form holds besides the encoded frame, the offsets, alpha
+    // terms and reversed colours made so far included.
     std::size_t MemoryBytes() const;
-    // MemoryBytes once the offsets of both directions and the reversed colours are made.
+    // MemoryBytes once the offsets of both directions, the alpha terms and
+    // the reversed colours are made.
     std::size_t MemoryBytesAtMost() const;
 
 private:
     using GroupStarts = uint32_t[kLengthGroups + 1]; // group g's spans are [starts[g], starts[g + 1])
+    struct AlphaPixel;
     static void Append(std::vector<Span>& spans, const Span& span);
+    void LayOutAlphaLanes(const std::vector<AlphaPixel>& pixels);
     template <class Kind>
     static void GroupByLength(std::vector<Kind>& spans, GroupStarts& starts);
     template <class Kind>
@@ -120,8 +142,11 @@ private:
     std::vector<ShadowSpan> shadows_;
     GroupStarts shadowGroups_ = {};
     std::vector<uint32_t> alphaPlaces_;
-    std::vector<uint16_t> alphaColors_;
+    std::size_t alphaPairLanes_ = 0;
+    std::vector<uint16_t> alphaColors_; // by lane
     std::vector<uint8_t> alphaLevels_;
+    mutable std::vector<uint16_t> alphaTerms_;
+    mutable int alphaTermsFormat_ = -1; // pixelFormat565 they were made for; -1: none
     struct AlphaOffsetList {
         int32_t pitch = 0; // 0: not made yet
         std::vector<int32_t> offsets;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 #include <vector>
 
 #include "RenderTestSupport.h"
@@ -138,32 +139,61 @@ TEST(DrawReadyFrameTest, SpansOfEveryLengthDrawAsTheEncodedFrame)
     }
 }
 
-// Alpha pixels are mixed in groups of eight: every alpha level between
-// opaque neighbours, and frames whose alpha pixels fill their last group
-// partly, wholly or not at all, spread over several rows.
+// Alpha pixels are mixed eight lanes at a time, two side by side in a row as
+// one pair (four pairs to a group) and the others one by one (eight to a
+// group): every alpha level in runs of one to six between opaque neighbours
+// (three being a pair and a single), at every column parity, and frames
+// whose pairs and singles fill their last group partly, wholly or not at all.
 TEST(DrawReadyFrameTest, EveryAlphaLevelAndEveryGroupFillDrawAsTheEncodedFrame)
 {
     const std::vector<uint16_t> mixing = {DRAW_ALPHA_EDGES, DRAW_TRANSLUCENT, 0};
+    const std::string runs = "a.aa.aaa.aaaa.aaaaa.aaaaaa.";
     for (int format565 : {1, 0}) {
         FormatScope format(format565);
         SourceImage levels = ClearImage(64, 8);
         for (int32_t i = 0; i < 64 * 8; ++i) {
             const int32_t column = i % 64, row = i / 64;
-            const int alpha = column % 2 == 0 ? 1 + (i / 2) % 254 : 255;
-            levels.At(column, row) = Rgba(i * 3, i * 5 + row, 255 - i, alpha);
+            const bool alpha = runs[static_cast<std::size_t>(column + row) % runs.size()] == 'a';
+            levels.At(column, row) = Rgba(i * 3, i * 5 + row, 255 - i, alpha ? 1 + (i / 2) % 254 : 255);
         }
         ExpectSameDraws(Encode(levels).get(), 64, 8, mixing, "every level");
 
-        for (int32_t count : {0, 1, 7, 8, 9, 16, 17, 23}) {
-            SourceImage spread = ClearImage(21, 4);
-            for (int32_t row = 0; row < 4; ++row)
-                for (int32_t column = 2; column < 19; ++column)
-                    spread.At(column, row) = Rgba(40 + column, 90, 10 * row, 255);
-            for (int32_t i = 0; i < count; ++i)
-                spread.At((i * 5) % 21, (i * 3) % 4) = Rgba(i * 11, 200 - i, 33, 8 + i * 10);
-            ExpectSameDraws(Encode(spread).get(), 21, 4, mixing, "alpha pixels in groups");
-        }
+        for (int32_t pairs : {0, 1, 3, 4, 5, 8})
+            for (int32_t singles : {0, 1, 7, 8, 9}) {
+                SourceImage fill = ClearImage(24, 6);
+                for (int32_t row = 0; row < 6; ++row)
+                    for (int32_t column = 1; column < 23; ++column)
+                        fill.At(column, row) = Rgba(40 + column, 90, 10 * row, 255);
+                for (int32_t k = 0; k < pairs; ++k)
+                    for (int32_t side : {0, 1})
+                        fill.At(1 + 3 * (k % 7) + side, k / 7) = Rgba(k * 30, 200 - k, 33 * side, 8 + k * 25 + side);
+                for (int32_t k = 0; k < singles; ++k)
+                    fill.At(2 + 2 * (k % 10), 3 + k / 10) = Rgba(k * 11, 150, 60 + k, 250 - k * 20);
+                ExpectSameDraws(Encode(fill).get(), 24, 6, mixing, "pairs and singles filling groups");
+            }
     }
+}
+
+// A form keeps what its alpha mixing needs in one pixel format at a time and
+// makes it again when drawn in the other.
+TEST(DrawReadyFrameTest, AFormDrawsAlphaEdgesInEitherPixelFormatAfterTheOther)
+{
+    std::mt19937 random(12);
+    const SourceImage image = RandomImage(random, 40, 12);
+    const FramePtr frame = Encode(image);
+    const DrawReadyFrame ready(frame.get(), 40, 12);
+    for (int format565 : {1, 0, 1})
+        for (bool mirrored : {false, true}) {
+            FormatScope format(format565);
+            TestSurface plain(50, 20), fast(50, 20);
+            {
+                FirstDrawBudgetScope encodedOnly(0);
+                Blit(plain, frame.get(), 3, 4, 40, 12, 32, DRAW_ALPHA_EDGES, mirrored);
+            }
+            ASSERT_TRUE(mirrored ? BlitDrawReadyFrameMirrored(fast.Record(), ready, 3, 4, 32, DRAW_ALPHA_EDGES)
+                                 : BlitDrawReadyFrame(fast.Record(), ready, 3, 4, 32, DRAW_ALPHA_EDGES));
+            EXPECT_EQ(fast.Differences(plain), 0) << "5:6:5 " << format565 << (mirrored ? " mirrored" : "");
+        }
 }
 
 // A damaged frame's form draws what the plain blitters draw of it, and one
