@@ -416,9 +416,27 @@ void CopyGroup(const DrawReadyFrame::Span* span, const DrawReadyFrame::Span* end
     }
 }
 
-// Darkens the n surface pixels from d for a span of length group kGroup, as
-// CopyGroupSpan copies: pieces overlap, so each piece's pixels are all read
-// before any piece that overlaps them is written, and none is darkened twice.
+#if defined(__SSE2__)
+// Rewrites the n surface pixels from d, a span of length group kGroup (3 to
+// kLengthGroups - 2), in the pieces of eight CopyGroupSpan copies:
+// rewrite(s, o) gives the new value of the eight pixels s at offset o. The
+// last piece overlaps the one before, so it is read before any piece is
+// written, and no pixel is rewritten from a value already rewritten.
+template <int kGroup, class Rewrite>
+[[gnu::always_inline]] inline void RewriteGroupSpan(uint16_t* d, int32_t n, Rewrite&& rewrite)
+{
+    __m128i* const lastAt = reinterpret_cast<__m128i*>(d + n - 8);
+    const __m128i last = _mm_loadu_si128(lastAt);
+    ForEachIndex<kGroup - 3>([&](auto piece) {
+        __m128i* const at = reinterpret_cast<__m128i*>(d + 8 * piece);
+        _mm_storeu_si128(at, rewrite(_mm_loadu_si128(at), 8 * piece));
+    });
+    _mm_storeu_si128(lastAt, rewrite(last, n - 8));
+}
+#endif
+
+// Darkens the n surface pixels from d for a span of length group kGroup, in
+// the pieces CopyGroupSpan copies, none darkened twice.
 template <bool k565, int kGroup>
 inline void DarkenGroupSpan(uint16_t* d, int32_t n)
 {
@@ -437,13 +455,9 @@ inline void DarkenGroupSpan(uint16_t* d, int32_t n)
         std::memcpy(d, &first, kBytes);
         std::memcpy(d + n - kPixels, &last, kBytes);
     } else if constexpr (kGroup < DrawReadyFrame::kLengthGroups - 1) {
-        __m128i* const lastAt = reinterpret_cast<__m128i*>(d + n - 8);
-        const __m128i last = _mm_loadu_si128(lastAt);
-        ForEachIndex<kGroup - 3>([&](auto piece) {
-            __m128i* const at = reinterpret_cast<__m128i*>(d + 8 * piece);
-            _mm_storeu_si128(at, DarkenLanes<k565>(_mm_loadu_si128(at)));
+        RewriteGroupSpan<kGroup>(d, n, [](__m128i s, int32_t) {
+            return DarkenLanes<k565>(s);
         });
-        _mm_storeu_si128(lastAt, DarkenLanes<k565>(last));
     } else {
         DarkenRange<k565>(d, n);
     }
@@ -463,9 +477,8 @@ void DarkenGroup(const DrawReadyFrame::ShadowSpan* span, const DrawReadyFrame::S
     }
 }
 
-// Mixes the spans of one length group over the surface at a level. Groups
-// of eight pixels or more mix in fixed pieces as DarkenGroupSpan darkens, the
-// last piece read before any is written.
+// Mixes the spans of one length group over the surface at a level, groups
+// of eight pixels or more in the pieces of RewriteGroupSpan.
 template <bool k565, int kGroup, bool kMirrored>
 void MixGroup(const DrawReadyFrame::Span* span, const DrawReadyFrame::Span* end, char* origin, std::ptrdiff_t pitch,
               const uint16_t* colors, int32_t level)
@@ -480,22 +493,16 @@ void MixGroup(const DrawReadyFrame::Span* span, const DrawReadyFrame::Span* end,
             const __m128i kt = _mm_set1_epi16(static_cast<short>(level));
             const __m128i st = _mm_set1_epi16(static_cast<short>(32 - level));
             for (; span < end; ++span) {
-                uint16_t* const d = place(*span);
                 const uint16_t* const k = colors + span->color;
                 const int32_t n = span->count;
-                const auto at = [&](int32_t o) {
-                    return reinterpret_cast<__m128i*>(kMirrored ? d - o - 7 : d + o);
-                };
-                const auto mixed = [&](__m128i s, int32_t o) {
-                    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(k + o));
+                // Mirrored, the surface word at offset o from the span's left
+                // end takes colour n - 1 - o.
+                uint16_t* const left = kMirrored ? place(*span) - (n - 1) : place(*span);
+                RewriteGroupSpan<kGroup>(left, n, [&](__m128i s, int32_t o) {
+                    const __m128i c =
+                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(k + (kMirrored ? n - 8 - o : o)));
                     return MixLanes<k565>(s, kMirrored ? ReverseLanes(c) : c, kt, st);
-                };
-                __m128i* const lastAt = at(n - 8);
-                const __m128i last = _mm_loadu_si128(lastAt);
-                ForEachIndex<kGroup - 3>([&](auto piece) {
-                    _mm_storeu_si128(at(8 * piece), mixed(_mm_loadu_si128(at(8 * piece)), 8 * piece));
                 });
-                _mm_storeu_si128(lastAt, mixed(last, n - 8));
             }
             return;
         }
