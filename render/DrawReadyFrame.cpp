@@ -363,7 +363,7 @@ void MixAlphaPixels(const SurfaceRecord& target, const DrawReadyFrame& frame, ui
     char* const base = reinterpret_cast<char*>(origin);
     // Kept offsets spare each place the arithmetic of its address.
     if (const int32_t* offsets = frame.AlphaOffsets(target.pitch, kMirrored)) {
-        MixAlphaLanes<k565, kMirrored>(frame, [&](std::size_t m) {
+        MixAlphaLanes<k565, kMirrored>(frame, [base, offsets](std::size_t m) {
             return reinterpret_cast<uint16_t*>(base + offsets[m]);
         });
         return;
