@@ -289,8 +289,8 @@ inline __m128i SwapPairLanes(__m128i v)
 // Mixes every alpha pixel of the frame by its own level, eight lanes at a
 // time; at(m) is the surface word of place m. Each group's surface words are
 // all read before any is written, so the padding copies of a place mix the
-// same value as the place itself. The surface lines they fall in were mostly
-// just written by the neighbouring opaque spans and are still in cache.
+// same value as the place itself. Drawn after the copies, which wrote most of
+// the surface lines the places fall in: mixing first measured slower.
 template <bool k565, bool kMirrored, class Address>
 void MixAlphaLanes(const DrawReadyFrame& frame, Address at)
 {
