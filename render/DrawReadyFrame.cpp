@@ -165,23 +165,6 @@ const uint16_t* DrawReadyFrame::ReversedColors() const
     return reversedColors_.data();
 }
 
-const uint16_t* DrawReadyFrame::AlphaTerms(bool k565) const
-{
-    if (alphaTermsFormat_ == int{k565})
-        return alphaTerms_.data();
-    alphaTerms_.resize(alphaColors_.size() * 4);
-    for (std::size_t lane = 0; lane < alphaColors_.size(); ++lane) {
-        const uint32_t k = alphaColors_[lane], a = alphaLevels_[lane];
-        uint16_t* terms = &alphaTerms_[(lane & ~(kAlphaLanes - 1)) * 4 + (lane & (kAlphaLanes - 1))];
-        terms[0] = static_cast<uint16_t>(32 - a);
-        terms[kAlphaLanes] = static_cast<uint16_t>((k & 0x1F) * a);
-        terms[2 * kAlphaLanes] = static_cast<uint16_t>((k & (k565 ? 0x07E0 : 0x03E0)) * a);
-        terms[3 * kAlphaLanes] = static_cast<uint16_t>(((k >> (k565 ? 11 : 10)) & 0x1F) * a);
-    }
-    alphaTermsFormat_ = k565;
-    return alphaTerms_.data();
-}
-
 const int32_t* DrawReadyFrame::AlphaOffsets(int32_t pitch, bool mirrored) const
 {
     AlphaOffsetList& list = alphaOffsets_[mirrored ? 1 : 0];
@@ -203,7 +186,7 @@ std::size_t DrawReadyFrame::MemoryBytes() const
            (alphaOffsets_[0].offsets.capacity() + alphaOffsets_[1].offsets.capacity()) * sizeof(int32_t) +
            (copySpans_.capacity() + opaqueSpans_.capacity()) * sizeof(Span) + shadows_.capacity() * sizeof(ShadowSpan) +
            alphaPlaces_.capacity() * sizeof(uint32_t) + alphaColors_.capacity() * sizeof(uint16_t) +
-           alphaLevels_.capacity() * sizeof(uint8_t) + alphaTerms_.capacity() * sizeof(uint16_t);
+           alphaLevels_.capacity() * sizeof(uint8_t);
 }
 
 std::size_t DrawReadyFrame::MemoryBytesAtMost() const
@@ -215,10 +198,6 @@ std::size_t DrawReadyFrame::MemoryBytesAtMost() const
     for (const AlphaOffsetList& list : alphaOffsets_)
         bytes += missing(alphaPlaces_.size(), list.offsets.capacity()) * sizeof(int32_t);
     bytes += missing(colors_.size(), reversedColors_.capacity()) * sizeof(uint16_t);
-#if defined(__SSE2__)
-    // Only the mixing in registers uses the terms.
-    bytes += missing(alphaColors_.size() * 4, alphaTerms_.capacity()) * sizeof(uint16_t);
-#endif
     return bytes;
 }
 
@@ -251,29 +230,33 @@ template <int kCount, class Work>
 }
 
 #if defined(__SSE2__)
-// Eight surface pixels s mixed by the terms of their lanes
-// (DrawReadyFrame::AlphaTerms): each component as (s * (32 - a) + k * a) >> 5,
-// green worked in its place in the word, which is what MixLanes and the
-// one-word mix give, 1 in place of 0.
+// Eight surface pixels s mixed with the colours k of their lanes, each at its
+// lane's level a: each component as (s * (32 - a) + k * a) >> 5, green worked
+// in its place in the word, which is what MixLanes and the one-word mix give,
+// 1 in place of 0. k's products are worked here, not kept with the form: three
+// more multiplies, but 3 bytes read a lane instead of 8, and a scene's forms
+// come from beyond level 2, so fewer bytes measured faster.
 template <bool k565>
-inline __m128i MixByTerms(__m128i s, const uint16_t* terms)
+inline __m128i MixByLevels(__m128i s, const uint16_t* colors, const uint8_t* levels)
 {
     constexpr int redShift = k565 ? 11 : 10;
-    const auto term = [terms](int i) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(terms + DrawReadyFrame::kAlphaLanes * i));
-    };
-    const __m128i kept = term(0);
     const __m128i five = _mm_set1_epi16(0x1F);
     const __m128i greenMask = _mm_set1_epi16(k565 ? 0x07E0 : 0x03E0);
-    const auto weigh = [kept](__m128i sc, __m128i kc) {
-        return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(sc, kept), kc), 5);
+    const __m128i k = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colors));
+    const __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(levels)), _mm_setzero_si128());
+    const __m128i kept = _mm_sub_epi16(_mm_set1_epi16(32), a);
+    const auto weigh = [kept, a](__m128i sc, __m128i kc) {
+        return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(sc, kept), _mm_mullo_epi16(kc, a)), 5);
     };
-    const __m128i blue = weigh(_mm_and_si128(s, five), term(1));
-    const __m128i green = _mm_and_si128(weigh(_mm_and_si128(s, greenMask), term(2)), greenMask);
+    const __m128i blue = weigh(_mm_and_si128(s, five), _mm_and_si128(k, five));
+    const __m128i green = _mm_and_si128(weigh(_mm_and_si128(s, greenMask), _mm_and_si128(k, greenMask)), greenMask);
     __m128i red = _mm_srli_epi16(s, redShift);
-    if constexpr (!k565)
+    __m128i kRed = _mm_srli_epi16(k, redShift);
+    if constexpr (!k565) {
         red = _mm_and_si128(red, five);
-    red = _mm_slli_epi16(weigh(red, term(3)), redShift);
+        kRed = _mm_and_si128(kRed, five);
+    }
+    red = _mm_slli_epi16(weigh(red, kRed), redShift);
     const __m128i v = _mm_or_si128(_mm_or_si128(blue, green), red);
     return _mm_sub_epi16(v, _mm_cmpeq_epi16(v, _mm_setzero_si128()));
 }
@@ -296,9 +279,10 @@ void MixAlphaLanes(const DrawReadyFrame& frame, Address at)
 {
     constexpr std::size_t kLanes = DrawReadyFrame::kAlphaLanes;
     const std::size_t pairLanes = frame.AlphaPairLanes(), lanes = frame.AlphaLanes();
+    const uint16_t* colors = frame.AlphaColors();
+    const uint8_t* levels = frame.AlphaLevels();
 #if defined(__SSE2__)
     static_assert(kLanes == 8);
-    const uint16_t* terms = frame.AlphaTerms(k565);
     // A pair is read and written as one 32-bit word, four to a register.
     for (std::size_t lane = 0; lane < pairLanes; lane += kLanes) {
         uint16_t* p[4];
@@ -312,7 +296,7 @@ void MixAlphaLanes(const DrawReadyFrame& frame, Address at)
         __m128i s = _mm_unpacklo_epi64(_mm_unpacklo_epi32(word[0], word[1]), _mm_unpacklo_epi32(word[2], word[3]));
         if constexpr (kMirrored)
             s = SwapPairLanes(s);
-        __m128i v = MixByTerms<k565>(s, terms + lane * 4);
+        __m128i v = MixByLevels<k565>(s, colors + lane, levels + lane);
         if constexpr (kMirrored)
             v = SwapPairLanes(v);
         ForEachIndex<4>([&](auto pair) {
@@ -330,7 +314,7 @@ void MixAlphaLanes(const DrawReadyFrame& frame, Address at)
             p[kLane] = at(place + kLane);
             s = _mm_insert_epi16(s, *p[kLane], kLane);
         });
-        const __m128i v = MixByTerms<k565>(s, terms + lane * 4);
+        const __m128i v = MixByLevels<k565>(s, colors + lane, levels + lane);
         ForEachIndex<8>([&](auto single) {
             constexpr int kLane = decltype(single)::value;
             *p[kLane] = static_cast<uint16_t>(_mm_extract_epi16(v, kLane));
@@ -339,8 +323,6 @@ void MixAlphaLanes(const DrawReadyFrame& frame, Address at)
 #else
     // One pixel at a time, the padding copies of a place skipped: a pixel
     // mixed twice would not keep its value.
-    const uint16_t* colors = frame.AlphaColors();
-    const uint8_t* levels = frame.AlphaLevels();
     const uint16_t* previous = nullptr;
     for (std::size_t lane = 0; lane < lanes;) {
         const bool pair = lane < pairLanes;

@@ -97,23 +97,17 @@ public:
     // Colour word and a >> 3 of each lane.
     const uint16_t* AlphaColors() const { return alphaColors_.data(); }
     const uint8_t* AlphaLevels() const { return alphaLevels_.data(); }
-    // What the mix of each group of eight lanes needs of their colours k and
-    // levels a, as four runs of eight words: 32 - a, then k's blue, green and
-    // red each times a, green in its place in the surface word. Made at the
-    // first alpha-edge draw in a pixel format and kept, as drawing happens on
-    // one thread.
-    const uint16_t* AlphaTerms(bool k565) const;
 
     // Byte offsets of the places' left surface words from the frame's origin
     // on surfaces of the given pitch; null when they do not fit 32 bits. Made
     // at the first draw at that pitch and direction and kept.
     const int32_t* AlphaOffsets(int32_t pitch, bool mirrored) const;
 
-    // Bytes this form holds besides the encoded frame, the offsets, alpha
-    // terms and reversed colours made so far included.
+    // Bytes this form holds besides the encoded frame, the offsets and
+    // reversed colours made so far included.
     std::size_t MemoryBytes() const;
-    // MemoryBytes once the offsets of both directions, the alpha terms and
-    // the reversed colours are made.
+    // MemoryBytes once the offsets of both directions and the reversed colours
+    // are made.
     std::size_t MemoryBytesAtMost() const;
 
 private:
@@ -145,8 +139,6 @@ private:
     std::size_t alphaPairLanes_ = 0;
     std::vector<uint16_t> alphaColors_; // by lane
     std::vector<uint8_t> alphaLevels_;
-    mutable std::vector<uint16_t> alphaTerms_;
-    mutable int alphaTermsFormat_ = -1; // pixelFormat565 they were made for; -1: none
     struct AlphaOffsetList {
         int32_t pitch = 0; // 0: not made yet
         std::vector<int32_t> offsets;
