@@ -302,6 +302,20 @@ void BM_SceneDrawReady(benchmark::State& state)
     });
 }
 
+// The same draws cycling through fewer distinct frames (the second argument,
+// spread over the 80): the scene's forms hold more than level 2 keeps, and
+// this shows how much of a draw's time is fetching them.
+void BM_SceneDrawReadyDistinct(benchmark::State& state)
+{
+    Scene& scene = Shared();
+    const auto flags = static_cast<uint16_t>(state.range(0));
+    const auto distinct = static_cast<std::size_t>(state.range(1));
+    const std::size_t spacing = scene.ready.size() / distinct;
+    RunScene(state, kSide * kSide, [&](std::size_t f, int x, int y) {
+        BlitFrame(scene.sprite, scene.ready[f % distinct * spacing], x, y, 16, 0, flags);
+    });
+}
+
 void BM_SceneDrawReadyMirrored(benchmark::State& state)
 {
     Scene& scene = Shared();
@@ -366,6 +380,7 @@ BENCHMARK(BM_SceneBlitFrame)->Apply(SceneArgs)->Arg(0)->Arg(DRAW_ALPHA_EDGES)->A
 BENCHMARK(BM_SceneBlitFrameMirrored)->Apply(SceneArgs)->Arg(0)->Arg(DRAW_ALPHA_EDGES);
 BENCHMARK(BM_SceneBlitEncodedFrame)->Apply(SceneArgs)->Arg(0)->Arg(DRAW_ALPHA_EDGES)->Arg(DRAW_TRANSLUCENT);
 BENCHMARK(BM_SceneDrawReady)->Apply(SceneArgs)->Arg(0)->Arg(DRAW_ALPHA_EDGES)->Arg(DRAW_TRANSLUCENT);
+BENCHMARK(BM_SceneDrawReadyDistinct)->Apply(SceneArgs)->ArgsProduct({{0, DRAW_ALPHA_EDGES}, {1, 8, 20, 40, 80}});
 BENCHMARK(BM_SceneDrawReadyMirrored)->Apply(SceneArgs)->Arg(0)->Arg(DRAW_ALPHA_EDGES);
 BENCHMARK(BM_SceneBlitFrameInstalled)->Apply(SceneArgs)->Arg(0)->Arg(DRAW_ALPHA_EDGES)->Arg(DRAW_TRANSLUCENT);
 BENCHMARK(BM_SceneBlitFrameMirroredInstalled)->Apply(SceneArgs)->Arg(0)->Arg(DRAW_ALPHA_EDGES);
