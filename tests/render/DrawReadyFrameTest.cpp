@@ -174,8 +174,8 @@ TEST(DrawReadyFrameTest, EveryAlphaLevelAndEveryGroupFillDrawAsTheEncodedFrame)
     }
 }
 
-// A form keeps what its alpha mixing needs in one pixel format at a time and
-// makes it again when drawn in the other.
+// A form keeps nothing worked out for one pixel format: drawn in one and then
+// the other, it mixes alpha edges as the plain blitters do in each.
 TEST(DrawReadyFrameTest, AFormDrawsAlphaEdgesInEitherPixelFormatAfterTheOther)
 {
     std::mt19937 random(12);
