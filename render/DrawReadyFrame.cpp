@@ -230,35 +230,17 @@ template <int kCount, class Work>
 }
 
 #if defined(__SSE2__)
-// Eight surface pixels s mixed with the colours k of their lanes, each at its
-// lane's level a: each component as (s * (32 - a) + k * a) >> 5, green worked
-// in its place in the word, which is what MixLanes and the one-word mix give,
-// 1 in place of 0. k's products are worked here, not kept with the form: three
-// more multiplies, but 3 bytes read a lane instead of 8, and a scene's forms
-// come from beyond level 2, so fewer bytes measured faster.
+// Eight surface pixels s mixed with the colours of their lanes, each at its
+// lane's level. The products of the colours are worked at every draw, not
+// kept with the form: three more multiplies, but 3 bytes read a lane instead
+// of 8, and a scene's forms come from beyond level 2, so fewer bytes measured
+// faster.
 template <bool k565>
 inline __m128i MixByLevels(__m128i s, const uint16_t* colors, const uint8_t* levels)
 {
-    constexpr int redShift = k565 ? 11 : 10;
-    const __m128i five = _mm_set1_epi16(0x1F);
-    const __m128i greenMask = _mm_set1_epi16(k565 ? 0x07E0 : 0x03E0);
     const __m128i k = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colors));
     const __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(levels)), _mm_setzero_si128());
-    const __m128i kept = _mm_sub_epi16(_mm_set1_epi16(32), a);
-    const auto weigh = [kept, a](__m128i sc, __m128i kc) {
-        return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(sc, kept), _mm_mullo_epi16(kc, a)), 5);
-    };
-    const __m128i blue = weigh(_mm_and_si128(s, five), _mm_and_si128(k, five));
-    const __m128i green = _mm_and_si128(weigh(_mm_and_si128(s, greenMask), _mm_and_si128(k, greenMask)), greenMask);
-    __m128i red = _mm_srli_epi16(s, redShift);
-    __m128i kRed = _mm_srli_epi16(k, redShift);
-    if constexpr (!k565) {
-        red = _mm_and_si128(red, five);
-        kRed = _mm_and_si128(kRed, five);
-    }
-    red = _mm_slli_epi16(weigh(red, kRed), redShift);
-    const __m128i v = _mm_or_si128(_mm_or_si128(blue, green), red);
-    return _mm_sub_epi16(v, _mm_cmpeq_epi16(v, _mm_setzero_si128()));
+    return MixLanes<k565>(s, k, a, _mm_sub_epi16(_mm_set1_epi16(32), a));
 }
 
 // The two words of each 32-bit lane swapped: a pair read whole in a mirrored

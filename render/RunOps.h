@@ -119,22 +119,27 @@ inline void DarkenRange(uint16_t* d, int32_t n)
 // Eight colours c over eight surface pixels s, each at the level in its lane
 // of kt (0 to 32; st holds 32 minus it): each component in its own 16-bit
 // lane as s * (32 - t) + k * t, the sums the one-word mix forms, so the
-// results match it bit for bit, 1 in place of 0.
+// results match it bit for bit, 1 in place of 0. Green is worked in its place
+// in the word: its sums still fit 16 bits.
 template <bool k565>
 inline __m128i MixLanes(__m128i s, __m128i c, __m128i kt, __m128i st)
 {
     constexpr int redShift = k565 ? 11 : 10;
     const __m128i five = _mm_set1_epi16(0x1F);
-    const __m128i greenMask = _mm_set1_epi16(k565 ? 0x3F : 0x1F);
+    const __m128i greenMask = _mm_set1_epi16(k565 ? 0x07E0 : 0x03E0);
     const auto weigh = [&](__m128i sc, __m128i kc) {
         return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(sc, st), _mm_mullo_epi16(kc, kt)), 5);
     };
     const __m128i blue = weigh(_mm_and_si128(s, five), _mm_and_si128(c, five));
-    const __m128i green =
-        weigh(_mm_and_si128(_mm_srli_epi16(s, 5), greenMask), _mm_and_si128(_mm_srli_epi16(c, 5), greenMask));
-    const __m128i red =
-        weigh(_mm_and_si128(_mm_srli_epi16(s, redShift), five), _mm_and_si128(_mm_srli_epi16(c, redShift), five));
-    const __m128i v = _mm_or_si128(_mm_or_si128(blue, _mm_slli_epi16(green, 5)), _mm_slli_epi16(red, redShift));
+    const __m128i green = _mm_and_si128(weigh(_mm_and_si128(s, greenMask), _mm_and_si128(c, greenMask)), greenMask);
+    __m128i red = _mm_srli_epi16(s, redShift);
+    __m128i cRed = _mm_srli_epi16(c, redShift);
+    if constexpr (!k565) {
+        red = _mm_and_si128(red, five);
+        cRed = _mm_and_si128(cRed, five);
+    }
+    red = _mm_slli_epi16(weigh(red, cRed), redShift);
+    const __m128i v = _mm_or_si128(_mm_or_si128(blue, green), red);
     return _mm_sub_epi16(v, _mm_cmpeq_epi16(v, _mm_setzero_si128()));
 }
 #endif
