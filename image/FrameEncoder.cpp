@@ -23,10 +23,12 @@ thread_local bool sourceHalfSize = false;
 struct PixelWithoutAlpha {
     unsigned x;
     uint32_t pixel;
+    bool fromShadow; // the colour a black-background shadow gave a clear pixel
 };
 
 // "\nError in bitmap data.  Pixel with no associated alpha." and where it is:
-// the file, the spot and the pixel, so the artist need not count dots.
+// the file, the spot and the pixel, so the artist need not count dots; then
+// how to fix it, in words an artist knows.
 [[noreturn]] void StopAtPixelWithoutAlpha(const PixelWithoutAlpha& at, long y)
 {
     std::string where;
@@ -37,9 +39,15 @@ struct PixelWithoutAlpha {
     where += " x " + std::to_string(at.x);
     if (y >= 0)
         where += ", y " + std::to_string(y);
-    StopConversion(Cause::PixelWithoutAlpha,
-                   "\nError in bitmap data.  Pixel with no associated alpha.%s: colour (%u, %u, %u) with alpha %u.\n",
-                   where.c_str(), at.pixel & 0xFF, at.pixel >> 8 & 0xFF, at.pixel >> 16 & 0xFF, at.pixel >> 24);
+    const char* const fix =
+        at.fromShadow ? "The shadow file's colour there is neither black nor magenta: on a black background, draw "
+                        "shadows in magenta only."
+                      : "The pixel is fully transparent but has a colour: make fully transparent pixels black, or "
+                        "save the frame as PNG.";
+    StopConversion(
+        Cause::PixelWithoutAlpha,
+        "\nError in bitmap data.  Pixel with no associated alpha.%s: colour (%u, %u, %u) with alpha %u.  %s\n",
+        where.c_str(), at.pixel & 0xFF, at.pixel >> 8 & 0xFF, at.pixel >> 16 & 0xFF, at.pixel >> 24, fix);
 }
 
 // Writes a run of pixels without data words, in pieces of at most 255 pixels.
@@ -70,9 +78,15 @@ inline void ConvertPixelAs(uint32_t pixel, uint16_t& color, uint8_t& alpha)
 // The pixels of one row, read once each by the encoder: the row itself, or the
 // row with a shadow merged into it on the fly (see MergeShadow), the shadow
 // read every step-th pixel (2 for a half-size frame, point sampled).
+//
+// FromShadow(x) tells whether a refused pixel x took its colour from a
+// black-background shadow: every pixel under a shadow pixel that is not black
+// did, as no other is refused (the white background gives the key).
 struct RowPixels {
     const uint32_t* row;
+    const uint32_t* blackShadow = nullptr; // the black-background shadow already merged into row, if any
     uint32_t operator[](std::size_t x) const { return row[x]; }
+    bool FromShadow(std::size_t x) const { return blackShadow != nullptr && (blackShadow[x] & kColorBits) != 0; }
 };
 
 template <bool kWhiteBackground>
@@ -91,6 +105,7 @@ struct MergedRowPixels {
         else
             return s != 0 ? s : pixel;
     }
+    bool FromShadow(std::size_t x) const { return !kWhiteBackground && (shadow[x * step] & kColorBits) != 0; }
 };
 
 template <bool kWhiteTransparent, bool k565, typename Pixels>
@@ -130,7 +145,7 @@ int EncodeRowIn(const Pixels& row, uint16_t width, uint16_t*& cursor)
             } while (color == key);
             WriteBareRun(cursor, RUN_SHADOW, x - start, x == width);
         } else if (alpha == 0) {
-            throw PixelWithoutAlpha{x, row[x]};
+            throw PixelWithoutAlpha{x, row[x], row.FromShadow(x)};
         } else if (alpha == 255) {
             uint16_t* header = cursor++;
             unsigned count = 0;
@@ -213,7 +228,7 @@ int EncodeClassifiedRow(const ClassifiedRow& row, const Pixels& pixels, uint16_t
             for (; x < end; ++x) {
                 const unsigned alpha = row.alphas[x];
                 if (alpha == 0)
-                    throw PixelWithoutAlpha{static_cast<unsigned>(x), pixels[x]};
+                    throw PixelWithoutAlpha{static_cast<unsigned>(x), pixels[x], pixels.FromShadow(x)};
                 *cursor++ = MakeRunHeader(RUN_ALPHA, alpha, x + 1 == width);
                 *cursor++ = row.colors[x];
             }
@@ -358,11 +373,15 @@ uint32_t* FrameEncodeBuffer::Pixels(std::size_t count)
 
 EncodedFrame* EncodeFrame(uint32_t* image, const uint32_t* shadow, uint16_t width, uint16_t height)
 {
-    if (shadow != nullptr)
+    const uint32_t* blackShadow = nullptr;
+    if (shadow != nullptr) {
         MergeShadow(image, shadow, width, height);
+        if (width != 0 && height != 0 && ShadowBackground(shadow) == 0)
+            blackShadow = shadow;
+    }
     FrameEncodeBuffer buffer;
     return EncodeRows<false, true>(buffer, width, height, [&](std::size_t y) {
-        return RowPixels{image + y * width};
+        return RowPixels{image + y * width, blackShadow != nullptr ? blackShadow + y * width : nullptr};
     });
 }
 

@@ -9,9 +9,10 @@
 
 // Pixels are source pixels (PixelFormat.h). The encoders print
 // "\nError in bitmap data.  Pixel with no associated alpha." followed on the
-// same line by where (the file named by the EncodingSource in force, x and y)
-// and the pixel's colour and alpha, and throw ConversionError (PixelWithoutAlpha),
-// for a pixel of alpha 0 whose colour is neither 0 nor the shadow key. A frame
+// same line by where (the file named by the EncodingSource in force, x and y),
+// the pixel's colour and alpha and how to fix it, and throw ConversionError
+// (PixelWithoutAlpha), for a pixel of alpha 0 whose colour is neither 0 nor the
+// shadow key. A frame
 // they return belongs to the caller (ReleaseEncodedFrame, or a sprite that
 // takes it); on a throw nothing is kept.
 

@@ -71,7 +71,7 @@ FrameFileLoad LoadPngInstead(const char* tiffPath)
     if (png.status == PngFrameStatus::Missing)
         return FrameFileLoad{};
     if (png.status == PngFrameStatus::Unreadable)
-        return Unreadable(pngPath, pngPath + ": " + png.reason);
+        return Unreadable(pngPath, png.reason);
     FrameFileLoad load;
     load.status = FrameFileLoad::Status::Loaded;
     load.path = pngPath;

@@ -12,12 +12,11 @@ struct FrameFileLoad {
     Status status = Status::Missing;
     uint32_t* pixels = nullptr; // malloc block, as LoadTiffFrame returns; owned by the caller when Loaded
     uint16_t width = 0, height = 0;
-    std::string reason; // why, when Unreadable
-    std::string path;   // the file read, Loaded or Unreadable: the name given or its PNG
+    std::string reason; // why, when Unreadable; it does not name the file
+    std::string path;   // the file read, Loaded or Unreadable: the name given or its PNG, as messages name it
 };
 
-// A NAME.tif that does not exist is read from NAME.png when that exists (its
-// reasons then name the PNG file).
+// A NAME.tif that does not exist is read from NAME.png when that exists.
 // Missing: nothing at that path (an empty name included). Unreadable: something
 // is there but gives no frame (not a TIFF, and what it is when its first bytes
 // tell; a layout the loader refuses; damaged data, with libtiff's reason).

@@ -94,6 +94,16 @@ void ReduceSamples16(const unsigned char* samples, std::size_t count, uint32_t* 
     }
 }
 
+// PNG's alpha is unassociated: a pixel of alpha 0 is clear whatever colour it
+// holds, and paint programs leave one there (white, or the colour erased). It
+// becomes the clear black the encoders take as clear.
+void ClearTransparentPixels(uint32_t* pixels, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        if (pixels[i] >> 24 == 0)
+            pixels[i] = 0;
+}
+
 // C from setjmp to the end: no object here has a destructor that the jump
 // could skip.
 bool DecodeInto(DecodeState* state)
@@ -150,6 +160,7 @@ bool DecodeInto(DecodeState* state)
 
     if (sampleBytes == 2)
         ReduceSamples16(state->samples16, count, state->pixels);
+    ClearTransparentPixels(state->pixels, count);
     state->width = width;
     state->height = height;
     return true;

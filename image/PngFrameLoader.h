@@ -7,7 +7,9 @@
 // Reads PNG frame files into the source image a TIFF frame gives (see
 // PixelFormat.h): every colour type, bit depth and interlacing, 16-bit samples
 // reduced as (v + 128) / 257, colours as stored (gamma and colour profiles do
-// not change them). libpng's warnings are silenced; its errors become reasons.
+// not change them), except that a pixel whose alpha comes out as 0 is clear
+// black whatever colour it held. libpng's warnings are silenced; its errors
+// become reasons.
 
 enum class PngFrameStatus {
     Loaded,

@@ -96,10 +96,11 @@ int32_t ScriptLexer::Next()
         if (lookahead != '#') {
             break;
         }
-        // The comment's closing line feed is left for the white-space loop.
+        // A comment ends where its line does, at LF, CR LF or a lone CR; the
+        // line break is left for the white-space loop.
         do {
             lookahead = ReadChar();
-        } while (lookahead != '\n' && lookahead != kEndOfInput);
+        } while (lookahead != '\n' && lookahead != '\r' && lookahead != kEndOfInput);
     }
     tokenLine = lookaheadLine;
     tokenColumn = lookaheadColumn;

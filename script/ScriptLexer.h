@@ -14,7 +14,7 @@
 // it prints nothing and keeps no state outside the object.
 //
 // Lines and columns count from 1, with LF, CR LF and a lone CR each one line
-// break. A `#` comment runs to the next LF. A byte 0xFF ends the input, as the
+// break. A `#` comment runs to the end of its line. A byte 0xFF ends the input, as the
 // end of the bytes does, and from then on Next() gives the end again.
 class ScriptLexer {
 public:

@@ -3,6 +3,9 @@
 # outside: the library defines no global new or delete (framesmith does), and
 # examples/consumer, configured and built against that prefix alone, draws a
 # converted example unit exactly as the same program built inside the tree.
+# Then, without extra flags, the library alone: a fresh build tree of the same
+# sources builds only spritelib, installs its component `library`, and the
+# consumer built against that prefix draws the same.
 #
 #   check-installed-library.sh <build dir> <in-tree consumer> <c++ compiler> [<extra compile and link flags>]
 set -euo pipefail
@@ -31,21 +34,26 @@ program_symbols=$(nm -C "$prefix/bin/framesmith")
 grep -qE ' T operator new\(unsigned long\)$' <<< "$program_symbols" ||
   fail "framesmith does not define its operator new"
 
-# A copy of the example outside the tree, so that nothing can reach the tree.
+# A copy of the example outside the tree, so that nothing can reach the tree,
+# configured and built against one prefix as consumer-<name>.
 cp -r "$source_dir/examples/consumer" "$work/consumer-source"
-cmake -S "$work/consumer-source" -B "$work/consumer-build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_CXX_COMPILER="$compiler" -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" \
-  -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF > "$work/configure.log" ||
-  { cat "$work/configure.log"; fail "configuring the consumer"; }
-cmake --build "$work/consumer-build" > "$work/build.log" || { cat "$work/build.log"; fail "building the consumer"; }
-if grep -rlF "$source_dir" "$work/consumer-build" --include=build.ninja --include=CMakeCache.txt; then
-  fail "the consumer build refers to the source tree"
-fi
+build_consumer() { # <name> <prefix> <flags>
+  cmake -S "$work/consumer-source" -B "$work/consumer-$1" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_CXX_COMPILER="$compiler" -DCMAKE_CXX_FLAGS="$3" -DCMAKE_EXE_LINKER_FLAGS="$3" \
+    -DCMAKE_PREFIX_PATH="$2" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF > "$work/configure-$1.log" ||
+    { cat "$work/configure-$1.log"; fail "configuring the consumer against $1"; }
+  cmake --build "$work/consumer-$1" > "$work/build-$1.log" ||
+    { cat "$work/build-$1.log"; fail "building the consumer against $1"; }
+  if grep -rlF "$source_dir" "$work/consumer-$1" --include=build.ninja --include=CMakeCache.txt; then
+    fail "the consumer build against $1 refers to the source tree"
+  fi
+}
+build_consumer installed "$prefix" "$flags"
 
 # A unit converted by the installed framesmith, drawn by both builds.
 cp -r "$source_dir/examples" "$work/units"
 (cd "$work/units" && "$prefix/bin/framesmith" -u 3 > /dev/null)
-"$work/consumer-build/consumer" "$work/units/gu03.spr" "$work/installed.ppm"
+"$work/consumer-installed/consumer" "$work/units/gu03.spr" "$work/installed.ppm"
 "$in_tree_consumer" "$work/units/gu03.spr" "$work/in-tree.ppm"
 cmp "$work/installed.ppm" "$work/in-tree.ppm" || fail "the installed and in-tree drawings differ"
 
@@ -53,3 +61,28 @@ header=$(head -n 3 "$work/installed.ppm" | wc -c)
 drawn=$(tail -c +"$((header + 1))" "$work/installed.ppm" | tr -d '\0' | wc -c)
 [ "$drawn" -gt 1000 ] || fail "the drawing is blank ($drawn coloured bytes)"
 echo "installed package: consumer drew $drawn coloured bytes, equal to the in-tree drawing"
+
+# The library alone, as docs/library.md gives it. The install rules are the
+# same in every build, so the sanitizer builds (extra flags) leave it to the
+# plain one rather than compile the library once more.
+[ -z "$flags" ] || exit 0
+cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+library_build=$work/library-build
+cmake -S "$source_dir" -B "$library_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_CXX_COMPILER="$compiler" -DCMAKE_CXX_COMPILER_LAUNCHER="$(cache_value CMAKE_CXX_COMPILER_LAUNCHER)" \
+  -DFRAMESMITH_TESTS=OFF -DFRAMESMITH_BENCH=OFF > "$work/configure-library.log" ||
+  { cat "$work/configure-library.log"; fail "configuring the library-alone build"; }
+cmake --build "$library_build" --target spritelib > "$work/build-library.log" ||
+  { cat "$work/build-library.log"; fail "building spritelib alone"; }
+[ ! -e "$library_build/framesmith" ] || fail "building spritelib built framesmith too"
+library_prefix=$work/library-prefix
+cmake --install "$library_build" --component library --prefix "$library_prefix" > "$work/install-library.log" ||
+  { cat "$work/install-library.log"; fail "installing the library component after building spritelib alone"; }
+[ -n "$(find "$library_prefix" -name libspritelib.a)" ] || fail "no libspritelib.a under the library-alone prefix"
+[ -f "$library_prefix/include/framesmith/group/UnitSpriteGroup.h" ] || fail "no headers under the library-alone prefix"
+[ -n "$(find "$library_prefix" -name framesmithConfigVersion.cmake)" ] || fail "no CMake package under the library-alone prefix"
+[ ! -e "$library_prefix/bin" ] || fail "the library component installed programs"
+build_consumer library-alone "$library_prefix" ""
+"$work/consumer-library-alone/consumer" "$work/units/gu03.spr" "$work/library-alone.ppm"
+cmp "$work/library-alone.ppm" "$work/in-tree.ppm" || fail "the library-alone and in-tree drawings differ"
+echo "library alone: spritelib built and installed without the programs; the consumer drew the same"

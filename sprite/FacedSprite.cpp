@@ -75,18 +75,18 @@ int FacedSprite::Import(uint16_t count, const FrameNameList* imageNames, const F
                                imageName);
             if (result == FrameLoadResult::Unreadable)
                 StopConversion(ConversionError::Cause::MissingFacedFrame, "Could not locate %s.  Aborting.%s\n\n",
-                               imageName, UnreadableFrameDetail(loaded.reason).c_str());
+                               loaded.imagePath.c_str(), UnreadableFrameDetail(loaded.reason).c_str());
             width = size.width;
             height = size.height;
             // Full size first, so that a pixel the encoder refuses is told at the file's own coordinates.
             {
-                const EncodingSource source(imageName);
+                const EncodingSource source(loaded.imagePath.c_str());
                 facingFrames[facing][i] = EncodeMergedFrame(loaded.image, loaded.shadow, width, height, buffer);
             }
             // A hand-drawn half is told as its own file.
-            const std::string halfName = HalfFrameFileName(imageName);
             const bool drawnHalf = loaded.halfImage != nullptr;
-            const EncodingSource source(drawnHalf ? halfName.c_str() : imageName, !drawnHalf);
+            const EncodingSource source(drawnHalf ? loaded.halfImagePath.c_str() : loaded.imagePath.c_str(),
+                                        !drawnHalf);
             facingHalfFrames[facing][i] = EncodeMergedHalfFrame(loaded.image, loaded.shadow, loaded.halfImage,
                                                                 loaded.halfShadow, width, height, buffer);
             PrintProgressDot();

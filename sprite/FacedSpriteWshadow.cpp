@@ -87,30 +87,32 @@ int FacedSpriteWshadow::ImportFrames(uint16_t count, const FrameNameList* imageN
             if (result == FrameLoadResult::Unreadable) {
                 EmitMessage(MessageStream::Out, "\n");
                 LogError("FacedSpriteWshadow", ": frame image %s cannot be read: %s. Its frame stays empty.",
-                         imageNames[facing][i], loaded.reason.c_str());
+                         loaded.imagePath.c_str(), loaded.reason.c_str());
             }
             width = size.width;
             height = size.height;
             if (result == FrameLoadResult::Loaded) {
                 {
-                    const EncodingSource source(imageNames[facing][i]);
+                    const EncodingSource source(loaded.imagePath.c_str());
                     facingFrames[facing][i] = EncodeFrameWhiteTransparent(loaded.image, width, height, buffer);
                 }
                 {
                     // A hand-drawn half is told as its own file.
-                    const std::string halfName = HalfFrameFileName(imageNames[facing][i]);
                     const bool drawnHalf = loaded.halfImage != nullptr;
-                    const EncodingSource source(drawnHalf ? halfName.c_str() : imageNames[facing][i], !drawnHalf);
+                    const EncodingSource source(drawnHalf ? loaded.halfImagePath.c_str() : loaded.imagePath.c_str(),
+                                                !drawnHalf);
                     facingHalfFrames[facing][i] =
                         EncodeWhiteTransparentHalfFrame(loaded.image, loaded.halfImage, width, height, true, buffer);
                 }
                 if (loaded.shadow != nullptr) {
                     {
-                        const EncodingSource source(shadowName);
+                        const EncodingSource source(loaded.shadowPath.c_str());
                         facingShadows[facing][i] = EncodeFrameWhiteTransparent(loaded.shadow, width, height, buffer);
                     }
                     // Point sampled, so key and background colours stay exact.
-                    const EncodingSource source(shadowName, true);
+                    const bool drawnHalf = loaded.halfShadow != nullptr;
+                    const EncodingSource source(drawnHalf ? loaded.halfShadowPath.c_str() : loaded.shadowPath.c_str(),
+                                                !drawnHalf);
                     facingHalfShadows[facing][i] =
                         EncodeWhiteTransparentHalfFrame(loaded.shadow, loaded.halfShadow, width, height, false, buffer);
                 }

@@ -16,6 +16,10 @@ void LoadedFrame::Release()
     std::free(halfImage);
     std::free(halfShadow);
     image = shadow = halfImage = halfShadow = nullptr;
+    imagePath.clear();
+    shadowPath.clear();
+    halfImagePath.clear();
+    halfShadowPath.clear();
 }
 
 FrameLoadResult LoadFrameImages(const char* label, const char* imageName, const char* shadowName, FrameSize& size,
@@ -26,6 +30,7 @@ FrameLoadResult LoadFrameImages(const char* label, const char* imageName, const 
     FrameFileLoad image = LoadFrameFile(imageName);
     if (image.status == FrameFileLoad::Status::Missing)
         return FrameLoadResult::Missing;
+    out.imagePath = image.path;
     if (image.status == FrameFileLoad::Status::Unreadable) {
         out.reason = image.reason;
         return FrameLoadResult::Unreadable;
@@ -34,14 +39,15 @@ FrameLoadResult LoadFrameImages(const char* label, const char* imageName, const 
     const uint16_t height = image.height;
     if (size.known && (width != size.width || height != size.height)) {
         EmitMessage(MessageStream::Out, "\n");
-        LogError(label, ": frame image %s is %u x %u pixels, the sprite's other frames %u x %u.", imageName, width,
-                 height, size.width, size.height);
+        LogError(label, ": frame image %s is %u x %u pixels, the sprite's other frames %u x %u.", image.path.c_str(),
+                 width, height, size.width, size.height);
         std::free(image.pixels);
         return FrameLoadResult::Refused;
     }
     size = FrameSize{width, height, true};
     out.image = image.pixels;
-    if (LoadHalfFrameFile(label, imageName, width, height, out.halfImage) == HalfFrameLoadResult::Refused) {
+    if (LoadHalfFrameFile(label, imageName, width, height, out.halfImage, out.halfImagePath) ==
+        HalfFrameLoadResult::Refused) {
         out.Release();
         return FrameLoadResult::Refused;
     }
@@ -53,21 +59,23 @@ FrameLoadResult LoadFrameImages(const char* label, const char* imageName, const 
         return FrameLoadResult::Loaded;
     if (shadow.status == FrameFileLoad::Status::Unreadable) {
         EmitMessage(MessageStream::Out, "\n");
-        LogError(label, ": shadow image %s cannot be read: %s. The frame goes on without its shadow.", shadowName,
-                 shadow.reason.c_str());
+        LogError(label, ": shadow image %s cannot be read: %s. The frame goes on without its shadow.",
+                 shadow.path.c_str(), shadow.reason.c_str());
         return FrameLoadResult::Loaded;
     }
     // The shadow is read with its image's size.
     if (shadow.width != width || shadow.height != height) {
         EmitMessage(MessageStream::Out, "\n");
-        LogError(label, ": shadow image %s is %u x %u pixels, its frame image %u x %u.", shadowName, shadow.width,
-                 shadow.height, width, height);
+        LogError(label, ": shadow image %s is %u x %u pixels, its frame image %u x %u.", shadow.path.c_str(),
+                 shadow.width, shadow.height, width, height);
         std::free(shadow.pixels);
         out.Release();
         return FrameLoadResult::Refused;
     }
     out.shadow = shadow.pixels;
-    if (LoadHalfFrameFile(label, shadowName, width, height, out.halfShadow) == HalfFrameLoadResult::Refused) {
+    out.shadowPath = shadow.path;
+    if (LoadHalfFrameFile(label, shadowName, width, height, out.halfShadow, out.halfShadowPath) ==
+        HalfFrameLoadResult::Refused) {
         out.Release();
         return FrameLoadResult::Refused;
     }

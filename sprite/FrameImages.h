@@ -17,12 +17,18 @@ struct FrameSize {
 // One frame's images (malloc blocks); any may be null. The half-size frames
 // are encoded from the hand-drawn halves where there are some, else from the
 // full-size images directly (EncodeHalfFrame), without half-size images.
+// Each path is the file read for its image (a NAME.tif or the NAME.png read in
+// its place), as messages name it.
 struct LoadedFrame {
     uint32_t* image = nullptr;
     uint32_t* shadow = nullptr;
     uint32_t* halfImage = nullptr;  // NAME.half.tif beside the image (HalfFrameFiles.h)
     uint32_t* halfShadow = nullptr; // the same beside the shadow, read only when the shadow loaded
-    std::string reason;             // why the image file cannot be read, when Unreadable
+    std::string imagePath;          // also when Unreadable
+    std::string shadowPath;
+    std::string halfImagePath;
+    std::string halfShadowPath;
+    std::string reason; // why the image file cannot be read, when Unreadable
 
     LoadedFrame() = default;
     LoadedFrame(const LoadedFrame&) = delete;

@@ -63,13 +63,14 @@ HalfFrameFile ReadHalfFrameFile(const char* frameName, uint16_t width, uint16_t 
 }
 
 HalfFrameLoadResult LoadHalfFrameFile(const char* label, const char* frameName, uint16_t width, uint16_t height,
-                                      uint32_t*& out)
+                                      uint32_t*& out, std::string& path)
 {
     HalfFrameFile half = ReadHalfFrameFile(frameName, width, height);
     out = half.pixels;
+    path = half.path;
     if (half.result == HalfFrameLoadResult::Refused) {
         EmitMessage(MessageStream::Out, "\n");
-        LogError(label, ": half-size file %s %s.", half.name.c_str(), half.problem.c_str());
+        LogError(label, ": half-size file %s %s.", half.path.c_str(), half.problem.c_str());
     }
     return half.result;
 }

@@ -25,16 +25,16 @@ enum class HalfFrameLoadResult {
 struct HalfFrameFile {
     HalfFrameLoadResult result = HalfFrameLoadResult::Absent;
     uint32_t* pixels = nullptr; // Loaded: malloc block, owned by the caller
-    std::string name;           // the half-size name beside frameName, as messages give it
-    std::string path;           // the file read, Loaded or Refused: name or its PNG
+    std::string name;           // the half-size name beside frameName
+    std::string path;           // the file read, Loaded or Refused: name or its PNG, as messages give it
     std::string problem;        // Refused: "is 3 x 2 pixels, half of its 8 x 8 frame is 4 x 4", "cannot be read: ..."
 };
 HalfFrameFile ReadHalfFrameFile(const char* frameName, uint16_t width, uint16_t height);
 
-// Loads the half-size file beside frameName for a frame of width x height;
-// a refusal is reported under label.
+// Loads the half-size file beside frameName for a frame of width x height,
+// and gives the file read in path; a refusal is reported under label.
 HalfFrameLoadResult LoadHalfFrameFile(const char* label, const char* frameName, uint16_t width, uint16_t height,
-                                      uint32_t*& out);
+                                      uint32_t*& out, std::string& path);
 
 // The half-size frame of a width x height frame with merged shadow: the
 // hand-drawn halves where they are given (either may be null), the reduction

@@ -107,17 +107,17 @@ int Sprite::Import(uint16_t count, const FrameNameList& imageNames, const FrameN
         if (result == FrameLoadResult::Loaded) {
             // Full size first, so that a pixel the encoder refuses is told at the file's own coordinates.
             {
-                const EncodingSource source(imageNames[i]);
+                const EncodingSource source(loaded.imagePath.c_str());
                 frames[i] = EncodeMergedFrame(loaded.image, loaded.shadow, width, height, buffer);
             }
             // A hand-drawn half is told as its own file.
-            const std::string halfName = HalfFrameFileName(imageNames[i]);
             const bool drawnHalf = loaded.halfImage != nullptr;
-            const EncodingSource source(drawnHalf ? halfName.c_str() : imageNames[i], !drawnHalf);
+            const EncodingSource source(drawnHalf ? loaded.halfImagePath.c_str() : loaded.imagePath.c_str(),
+                                        !drawnHalf);
             halfFrames[i] = EncodeMergedHalfFrame(loaded.image, loaded.shadow, loaded.halfImage, loaded.halfShadow,
                                                   width, height, buffer);
         } else if (result == FrameLoadResult::Unreadable) {
-            EmitFormattedMessage(MessageStream::Out, "Could not find %s.%s\n", imageNames[i],
+            EmitFormattedMessage(MessageStream::Out, "Could not find %s.%s\n", loaded.imagePath.c_str(),
                                  UnreadableFrameDetail(loaded.reason).c_str());
         } else {
             EmitFormattedMessage(MessageStream::Out, "Could not find %s.\n", imageNames[i]);

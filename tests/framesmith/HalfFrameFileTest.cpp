@@ -205,3 +205,59 @@ TEST(HalfFrameFile, AHalfFileThatDoesNotFitStopsTheConversion)
 }
 
 } // namespace
+
+// A pixel the encoder refuses in a hand-drawn half is told in that file, at its
+// own coordinates, beside an image or a projectile's shadow alike.
+TEST(HalfFrameFile, ARefusedPixelIsToldInTheHalfFile)
+{
+    const uint32_t colourWithoutAlpha = 0x000A0AC8;
+    const std::string projectile =
+        "0 PROJECTILE_SPRITE { PROJECTILE_SPRITE_MOVE 1\n"
+        "{ SPRITE_NUM_FRAMES 1 SPRITE_FIRST_FRAME 3 SPRITE_WIDTH 5 SPRITE_HEIGHT 4 "
+        "SPRITE_HOT_POINTS 0 0 0 0 0 0 0 0 0 0 }\n"
+        "ANIM 1 { ANIM_TYPE 0 ANIM_NUM_FRAMES 1 ANIM_PLAYBACK_TIME 100 ANIM_DELAY 0 "
+        "ANIM_FRAME_DATA 0\nANIM_MOVE_DELTAS 0 ANIM_TRANSPARENCIES 0 }\n"
+        "PROJECTILE_SPRITE_FIREPOINTS 0 PROJECTILE_SPRITE_MOVEOFFSETS 0 }\n";
+    struct Case {
+        const char* name;
+        const char* option;
+        std::string script, scriptName, folder, half;
+        std::vector<std::string> frames, shadows;
+    };
+    const Case cases[] = {
+        {"beside a good's image",
+         "-g",
+         kGoodScript,
+         "gg07.txt",
+         "7",
+         "7/gg07a.0.half.tif",
+         {"7/gg07a.0.tif"},
+         {"7/gg07s.0.tif"}},
+        {"beside a projectile's shadow",
+         "-p",
+         projectile,
+         "gp04.txt",
+         "4",
+         "4/gp04ms1.3.half.tif",
+         {"4/gp04ma1.3.tif", "4/gp04ma2.3.tif", "4/gp04ma3.3.tif", "4/gp04ma4.3.tif", "4/gp04ma5.3.tif"},
+         {"4/gp04ms1.3.tif", "4/gp04ms2.3.tif", "4/gp04ms3.3.tif", "4/gp04ms4.3.tif", "4/gp04ms5.3.tif"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        dir.WriteFile(c.scriptName, c.script);
+        std::filesystem::create_directory(dir / c.folder);
+        for (const std::string& frame : c.frames)
+            WriteFrame(dir, frame, 5, 4, kImage);
+        for (const std::string& shadow : c.shadows)
+            WriteFrame(dir, shadow, 5, 4, kShadow);
+        WriteFrame(dir, c.half, 2, 2, {kWhite, kWhite, colourWithoutAlpha, kWhite});
+        const RunResult run = Convert(dir, c.option, c.folder.c_str());
+        EXPECT_NE(run.out.find("Pixel with no associated alpha.  File ./" + c.half +
+                               ", x 0, y 1: colour (200, 10, 10) with alpha 0.  The pixel is fully transparent but "
+                               "has a colour: make fully transparent pixels black, or save the frame as PNG.\n"),
+                  std::string::npos)
+            << run.out;
+        EXPECT_EQ(run.exitCode, 255);
+    }
+}

@@ -13,6 +13,7 @@
 #include <sys/resource.h>
 #include <vector>
 
+#include "support/PngFixture.h"
 #include "support/RunProgram.h"
 #include "support/TiffFixture.h"
 
@@ -119,6 +120,19 @@ std::vector<MessageCase> Cases()
         };
     };
     const auto goodFrame = frame("5/gg05a.0.tif", 8, 8, Frame(8, 8));
+    // Messages name the file read: the PNG read in a TIFF's place.
+    const auto png = [](std::string name, int side, std::vector<uint8_t> rgba) {
+        return [name, side, rgba](const TempDir& dir) {
+            std::vector<uint32_t> pixels(rgba.size() / 4);
+            for (std::size_t i = 0; i < pixels.size(); ++i)
+                pixels[i] = uint32_t{rgba[4 * i]} | uint32_t{rgba[4 * i + 1]} << 8 | uint32_t{rgba[4 * i + 2]} << 16 |
+                            uint32_t{rgba[4 * i + 3]} << 24;
+            std::filesystem::create_directories((dir / name).parent_path());
+            testing_support::WritePng(dir / name, side, side, pixels);
+        };
+    };
+    std::vector<uint8_t> greyInBlackShadow = Filled(8, 8, 0xFF000000);
+    greyInBlackShadow[4 * 1 + 0] = greyInBlackShadow[4 * 1 + 1] = greyInBlackShadow[4 * 1 + 2] = 90;
     return {
         // Command line.
         {"framesmith 0.3: turns a bunch o' tifs into an '.SPR'", {"-u"}, {}, 1},
@@ -224,11 +238,22 @@ std::vector<MessageCase> Cases()
          script("gg05.txt", Good(101)),
          1,
          " [Idle\nERR: Sprite: 101 frames"},
+        {"Could not find <file>.",
+         {"-g", "5"},
+         goodWith(script("5/gg05a.0.png", "a note, not a frame")),
+         0,
+         "Could not find ./5/gg05a.0.png.  The file is there but cannot be read: not a PNG file: it is a text "
+         "file.\n"},
         {"ERR: <label>: frame image <file> is <w> x <h> pixels, the sprite's other frames <w> x <h>.",
          {"-g", "5"},
          goodWith(both(goodFrame, frame("5/gg05a.1.tif", 6, 6, Frame(6, 6))), 2),
          1,
          "ERR: Sprite: frame image ./5/gg05a.1.tif is 6 x 6 pixels, the sprite's other frames 8 x 8.\n"},
+        {"ERR: <label>: frame image <file> is <w> x <h> pixels, the sprite's other frames <w> x <h>.",
+         {"-g", "5"},
+         goodWith(both(goodFrame, png("5/gg05a.1.png", 6, Frame(6, 6))), 2),
+         1,
+         "ERR: Sprite: frame image ./5/gg05a.1.png is 6 x 6 pixels, the sprite's other frames 8 x 8.\n"},
         {"ERR: <label>: shadow image <file> is <w> x <h> pixels, its frame image <w> x <h>.",
          {"-g", "5"},
          goodWith(both(goodFrame, frame("5/gg05s.0.tif", 6, 6, Filled(6, 6, 0xFFFFFFFF)))),
@@ -238,6 +263,12 @@ std::vector<MessageCase> Cases()
          goodWith(both(goodFrame, frame("5/gg05a.0.half.tif", 8, 8, Frame(8, 8)))),
          1,
          " [Idle\nERR: Sprite: half-size file ./5/gg05a.0.half.tif is 8 x 8 pixels, half of its 8 x 8 frame is 4 x "
+         "4.\n"},
+        {"ERR: <label>: half-size file <file> is <w> x <h> pixels, half of its <w> x <h> frame is <w> x <h>.",
+         {"-g", "5"},
+         goodWith(both(png("5/gg05a.0.png", 8, Frame(8, 8)), png("5/gg05a.0.half.png", 8, Frame(8, 8)))),
+         1,
+         " [Idle\nERR: Sprite: half-size file ./5/gg05a.0.half.png is 8 x 8 pixels, half of its 8 x 8 frame is 4 x "
          "4.\n"},
         {"ERR: <label>: half-size file <file> cannot be read: <reason>.",
          {"-g", "5"},
@@ -261,7 +292,16 @@ std::vector<MessageCase> Cases()
          {"-g", "5"},
          goodWith(frame("5/gg05a.0.tif", 8, 8, Filled(8, 8, 0x000A0AC8))),
          255,
-         "Pixel with no associated alpha.  File ./5/gg05a.0.tif, x 0, y 0: colour (200, 10, 10) with alpha 0.\n"},
+         "Pixel with no associated alpha.  File ./5/gg05a.0.tif, x 0, y 0: colour (200, 10, 10) with alpha 0.  The "
+         "pixel is fully transparent but has a colour: make fully transparent pixels black, or save the frame as "
+         "PNG.\n"},
+        {"Error in bitmap data.  Pixel with no associated alpha.",
+         {"-g", "5"},
+         goodWith(both(png("5/gg05a.0.png", 8, Frame(8, 8)), frame("5/gg05s.0.tif", 8, 8, greyInBlackShadow))),
+         255,
+         "Pixel with no associated alpha.  File ./5/gg05a.0.png, x 1, y 0: colour (90, 90, 90) with alpha 0.  The "
+         "shadow file's colour there is neither black nor magenta: on a black background, draw shadows in magenta "
+         "only.\n"},
         {"Error in bitmap data.  Frame too large to encode.",
          {"-g", "5"},
          both(script("gg05.txt", Good(1, 200)), frame("5/gg05a.0.tif", 200, 170, Filled(200, 170, 0x80646464))),

@@ -193,7 +193,9 @@ TEST(EncodeFrame, RefusedFrames)
     PixelFormatGuard guard(1);
     // The message names the spot, the pixel and, when an EncodingSource is in force, its file.
     const std::string noAlpha = "\nError in bitmap data.  Pixel with no associated alpha.";
-    const std::string pixel = ": colour (200, 10, 10) with alpha 0.\n";
+    const std::string pixel =
+        ": colour (200, 10, 10) with alpha 0.  The pixel is fully transparent but has a colour: "
+        "make fully transparent pixels black, or save the frame as PNG.\n";
     std::vector<uint32_t> image = {kRed, kRed, kRed, Rgba(200, 10, 10, 0)};
     const auto refused = [&](const std::string& message) {
         ExpectRefused(
@@ -271,6 +273,43 @@ TEST(MergeShadow, WhiteAndBlackBackgrounds)
     }
 }
 
+// A clear pixel that takes a colour from a black-background shadow is refused
+// with the shadow's fix, by every encoder that merges, at full and half size.
+TEST(MergeShadow, ColourFromABlackBackgroundIsRefusedAsTheShadows)
+{
+    PixelFormatGuard guard(1);
+    const std::vector<uint32_t> image(4 * 4, Rgba(255, 0, 0, 128));
+    std::vector<uint32_t> shadow(4 * 4, kBlack);
+    shadow[2 * 4 + 2] = Rgba(90, 90, 90, 255);
+    const std::string message =
+        "\nError in bitmap data.  Pixel with no associated alpha.  File a.tif, x 2, y 2: "
+        "colour (90, 90, 90) with alpha 0.  The shadow file's colour there is neither black "
+        "nor magenta: on a black background, draw shadows in magenta only.\n";
+    const EncodingSource source("a.tif");
+    FrameEncodeBuffer buffer;
+    ExpectRefused(
+        [&] {
+            std::vector<uint32_t> copy = image;
+            EncodeFrame(copy.data(), shadow.data(), 4, 4);
+        },
+        ConversionError::Cause::PixelWithoutAlpha, message);
+    ExpectRefused(
+        [&] {
+            EncodeMergedFrame(image.data(), shadow.data(), 4, 4, buffer);
+        },
+        ConversionError::Cause::PixelWithoutAlpha, message);
+    const std::string half =
+        "\nError in bitmap data.  Pixel with no associated alpha.  File a.tif (half-size frame), "
+        "x 1, y 1: colour (90, 90, 90) with alpha 0.  The shadow file's colour there is neither "
+        "black nor magenta: on a black background, draw shadows in magenta only.\n";
+    const EncodingSource halfSource("a.tif", true);
+    ExpectRefused(
+        [&] {
+            EncodeHalfFrame(image.data(), shadow.data(), 4, 4, buffer);
+        },
+        ConversionError::Cause::PixelWithoutAlpha, half);
+}
+
 TEST(MergeShadow, EmptyImageMergesNothing)
 {
     // An empty image has no background pixel to read: neither a fault nor a fatal error.
@@ -329,7 +368,8 @@ TEST(EncodeFrame, OnePassRefusesWhatThePlainPathRefuses)
         },
         ConversionError::Cause::PixelWithoutAlpha,
         "\nError in bitmap data.  Pixel with no associated alpha.  x 0, y 0: colour (200, 10, 10) with "
-        "alpha 0.\n");
+        "alpha 0.  The pixel is fully transparent but has a colour: make fully transparent pixels black, or save the "
+        "frame as PNG.\n");
 }
 
 } // namespace

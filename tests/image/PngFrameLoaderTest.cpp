@@ -228,6 +228,33 @@ TEST(PngFrames, EveryColourTypeDepthAndInterlacingGivesTheTiffPixelsAndSprite)
         }
 }
 
+// PNG's alpha is unassociated: a clear pixel's colour carries nothing, and
+// paint programs leave white there. Every form that can hold a clear pixel
+// (alpha, palette alpha, a transparent colour) loads it as clear black.
+TEST(PngFrameLoader, ClearPixelsAreClearWhateverColourTheyHold)
+{
+    TempDir dir;
+    const std::vector<uint32_t> disc = SoftDisc();
+    int forms = 0;
+    for (const Case& c : kCases)
+        for (const PngForm& form : BothInterlacings(c.form)) {
+            const std::vector<uint32_t> source = Transformed(disc, c.source);
+            if (std::none_of(source.begin(), source.end(), [](uint32_t pixel) {
+                    return pixel == 0;
+                }))
+                continue;
+            std::vector<uint32_t> painted = source;
+            const bool grey = form.colour == PngColour::GreyKey || form.colour == PngColour::GreyAlpha;
+            for (uint32_t& pixel : painted)
+                if (pixel == 0)
+                    pixel = grey ? 0x00B0B0B0 : 0x00FFFFFF;
+            testing_support::WritePng(dir / "frame.png", kWidth, kHeight, painted, form);
+            EXPECT_EQ(LoadPng(dir / "frame.png"), source) << Describe(form);
+            ++forms;
+        }
+    EXPECT_EQ(forms, 26);
+}
+
 TEST(PngFrames, ATiffBesideThePngWins)
 {
     const std::vector<uint32_t> disc = SoftDisc();
@@ -377,16 +404,23 @@ TEST(PngFrames, DamagedPngsConvertAsAnUnreadableTiff)
         testing_support::WriteBinaryFile(folder / "gg07a.0.tif", "This is not an image.\n");
     });
     ASSERT_NE(unreadableTiff.run.out.find("cannot be read: "), std::string::npos) << unreadableTiff.run.out;
+    // The message names the file read.
+    std::string unreadablePng = WithoutReason(unreadableTiff.run.out);
+    const std::size_t tiffName = unreadablePng.find("gg07a.0.tif");
+    ASSERT_NE(tiffName, std::string::npos) << unreadablePng;
+    unreadablePng.replace(tiffName, 11, "gg07a.0.png");
     for (const DamagedPng& c : DamagedPngs()) {
         const Conversion png = ConvertGood([&](const std::filesystem::path& folder) {
             testing_support::WriteBinaryFile(folder / "gg07a.0.png", c.bytes);
         });
-        EXPECT_EQ(WithoutReason(png.run.out), WithoutReason(unreadableTiff.run.out)) << c.name;
+        EXPECT_EQ(WithoutReason(png.run.out), unreadablePng) << c.name;
         EXPECT_EQ(png.run.exitCode, unreadableTiff.run.exitCode) << c.name;
         EXPECT_EQ(png.run.err, "") << c.name;
         EXPECT_EQ(png.sprite, unreadableTiff.sprite) << c.name;
-        EXPECT_NE(png.run.out.find(std::string("cannot be read: ./7/gg07a.0.png: ") + c.reason + ".\n"),
-                  std::string::npos)
+        EXPECT_NE(
+            png.run.out.find(std::string("Could not find ./7/gg07a.0.png.  The file is there but cannot be read: ") +
+                             c.reason + ".\n"),
+            std::string::npos)
             << png.run.out;
     }
 }

@@ -183,7 +183,7 @@ TEST(Token, CountsLinesAndColumnsAsAnEditorDoes)
         {"third line, lone CR", "A\rB\rC", 2, 3, 1},
         {"empty CR LF lines", "A\r\n\r\n\r\nB", 1, 4, 1},
         {"CR LF split by nothing else", "A\n\rB", 1, 3, 1},
-        {"CR inside a comment", "# c\rd\nX", 0, 3, 1},
+        {"a comment ends at a lone CR", "# c\rd\nX", 0, 2, 1},
         {"column after blanks and a tab", "A\n  \t{ X", 1, 2, 4},
         {"column after a brace", "{X", 1, 1, 2},
         {"line break in a string", "\"a\nb\" X", 1, 2, 4},

@@ -72,7 +72,17 @@ struct Samples {
     std::vector<png_color> palette;
     std::vector<png_byte> paletteAlpha;
     int perPixel = 0;
+    uint32_t key = 0; // keyed forms: the colour of the clear pixels
 };
+
+// The colour the keyed forms mark as clear: that of the first clear pixel.
+uint32_t KeyColour(const std::vector<uint32_t>& pixels)
+{
+    for (uint32_t pixel : pixels)
+        if (pixel >> 24 == 0)
+            return pixel & 0xFFFFFF;
+    return 0;
+}
 
 Samples MakeSamples(const std::vector<uint32_t>& pixels, const PngForm& form)
 {
@@ -85,6 +95,8 @@ Samples MakeSamples(const std::vector<uint32_t>& pixels, const PngForm& form)
     const uint32_t top = (1u << form.bitDepth) - 1;
     std::map<uint32_t, uint16_t> indices;
     std::size_t noise = 0;
+    samples.key = Keyed(form.colour) ? KeyColour(pixels) : 0;
+    EXPECT_FALSE(Keyed(form.colour) && form.roundingNoise) << Describe(form) << ": the key must match exactly";
     const auto scaled = [&](uint32_t byte) -> uint16_t {
         if (form.bitDepth != 16) {
             EXPECT_EQ(byte * top % 255, 0u) << Describe(form) << " cannot hold the level " << byte;
@@ -99,8 +111,9 @@ Samples MakeSamples(const std::vector<uint32_t>& pixels, const PngForm& form)
             EXPECT_EQ(alpha, 255u) << Describe(form) << " holds opaque pixels only";
         }
         if (Keyed(form.colour)) {
-            EXPECT_TRUE(alpha == 255 ? (pixel & 0xFFFFFF) != 0 : pixel == 0)
-                << Describe(form) << " holds clear black and opaque colours only, not " << std::hex << pixel;
+            EXPECT_TRUE(alpha == 255 ? (pixel & 0xFFFFFF) != samples.key : pixel == samples.key)
+                << Describe(form) << " holds clear pixels of one colour and opaque other colours only, not " << std::hex
+                << pixel;
         }
         if (colourType == PNG_COLOR_TYPE_PALETTE) {
             const uint32_t key = Opaque(form.colour) ? pixel & 0xFFFFFF : pixel;
@@ -203,8 +216,17 @@ std::string EncodePng(uint32_t width, uint32_t height, const std::vector<uint32_
         png_set_PLTE(png, info, samples.palette.data(), static_cast<int>(samples.palette.size()));
     if (form.colour == PngColour::PaletteAlpha)
         png_set_tRNS(png, info, samples.paletteAlpha.data(), static_cast<int>(samples.paletteAlpha.size()), nullptr);
-    if (Keyed(form.colour))
+    if (Keyed(form.colour)) {
+        const auto level = [&](uint32_t byte) {
+            return static_cast<png_uint_16>(form.bitDepth == 16 ? byte * 257
+                                                                : byte * ((1u << form.bitDepth) - 1) / 255);
+        };
+        key.red = level(samples.key & 0xFF);
+        key.green = level(samples.key >> 8 & 0xFF);
+        key.blue = level(samples.key >> 16 & 0xFF);
+        key.gray = key.red;
         png_set_tRNS(png, info, nullptr, 0, &key);
+    }
     if (form.colourChunks) {
         png_set_gAMA_fixed(png, info, PNG_FP_1);
         png_set_cHRM_fixed(png, info, 31270, 32900, 64000, 33000, 30000, 60000, 15000, 6000);

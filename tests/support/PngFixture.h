@@ -9,7 +9,8 @@ namespace testing_support {
 
 // How WritePng stores an image. Every form takes the image's pixels exactly or
 // fails the test: the opaque forms take opaque pixels only, the keyed ones
-// (a tRNS colour of black) clear black and opaque other colours, grey forms
+// (a tRNS colour: that of the image's clear pixels, black when it has none)
+// clear pixels of that one colour and opaque other colours, grey forms
 // grey at a level their depth holds, palettes at most 2^depth different pixels.
 enum class PngColour { Rgba, Rgb, RgbKey, Grey, GreyKey, GreyAlpha, Palette, PaletteAlpha };
 

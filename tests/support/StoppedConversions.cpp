@@ -35,7 +35,8 @@ std::vector<StoppedConversion> MakeCases()
 {
     const std::string noAlpha =
         "\nError in bitmap data.  Pixel with no associated alpha.  File ./7/gg07a.0.tif, "
-        "x 1, y 1: colour (200, 10, 10) with alpha 0.\n";
+        "x 1, y 1: colour (200, 10, 10) with alpha 0.  The pixel is fully transparent but has a colour: make fully "
+        "transparent pixels black, or save the frame as PNG.\n";
     const std::string badShadow = "\nShadow file is in invalid format.\n";
     const std::string tooLarge = "\nError in bitmap data.  Frame too large to encode.\n";
     const std::string nested =
