@@ -5,11 +5,13 @@
 #include <tiffio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <regex>
 
 #include "common/ConversionError.h"
 #include "group/Anim.h"
@@ -51,7 +53,7 @@ struct ScriptSpot {
 
 // What one sprite's import would read, copied while the import observer runs.
 struct ObservedSprite {
-    int scriptWidth = 0;
+    int scriptWidth = 0; // -1 for a frame attributed by its name alone: no block gives its size
     int scriptHeight = 0;
     std::vector<POINT> hotPoints;
     std::vector<std::vector<std::string>> images;  // [facing][frame]
@@ -247,6 +249,86 @@ bool HasAlphaChannel(const std::string& path)
     return extraCount > 0 || samples > colourSamples;
 }
 
+// The pixels of a PNG as its file holds them, colour kept under alpha 0;
+// empty when libpng cannot read it (the loader has said why).
+std::vector<uint32_t> RawPngPixels(const std::string& path)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&image, path.c_str()) == 0)
+        return {};
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<uint32_t> pixels(static_cast<std::size_t>(image.width) * image.height);
+    if (png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) == 0) {
+        png_image_free(&image);
+        return {};
+    }
+    return pixels;
+}
+
+// How many pixels of a frame that shows none hold a colour under alpha 0,
+// when they are many (an eighth of the frame) and not all of one colour, the
+// mark of an alpha channel lost on export; else 0. A blank canvas of one
+// colour is an empty frame as a paint program saves it.
+std::size_t ColoursUnderLostAlpha(const uint32_t* pixels, std::size_t count, bool whiteTransparent)
+{
+    std::size_t coloured = 0;
+    std::optional<uint32_t> firstColour;
+    bool severalColours = false;
+    for (std::size_t i = 0; i < count; ++i) {
+        const uint32_t colour = pixels[i] & kColorBits;
+        const bool white = whiteTransparent && Color565(pixels[i]) == 0xFFFF;
+        if (white)
+            continue;
+        if (pixels[i] >> 24 != 0)
+            return 0;
+        if (colour == 0)
+            continue;
+        ++coloured;
+        if (!firstColour)
+            firstColour = colour;
+        severalColours |= colour != *firstColour;
+    }
+    return severalColours && coloured * 8 >= count ? coloured : 0;
+}
+
+// PNG's own meaning of alpha: a pixel of alpha 0 is clear whatever colour it
+// holds, as paint programs leave one there.
+void ClearTransparentPngPixels(const std::string& path, uint32_t* pixels, std::size_t count)
+{
+    if (pixels == nullptr || !EndsWith(path, ".png"))
+        return;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (pixels[i] >> 24 == 0)
+            pixels[i] = 0;
+    }
+}
+
+// A frame file name of the kind's import for the sprite `base` ("gu07"):
+// the part before the image or shadow letter, the letter, and the part after
+// it up to the frame number ("gu07m", "a", "1.0"), with an optional ".half".
+std::regex FrameNamePattern(char kind, const std::string& base)
+{
+    std::string before;
+    std::string after = "\\.[0-9]+";
+    switch (kind) {
+    case 'u':
+        before = "[maivw]";
+        after = "[1-5]" + after;
+        break;
+    case 'p':
+        before = "m";
+        after = "[1-5]" + after;
+        break;
+    case 'x':
+        before = "(?:e(?=[as])|f(?=a))"; // the flash takes no shadows
+        break;
+    default:
+        break;
+    }
+    return std::regex("(" + base + before + ")([as])(" + after + ")(?:\\.half)?\\.(?:tif|png)");
+}
+
 class SpriteChecker {
 public:
     SpriteChecker(const fs::path& dir, const SpriteScript& script, std::vector<CheckDiagnostic>& out,
@@ -270,8 +352,60 @@ public:
         out_.push_back(std::move(diagnostic));
     }
 
+    // A finding about a frame file, at the script block that names the frame
+    // when there is one (the file then leads the message), else on the file.
+    // A `predicate` reads on from the file's name ("is 8 x 6 pixels"), other
+    // text follows it after a colon.
+    void AddFrame(const std::string& frameFile, Severity severity, const char* code, const std::string& text,
+                  bool predicate = true)
+    {
+        if (block_ == nullptr) {
+            Add(frameFile, nullptr, severity, code, text);
+            return;
+        }
+        Add(script_.scriptName, block_, severity, code, ShownPath(dir_, frameFile) + (predicate ? " " : ": ") + text);
+    }
+
+    // After the script could not be read to its end: the frames of its
+    // folder that the kind's naming rules give to the sprite and that no block
+    // read are checked by themselves (their size and hot points unknown), and
+    // every such file counts as the sprite's.
+    void CheckFramesByName()
+    {
+        const std::regex pattern = FrameNamePattern(script_.kind, script_.baseName);
+        std::error_code error;
+        std::set<std::pair<std::string, std::string>> images; // before the letter, after it
+        std::vector<std::string> named;
+        for (const fs::directory_entry& entry : fs::directory_iterator(script_.framesFolder, error)) {
+            const std::string name = entry.path().filename().string();
+            std::smatch match;
+            if (!std::regex_match(name, match, pattern))
+                continue;
+            named.push_back(script_.framesFolder + "/" + name);
+            const std::string stem = "./" + script_.framesFolder + "/" + match[1].str();
+            if (match[2] == "a")
+                images.emplace(stem, match[3].str());
+        }
+        for (const auto& [stem, frame] : images) {
+            const std::string imageName = stem + "a" + frame + ".tif";
+            const std::string read = imageName.substr(2);
+            if (used_->count(read) != 0 || used_->count(PngFrameFileName(read.c_str())) != 0)
+                continue;
+            ObservedSprite sprite;
+            sprite.scriptWidth = sprite.scriptHeight = -1;
+            sprite.whiteTransparent = script_.kind == 'p';
+            sprite.images = {{imageName}};
+            if (!EndsWith(stem, "f"))
+                sprite.shadows = {{stem + "s" + frame + ".tif"}};
+            CheckSprite(sprite, nullptr);
+        }
+        for (const std::string& path : named)
+            Read(path);
+    }
+
     void CheckSprite(const ObservedSprite& sprite, const ScriptSpot* block)
     {
+        block_ = block;
         std::optional<std::pair<int, int>> size;
         for (std::size_t facing = 0; facing < sprite.images.size(); ++facing) {
             for (std::size_t i = 0; i < sprite.images[facing].size(); ++i) {
@@ -317,17 +451,33 @@ private:
         Read(half.path);
     }
 
-    // The hand-drawn half beside `name`, when there is one framesmith takes.
-    OwnedPixels CheckHalfFile(const std::string& name, int width, int height, std::string& halfPath)
+    // The hand-drawn half beside `name` (read from `fullPath`), when there is
+    // one framesmith takes.
+    OwnedPixels CheckHalfFile(const std::string& name, const std::string& fullPath, int width, int height,
+                              std::string& halfPath)
     {
         HalfFrameFile half =
             ReadHalfFrameFile(name.c_str(), static_cast<uint16_t>(width), static_cast<uint16_t>(height));
         Read(half.path);
         halfPath = half.path;
         if (half.result == HalfFrameLoadResult::Refused)
-            Add(half.path, nullptr, Severity::Error, "half-frame-refused",
-                WithoutOwnName(half.problem, half.path) + " (framesmith refuses the sprite)");
+            AddFrame(half.path, Severity::Error, "half-frame-refused",
+                     WithoutOwnName(half.problem, half.path) + " (framesmith refuses the sprite)");
+        if (half.result == HalfFrameLoadResult::Loaded && IsOlder(half.path, fullPath))
+            AddFrame(half.path, Severity::Warning, "half-frame-stale",
+                     "is older than " + ShownPath(dir_, fullPath) + ": the half-size frame may show old art (delete " +
+                         ShownPath(dir_, half.path) + " to have it computed, or redraw it)");
         return OwnedPixels(half.pixels, &std::free);
+    }
+
+    // Whether `path` was last written before `than`, as a half drawn before its
+    // frame was edited is.
+    static bool IsOlder(const std::string& path, const std::string& than)
+    {
+        std::error_code error, otherError;
+        const fs::file_time_type time = fs::last_write_time(path, error);
+        const fs::file_time_type otherTime = fs::last_write_time(than, otherError);
+        return !error && !otherError && time < otherTime;
     }
 
     void CheckFrame(const ObservedSprite& sprite, const std::string& imageName, const std::string& shadowName,
@@ -348,32 +498,35 @@ private:
             return;
         }
         if (image.status == FrameFileLoad::Status::Unreadable) {
-            Add(image.path, nullptr, Severity::Error, "frame-unreadable",
-                "cannot be read: " + WithoutOwnName(image.reason, image.path));
+            AddFrame(image.path, Severity::Error, "frame-unreadable",
+                     "cannot be read: " + WithoutOwnName(image.reason, image.path));
             return;
         }
         const int width = image.width;
         const int height = image.height;
         if (!size) {
             size = std::make_pair(width, height);
-            if (width != sprite.scriptWidth || height != sprite.scriptHeight)
-                Add(image.path, nullptr, Severity::Error, "frame-size",
-                    "is " + SizeText(width, height) + " pixels, the script says " +
-                        SizeText(sprite.scriptWidth, sprite.scriptHeight));
+            if (sprite.scriptWidth >= 0 && (width != sprite.scriptWidth || height != sprite.scriptHeight))
+                AddFrame(image.path, Severity::Error, "frame-size",
+                         "is " + SizeText(width, height) + " pixels, the script says " +
+                             SizeText(sprite.scriptWidth, sprite.scriptHeight));
         } else if (width != size->first || height != size->second) {
-            Add(image.path, nullptr, Severity::Error, "frame-size",
-                "is " + SizeText(width, height) + " pixels, the sprite's first frame " +
-                    SizeText(size->first, size->second) + " (framesmith refuses the sprite)");
+            AddFrame(image.path, Severity::Error, "frame-size",
+                     "is " + SizeText(width, height) + " pixels, the sprite's first frame " +
+                         SizeText(size->first, size->second) + " (framesmith refuses the sprite)");
             Claim(imageName);
             Claim(shadowName);
             return;
         }
         if (!sprite.whiteTransparent && !HasAlphaChannel(image.path))
-            Add(image.path, nullptr, Severity::Warning, "frame-no-alpha",
-                "has no alpha channel: it becomes an opaque box");
+            AddFrame(image.path, Severity::Warning, "frame-no-alpha", "has no alpha channel: it becomes an opaque box");
+        const std::size_t count = static_cast<std::size_t>(width) * height;
+        CheckLostAlpha(sprite, image.path, pixels.get(), count);
+        ClearTransparentPngPixels(image.path, pixels.get(), count);
         FrameFiles files;
         files.image = image.path;
-        OwnedPixels halfImage = CheckHalfFile(imageName, width, height, files.halfImage);
+        OwnedPixels halfImage = CheckHalfFile(imageName, image.path, width, height, files.halfImage);
+        ClearTransparentPngPixels(files.halfImage, halfImage.get(), static_cast<std::size_t>(width / 2) * (height / 2));
 
         OwnedPixels shadowPixels(nullptr, &std::free);
         OwnedPixels halfShadow(nullptr, &std::free);
@@ -383,22 +536,43 @@ private:
             Read(shadow.path);
             files.shadow = shadow.path;
             if (shadow.status == FrameFileLoad::Status::Unreadable) {
-                Add(shadow.path, nullptr, Severity::Warning, "shadow-unreadable",
-                    "cannot be read: " + WithoutOwnName(shadow.reason, shadow.path) +
-                        " (the frame goes on without its shadow)");
+                AddFrame(shadow.path, Severity::Warning, "shadow-unreadable",
+                         "cannot be read: " + WithoutOwnName(shadow.reason, shadow.path) +
+                             " (the frame goes on without its shadow)");
                 Claim(shadowName);
             } else if (shadow.status == FrameFileLoad::Status::Loaded &&
                        (shadow.width != width || shadow.height != height)) {
-                Add(shadow.path, nullptr, Severity::Error, "shadow-size",
+                AddFrame(
+                    shadow.path, Severity::Error, "shadow-size",
                     "is " + SizeText(shadow.width, shadow.height) + " pixels, its frame " + SizeText(width, height));
                 shadowPixels.reset();
                 Claim(shadowName);
             } else if (shadow.status == FrameFileLoad::Status::Loaded) {
                 // A half shadow is only read beside a shadow file that is there.
-                halfShadow = CheckHalfFile(shadowName, width, height, files.halfShadow);
+                halfShadow = CheckHalfFile(shadowName, shadow.path, width, height, files.halfShadow);
             }
         }
         CheckPixels(sprite, files, pixels.get(), shadowPixels.get(), halfImage.get(), halfShadow.get(), width, height);
+    }
+
+    void CheckLostAlpha(const ObservedSprite& sprite, const std::string& path, const uint32_t* pixels,
+                        std::size_t count)
+    {
+        std::size_t coloured = ColoursUnderLostAlpha(pixels, count, sprite.whiteTransparent);
+        // PNG pixels of alpha 0 may reach here cleared; the file still has their colours.
+        const bool noneOpaque = std::all_of(pixels, pixels + count, [](uint32_t pixel) {
+            return pixel >> 24 == 0;
+        });
+        if (coloured == 0 && noneOpaque && EndsWith(path, ".png")) {
+            const std::vector<uint32_t> raw = RawPngPixels(path);
+            if (raw.size() == count)
+                coloured = ColoursUnderLostAlpha(raw.data(), count, sprite.whiteTransparent);
+        }
+        if (coloured != 0)
+            AddFrame(path, Severity::Warning, "frame-alpha-lost",
+                     "shows no pixel, yet " + std::to_string(coloured) + " of its " + std::to_string(count) +
+                         " pixels hold a colour under alpha 0: its alpha channel was likely lost on export "
+                         "(save it again with its alpha)");
     }
 
     // The files one frame was read from, as the diagnostics name them.
@@ -433,13 +607,17 @@ private:
         if (mergedShadow != nullptr) {
             background = mergedShadow[0] & kColorBits;
             if (background != kColorBits && background != 0) {
-                Add(shadowName, nullptr, Severity::Error, "shadow-invalid",
-                    "its first pixel " + PixelText(mergedShadow[0]) +
-                        " is neither white nor black, so it gives no shadow background");
+                AddFrame(shadowName, Severity::Error, "shadow-invalid",
+                         "its first pixel " + PixelText(mergedShadow[0]) +
+                             " is neither white nor black, so it gives no shadow background",
+                         false);
                 mergedShadow = nullptr;
             }
         }
 
+        // A TIFF keeps colour under alpha 0 only where its alpha was lost:
+        // framesmith refuses it. A PNG's such pixels are clear.
+        const bool tiff = !EndsWith(imageName, ".png");
         std::optional<std::pair<int, int>> keyPixel;
         std::optional<std::pair<int, int>> alphaless;
         uint32_t alphalessPixel = 0;
@@ -465,7 +643,7 @@ private:
                 }
                 const uint32_t merged = Merged(pixel, mergedShadow, at, background);
                 const uint16_t mergedColor = Color565(merged);
-                if (!alphaless && merged >> 24 == 0 && mergedColor != 0 && mergedColor != key &&
+                if (tiff && !alphaless && merged >> 24 == 0 && mergedColor != 0 && mergedColor != key &&
                     !(sprite.whiteTransparent && mergedColor == white)) {
                     alphaless = std::make_pair(x, y);
                     alphalessPixel = merged;
@@ -474,10 +652,12 @@ private:
         }
         if (keyPixel) {
             const uint32_t pixel = pixels[static_cast<std::size_t>(keyPixel->second) * width + keyPixel->first];
-            Add(imageName, nullptr, Severity::Warning, "shadow-colour",
-                std::to_string(keyCount) + (keyCount == 1 ? " pixel has" : " pixels have") +
-                    " the exact colour the encoder draws as shadow, first at x " + std::to_string(keyPixel->first) +
-                    ", y " + std::to_string(keyPixel->second) + ": " + PixelText(pixel));
+            AddFrame(imageName, Severity::Warning, "shadow-colour",
+                     std::to_string(keyCount) + (keyCount == 1 ? " pixel has" : " pixels have") +
+                         " the exact colour the encoder draws as shadow, first at x " +
+                         std::to_string(keyPixel->first) + ", y " + std::to_string(keyPixel->second) + ": " +
+                         PixelText(pixel),
+                     false);
         }
         static const char* const kEdgeNames[4] = {"top", "bottom", "left", "right"};
         std::string touched;
@@ -486,12 +666,13 @@ private:
                 touched += std::string(touched.empty() ? "" : ", ") + kEdgeNames[e];
         }
         if (!touched.empty())
-            Add(imageName, nullptr, Severity::Warning, "frame-edge",
-                "art touches the frame's edge (" + touched + "): it may be cut off");
+            AddFrame(imageName, Severity::Warning, "frame-edge",
+                     "art touches the frame's edge (" + touched + "): it may be cut off", false);
         if (alphaless) {
-            Add(imageName, nullptr, Severity::Error, "colour-without-alpha",
-                "Pixel with no associated alpha at x " + std::to_string(alphaless->first) + ", y " +
-                    std::to_string(alphaless->second) + ": " + PixelText(alphalessPixel));
+            AddFrame(imageName, Severity::Error, "colour-without-alpha",
+                     "Pixel with no associated alpha at x " + std::to_string(alphaless->first) + ", y " +
+                         std::to_string(alphaless->second) + ": " + PixelText(alphalessPixel),
+                     false);
             return;
         }
         // The encoders themselves have the last word, on the half-size frame too
@@ -523,8 +704,8 @@ private:
         } catch (const ConversionError& error) {
             const std::vector<std::string> messages = FramesmithMessages(error.what());
             const bool alpha = error.GetCause() == ConversionError::Cause::PixelWithoutAlpha;
-            Add(file, nullptr, Severity::Error, alpha ? "colour-without-alpha" : "frame-unencodable",
-                messages.empty() ? std::string(error.what()) : messages.front());
+            AddFrame(file, Severity::Error, alpha ? "colour-without-alpha" : "frame-unencodable",
+                     messages.empty() ? std::string(error.what()) : messages.front(), false);
             return false;
         }
     }
@@ -533,6 +714,7 @@ private:
     const SpriteScript& script_;
     std::vector<CheckDiagnostic>& out_;
     std::set<std::string>* used_;
+    const ScriptSpot* block_ = nullptr; // the block of the sprite being checked
 };
 
 // Changes into a folder and back.
@@ -564,7 +746,8 @@ std::vector<CheckDiagnostic> CheckSprite(const fs::path& dir, const SpriteScript
                                          std::set<std::string>* usedFrameFiles)
 {
     std::vector<CheckDiagnostic> out;
-    SpriteChecker checker(dir, script, out, usedFrameFiles);
+    std::set<std::string> ownUsed;
+    SpriteChecker checker(dir, script, out, usedFrameFiles != nullptr ? usedFrameFiles : &ownUsed);
     WorkingFolder folder(dir);
     if (!folder.Entered()) {
         checker.Add(".", nullptr, Severity::Error, "folder-unreadable", "cannot be entered");
@@ -605,6 +788,12 @@ std::vector<CheckDiagnostic> CheckSprite(const fs::path& dir, const SpriteScript
             message += " (found " + error->found + ")";
         const ScriptSpot spot{error->file, error->line, error->column};
         checker.Add(error->file, &spot, Severity::Error, "script-syntax", message);
+        // framesmith's grammar has no point to resume at that check could
+        // trust, so it says where its reading of the script ends.
+        if (error->found != "end of file")
+            checker.Add(error->file, &spot, Severity::Warning, "script-unread",
+                        "the script is not read past this error: frames of later blocks are checked by their "
+                        "file names alone");
     } else if (result != 1) {
         std::vector<std::string> messages = FramesmithMessages(stopped.empty() ? printed : stopped);
         if (result == -1)
@@ -625,10 +814,12 @@ std::vector<CheckDiagnostic> CheckSprite(const fs::path& dir, const SpriteScript
     if (!framesFolder && !observer.sprites.empty())
         checker.Add(script.scriptName, nullptr, Severity::Error, "frames-folder-missing",
                     "its frames folder " + ShownPath(dir, script.framesFolder) + "/ is missing");
-    for (std::size_t i = 0; i < observer.sprites.size() && framesFolder; ++i) {
-        const ObservedSprite& sprite = observer.sprites[i];
+    {
         LibraryMessageCapture encoderMessages; // the encoders print their refusals; they are reported here
-        checker.CheckSprite(sprite, i < blocks.size() ? &blocks[i] : nullptr);
+        for (std::size_t i = 0; i < observer.sprites.size() && framesFolder; ++i)
+            checker.CheckSprite(observer.sprites[i], i < blocks.size() ? &blocks[i] : nullptr);
+        if (result != 1 && fs::is_directory(script.framesFolder))
+            checker.CheckFramesByName();
     }
     for (std::size_t i = 0; i < animsToCheck.size(); ++i) {
         const auto& [spriteFrames, frames] = animsToCheck[i];
