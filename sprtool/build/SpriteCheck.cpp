@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <regex>
+#include <tuple>
 
 #include "common/ConversionError.h"
 #include "group/Anim.h"
@@ -30,6 +32,7 @@
 #include "sprite/SpriteImportObserver.h"
 #include "sprtool/LibraryMessages.h"
 #include "sprtool/build/ConversionOutcome.h"
+#include "sprtool/build/ScriptResume.h"
 
 namespace fs = std::filesystem;
 using Severity = CheckDiagnostic::Severity;
@@ -121,13 +124,14 @@ struct SpriteAnims {
     const Anim* anim;
 };
 
-// Runs the group import of framesmith for the script with the observer in
-// place. Returns the import's result; the sprites and their animations are
+// Runs the group import of framesmith for the script (in `folder`, else the
+// current one) with the observer in place. Returns the import's result; the sprites and their animations are
 // handed to `found` while the group lives.
-int ImportGroup(const SpriteScript& script, std::string* stopped,
+int ImportGroup(const SpriteScript& script, const std::string& folder, std::string* stopped,
                 const std::function<void(const std::vector<SpriteAnims>&)>& found)
 {
     const uint16_t id = static_cast<uint16_t>(script.id);
+    const char* in = folder.empty() ? nullptr : folder.c_str();
     try {
         std::vector<SpriteAnims> pairs;
         switch (script.kind) {
@@ -135,7 +139,7 @@ int ImportGroup(const SpriteScript& script, std::string* stopped,
         case 'c': {
             const int32_t kind = script.kind == 'u' ? UnitSpriteGroup::kUnitKind : UnitSpriteGroup::kCityKind;
             UnitSpriteGroup group(kind);
-            const int result = group.Import(id, kind);
+            const int result = in != nullptr ? group.Import(id, kind, in) : group.Import(id, kind);
             for (int a = 0; a < UnitSpriteGroup::kActionCount; ++a)
                 pairs.push_back({group.sprites[a], group.anims[a]});
             found(pairs);
@@ -143,7 +147,7 @@ int ImportGroup(const SpriteScript& script, std::string* stopped,
         }
         case 'g': {
             GoodSpriteGroup group(5);
-            const int result = group.Import(id);
+            const int result = in != nullptr ? group.Import(id, in) : group.Import(id);
             for (int a = 0; a < GoodSpriteGroup::kActionCount; ++a)
                 pairs.push_back({group.sprites[a], group.anims[a]});
             found(pairs);
@@ -151,7 +155,7 @@ int ImportGroup(const SpriteScript& script, std::string* stopped,
         }
         case 'p': {
             ProjectileSpriteGroup group(2);
-            const int result = group.Import(id);
+            const int result = in != nullptr ? group.Import(id, in) : group.Import(id);
             for (int a = 0; a < ProjectileSpriteGroup::kActionCount; ++a)
                 pairs.push_back({group.sprites[a], group.anims[a]});
             found(pairs);
@@ -159,7 +163,7 @@ int ImportGroup(const SpriteScript& script, std::string* stopped,
         }
         default: {
             EffectSpriteGroup group(3);
-            const int result = group.Import(id);
+            const int result = in != nullptr ? group.Import(id, in) : group.Import(id);
             for (int a = 0; a < EffectSpriteGroup::kSpriteCount; ++a)
                 pairs.push_back({group.sprites[a], group.anims[a]});
             found(pairs);
@@ -740,6 +744,202 @@ private:
     bool entered_ = false;
 };
 
+// One run of the group import with the observer in place: what it read, and
+// where in the script each block and ANIM frame list stands.
+struct ImportRun {
+    std::vector<ObservedSprite> sprites;
+    std::vector<ScriptSpot> blocks;
+    std::vector<ScriptSpot> animFrames;
+    std::vector<std::pair<int, std::vector<uint16_t>>> anims; // sprite frames, ANIM frame numbers
+    int result = 0;
+    std::string stopped;
+    std::string printed;
+    std::optional<ScriptErrorRecord> error;
+};
+
+// A path the import named inside `folder` as it is named in the current one:
+// "F/7/a.tif" -> "./7/a.tif" for a frame, "F/gu07.txt" -> "gu07.txt" for a script.
+std::string OutOfFolder(const std::string& path, const std::string& folder, const char* prefix)
+{
+    if (folder.empty() || path.compare(0, folder.size() + 1, folder + "/") != 0)
+        return path;
+    return prefix + path.substr(folder.size() + 1);
+}
+
+// Runs the import of the script in the current folder, or (with `folder`) of
+// the stand-in copy there, naming everything as in the current folder.
+ImportRun RunImport(const SpriteScript& script, const std::string& folder)
+{
+    ImportRun run;
+    Observer observer;
+    const std::string path = folder.empty() ? script.scriptName : folder + "/" + script.scriptName;
+    {
+        LibraryMessageCapture capture;
+        run.blocks = KeywordSpots(path, kw::SPRITE_NUM_FRAMES);
+        run.animFrames = KeywordSpots(path, kw::ANIM_FRAME_DATA);
+        ClearFirstScriptError();
+        ScopedSpriteImportObserver installed(&observer);
+        run.result = ImportGroup(script, folder, &run.stopped, [&](const std::vector<SpriteAnims>& pairs) {
+            for (const SpriteAnims& pair : pairs) {
+                if (pair.sprite == nullptr || pair.anim == nullptr)
+                    continue;
+                std::vector<uint16_t> frames;
+                for (uint16_t step = 0; step < pair.anim->numFrames && pair.anim->frames != nullptr; ++step)
+                    frames.push_back(pair.anim->frames[step]);
+                run.anims.emplace_back(pair.sprite->numFrames, std::move(frames));
+            }
+        });
+        run.printed = capture.Finish();
+    }
+    if (const ScriptErrorRecord* error = FirstScriptError())
+        run.error = *error;
+    run.sprites = std::move(observer.sprites);
+    if (folder.empty())
+        return run;
+    for (ObservedSprite& sprite : run.sprites) {
+        for (auto* lists : {&sprite.images, &sprite.shadows}) {
+            for (std::vector<std::string>& names : *lists) {
+                for (std::string& name : names)
+                    name = OutOfFolder(name, folder, "./");
+            }
+        }
+    }
+    for (auto* spots : {&run.blocks, &run.animFrames}) {
+        for (ScriptSpot& spot : *spots)
+            spot.file = OutOfFolder(spot.file, folder, "");
+    }
+    if (run.error)
+        run.error->file = OutOfFolder(run.error->file, folder, "");
+    return run;
+}
+
+bool Before(const ScriptErrorRecord& first, const ScriptErrorRecord& second)
+{
+    return first.line < second.line || (first.line == second.line && first.column < second.column);
+}
+
+void ReportSyntaxError(SpriteChecker& checker, const ScriptErrorRecord& error)
+{
+    std::string message = error.message;
+    if (!error.expected.empty())
+        message += " (expected " + error.expected + ", found " + error.found + ")";
+    else if (!error.found.empty())
+        message += " (found " + error.found + ")";
+    const ScriptSpot spot{error.file, error.line, error.column};
+    checker.Add(error.file, &spot, Severity::Error, "script-syntax", message);
+}
+
+// Where check stops reading the script, said once, unless nothing follows.
+void ReportUnread(SpriteChecker& checker, const ScriptErrorRecord& error)
+{
+    if (error.found == "end of file")
+        return;
+    const ScriptSpot spot{error.file, error.line, error.column};
+    checker.Add(error.file, &spot, Severity::Warning, "script-unread",
+                "the script is not read past this error: frames of later blocks are checked by their file names "
+                "alone");
+}
+
+// The blocks and ANIM frame lists checked so far, by their spot: a run
+// resumed after an error reads the blocks before it again.
+struct SpotsChecked {
+    std::set<std::tuple<std::string, int, int>> blocks;
+    std::set<std::tuple<std::string, int, int>> anims;
+    int firstResult = 1;
+};
+
+bool FirstTime(std::set<std::tuple<std::string, int, int>>& seen, const ScriptSpot* spot, bool first)
+{
+    if (spot == nullptr)
+        return first; // only the first run's can be told apart without one
+    return seen.emplace(spot->file, spot->line, spot->column).second;
+}
+
+void CheckRun(SpriteChecker& checker, const SpriteScript& script, const ImportRun& run, bool framesFolder, bool first,
+              SpotsChecked& checked)
+{
+    if (first)
+        checked.firstResult = run.result;
+    {
+        LibraryMessageCapture encoderMessages; // the encoders print their refusals; they are reported here
+        for (std::size_t i = 0; i < run.sprites.size() && framesFolder; ++i) {
+            const ScriptSpot* block = i < run.blocks.size() ? &run.blocks[i] : nullptr;
+            if (FirstTime(checked.blocks, block, first))
+                checker.CheckSprite(run.sprites[i], block);
+        }
+    }
+    for (std::size_t i = 0; i < run.anims.size(); ++i) {
+        const ScriptSpot* spot = i < run.animFrames.size() ? &run.animFrames[i] : nullptr;
+        if (!FirstTime(checked.anims, spot, first))
+            continue;
+        const auto& [spriteFrames, frames] = run.anims[i];
+        for (std::size_t step = 0; step < frames.size(); ++step) {
+            if (frames[step] < spriteFrames)
+                continue;
+            checker.Add(script.scriptName, spot, Severity::Error, "anim-frame-range",
+                        "ANIM step " + std::to_string(step + 1) + " shows frame " + std::to_string(frames[step]) +
+                            ", but the sprite has " + std::to_string(spriteFrames) +
+                            " frames: the game shows frame 0 there");
+        }
+    }
+}
+
+bool ReadScriptText(const std::string& path, std::string* text)
+{
+    std::ifstream file(path, std::ios::binary);
+    text->assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return file.good() || file.eof();
+}
+
+// A folder in which a repaired copy of the script is read in its place:
+// every other entry of the current folder is linked into it, so that the
+// script's imports and frame names resolve as they do here. Removed with it.
+class StandInFolder {
+public:
+    explicit StandInFolder(const std::string& scriptName) : scriptName_(scriptName)
+    {
+        std::string pattern = (fs::temp_directory_path() / "sprtool-check-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr)
+            return;
+        path_ = pattern;
+        std::error_code error;
+        for (const fs::directory_entry& entry : fs::directory_iterator(".", error)) {
+            const std::string name = entry.path().filename().string();
+            if (name == scriptName_)
+                continue;
+            fs::create_symlink(fs::absolute(entry.path()), fs::path(path_) / name, error);
+            if (error) {
+                path_.clear();
+                return;
+            }
+        }
+        made_ = !error;
+    }
+    ~StandInFolder()
+    {
+        std::error_code error;
+        if (!path_.empty())
+            fs::remove_all(path_, error); // the links, never what they point at
+    }
+    StandInFolder(const StandInFolder&) = delete;
+    StandInFolder& operator=(const StandInFolder&) = delete;
+
+    bool Made() const { return made_; }
+    const std::string& Path() const { return path_; }
+    std::string ScriptPath() const { return path_ + "/" + scriptName_; }
+    bool Write(const std::string& text) const
+    {
+        std::ofstream file(ScriptPath(), std::ios::binary | std::ios::trunc);
+        file << text;
+        return file.good();
+    }
+
+private:
+    std::string scriptName_;
+    std::string path_;
+    bool made_ = false;
+};
+
 } // namespace
 
 std::vector<CheckDiagnostic> CheckSprite(const fs::path& dir, const SpriteScript& script,
@@ -754,49 +954,12 @@ std::vector<CheckDiagnostic> CheckSprite(const fs::path& dir, const SpriteScript
         return out;
     }
 
-    Observer observer;
-    std::string stopped;
-    std::string printed;
-    std::vector<ScriptSpot> blocks;
-    std::vector<ScriptSpot> animFrames;
-    std::vector<std::pair<int, std::vector<uint16_t>>> animsToCheck; // sprite frames, ANIM frame numbers
-    int result = 0;
-    {
-        LibraryMessageCapture capture;
-        blocks = KeywordSpots(script.scriptName, kw::SPRITE_NUM_FRAMES);
-        animFrames = KeywordSpots(script.scriptName, kw::ANIM_FRAME_DATA);
-        ClearFirstScriptError();
-        ScopedSpriteImportObserver installed(&observer);
-        result = ImportGroup(script, &stopped, [&](const std::vector<SpriteAnims>& pairs) {
-            for (const SpriteAnims& pair : pairs) {
-                if (pair.sprite == nullptr || pair.anim == nullptr)
-                    continue;
-                std::vector<uint16_t> frames;
-                for (uint16_t step = 0; step < pair.anim->numFrames && pair.anim->frames != nullptr; ++step)
-                    frames.push_back(pair.anim->frames[step]);
-                animsToCheck.emplace_back(pair.sprite->numFrames, std::move(frames));
-            }
-        });
-        printed = capture.Finish();
-    }
-
-    if (const ScriptErrorRecord* error = FirstScriptError()) {
-        std::string message = error->message;
-        if (!error->expected.empty())
-            message += " (expected " + error->expected + ", found " + error->found + ")";
-        else if (!error->found.empty())
-            message += " (found " + error->found + ")";
-        const ScriptSpot spot{error->file, error->line, error->column};
-        checker.Add(error->file, &spot, Severity::Error, "script-syntax", message);
-        // framesmith's grammar has no point to resume at that check could
-        // trust, so it says where its reading of the script ends.
-        if (error->found != "end of file")
-            checker.Add(error->file, &spot, Severity::Warning, "script-unread",
-                        "the script is not read past this error: frames of later blocks are checked by their "
-                        "file names alone");
-    } else if (result != 1) {
-        std::vector<std::string> messages = FramesmithMessages(stopped.empty() ? printed : stopped);
-        if (result == -1)
+    ImportRun run = RunImport(script, std::string());
+    if (run.error) {
+        ReportSyntaxError(checker, *run.error);
+    } else if (run.result != 1) {
+        std::vector<std::string> messages = FramesmithMessages(run.stopped.empty() ? run.printed : run.stopped);
+        if (run.result == -1)
             messages.push_back("File is not a Good file or is corrupted.");
         std::string joined;
         for (const std::string& message : messages) {
@@ -811,27 +974,45 @@ std::vector<CheckDiagnostic> CheckSprite(const fs::path& dir, const SpriteScript
 
     // One line for a folder that is not there, rather than one per frame.
     const bool framesFolder = fs::is_directory(script.framesFolder);
-    if (!framesFolder && !observer.sprites.empty())
+    if (!framesFolder && !run.sprites.empty())
         checker.Add(script.scriptName, nullptr, Severity::Error, "frames-folder-missing",
                     "its frames folder " + ShownPath(dir, script.framesFolder) + "/ is missing");
-    {
-        LibraryMessageCapture encoderMessages; // the encoders print their refusals; they are reported here
-        for (std::size_t i = 0; i < observer.sprites.size() && framesFolder; ++i)
-            checker.CheckSprite(observer.sprites[i], i < blocks.size() ? &blocks[i] : nullptr);
-        if (result != 1 && fs::is_directory(script.framesFolder))
-            checker.CheckFramesByName();
-    }
-    for (std::size_t i = 0; i < animsToCheck.size(); ++i) {
-        const auto& [spriteFrames, frames] = animsToCheck[i];
-        for (std::size_t step = 0; step < frames.size(); ++step) {
-            if (frames[step] < spriteFrames)
-                continue;
-            checker.Add(script.scriptName, i < animFrames.size() ? &animFrames[i] : nullptr, Severity::Error,
-                        "anim-frame-range",
-                        "ANIM step " + std::to_string(step + 1) + " shows frame " + std::to_string(frames[step]) +
-                            ", but the sprite has " + std::to_string(spriteFrames) +
-                            " frames: the game shows frame 0 there");
+    SpotsChecked checked;
+    CheckRun(checker, script, run, framesFolder, true, checked);
+
+    // After a syntax error in the script itself, on from the next section,
+    // for as long as each error is passed.
+    std::string text;
+    std::optional<StandInFolder> standIn;
+    std::string reading = script.scriptName;
+    constexpr int kMostResumes = 64;
+    for (int resumes = 0; run.error && resumes < kMostResumes; ++resumes) {
+        const ScriptErrorRecord error = *run.error;
+        std::optional<std::string> repaired;
+        if (error.file == script.scriptName && (!text.empty() || ReadScriptText(script.scriptName, &text)))
+            repaired = WithoutBrokenAction(text, reading, script.kind, error.line, error.column);
+        if (repaired && !standIn)
+            standIn.emplace(script.scriptName);
+        if (!repaired || !standIn->Made() || !standIn->Write(*repaired)) {
+            ReportUnread(checker, error);
+            break;
         }
+        text = *repaired;
+        reading = standIn->ScriptPath();
+        run = RunImport(script, standIn->Path());
+        // The same error again would be read again, without end.
+        if (run.error && run.error->file == error.file && !Before(error, *run.error)) {
+            ReportUnread(checker, *run.error);
+            break;
+        }
+        if (run.error)
+            ReportSyntaxError(checker, *run.error);
+        CheckRun(checker, script, run, framesFolder, false, checked);
+    }
+    {
+        LibraryMessageCapture encoderMessages;
+        if (checked.firstResult != 1 && framesFolder)
+            checker.CheckFramesByName();
     }
     return out;
 }

@@ -522,32 +522,38 @@ TEST(Check, EveryPlantedMistakeIsFoundInOneRun)
         std::string report;
     };
     const Case cases[] = {
-        {"a syntax error in the unit's first block hides none of its frames",
+        {"syntax errors in two of the unit's actions: each reported, the others' frames at their blocks",
          [&](const TempDir& d) {
-             d.WriteFile("gu07.txt", "0 UNIT_SPRITE {\n UNIT_SPRITE_MOVE 1\n" + block +
-                                         " SPRITE_HOT_POINTS 4 4 4 4 4 4 4 4 4 }\n" + anim +
-                                         " UNIT_SPRITE_ATTACK 0\n UNIT_SPRITE_IDLE 1\n" + block +
-                                         " SPRITE_HOT_POINT 4 4 }\n" + anim +
-                                         " UNIT_SPRITE_VICTORY 0 UNIT_SPRITE_WORK 0 UNIT_SPRITE_FIREPOINTS 0\n"
-                                         " UNIT_SPRITE_FIREPOINTS_WORK 0 UNIT_SPRITE_MOVEOFFSETS 0\n"
-                                         " UNIT_SPRITE_SHIELDPOINTS 0\n}\n");
+             d.WriteFile("gu07.txt",
+                         "0 UNIT_SPRITE {\n UNIT_SPRITE_MOVE 1\n" + block + " SPRITE_HOT_POINTS 4 4 4 4 4 4 4 4 4 }\n" +
+                             anim + " UNIT_SPRITE_ATTACK 0\n UNIT_SPRITE_IDLE 1\n" + block +
+                             " SPRITE_HOT_POINT 4 4 }\n" + anim +
+                             " UNIT_SPRITE_VICTORY 1 UNIT_SPRITE_IS_DEATH 0\n"
+                             "{ SPRITE_NUM_FRAMES 1 SPRITE_FIRST_FRAME 0 SPRITE_WIDTH 8 SPRITE_HEIGHT x }\n" +
+                             anim +
+                             " UNIT_SPRITE_WORK 0 UNIT_SPRITE_FIREPOINTS 0\n"
+                             " UNIT_SPRITE_FIREPOINTS_WORK 0 UNIT_SPRITE_MOVEOFFSETS 0\n"
+                             " UNIT_SPRITE_SHIELDPOINTS 0\n}\n");
              for (int facing = 1; facing <= 5; ++facing)
                  WriteImage(d / ("7/gu07ma" + std::to_string(facing) + ".0.tif"), 8, 8, Framed);
              WriteImage(d / "7/gu07ma2.0.half.tif", 4, 4, FramedOf(4, 4));
              sprtool_build_test::SetTimeFromNow(d / "7/gu07ma2.0.half.tif", -100);
              WriteImage(d / "7/gu07ia4.0.tif", 8, 8, LostAlpha);
              WriteImage(d / "7/gu07ma3.0.tif", 8, 8, With(7, 2, {9, 9, 9, 255}));
+             WriteImage(d / "7/gu07va4.0.tif", 8, 8, With(0, 2, {9, 9, 9, 255}));
              WriteImage(d / "7/gu7ma1.0.tif", 8, 8, Framed);
          },
+         // Read on from Attack, then from Work; Move's and Victory's frames by their names.
          "gu07.txt:4:38: error: Expected number not found (expected number, found })\n"
-         "gu07.txt:4:38: warning: the script is not read past this error: frames of later blocks are checked by their "
-         "file names alone\n"
-         "7/gu07ia4.0.tif: warning:" +
+         "gu07.txt:14:73: error: Expected number not found (expected number, found x)\n"
+         "gu07.txt:9:3: warning: 7/gu07ia4.0.tif" +
              lostAlphaText +
-             "7/gu07ia4.0.tif: error: Pixel with no associated alpha at x 1, y 1: colour (200, 30, 40) with alpha 0\n"
+             "gu07.txt:9:3: error: 7/gu07ia4.0.tif: Pixel with no associated alpha at x 1, y 1: colour (200, 30, 40) "
+             "with alpha 0\n"
              "7/gu07ma2.0.half.tif: warning: is older than 7/gu07ma2.0.tif: the half-size frame may show old art "
              "(delete 7/gu07ma2.0.half.tif to have it computed, or redraw it)\n"
              "7/gu07ma3.0.tif: warning: art touches the frame's edge (right): it may be cut off\n"
+             "7/gu07va4.0.tif: warning: art touches the frame's edge (left): it may be cut off\n"
              "7/gu7ma1.0.tif: warning: no script reads this frame file\n"},
         {"a good read whole: every frame finding at its block",
          [&](const TempDir& d) {
@@ -579,10 +585,11 @@ TEST(Check, EveryPlantedMistakeIsFoundInOneRun)
              WritePngImage(d / "6/gx06fa.0.png", 8, 8, LostAlpha, PngForm{PngColour::Rgba, 16});
              WritePngImage(d / "6/notes.png", 8, 8, Framed);
          },
+         // No section follows the flash's to read on from.
          "gx06.txt:8:21: error: Expected number not found (expected number, found x)\n"
+         "gx06.txt:3:3: error: 6/gx06ea.0.tif is 10 x 8 pixels, the script says 8 x 8\n"
          "gx06.txt:8:21: warning: the script is not read past this error: frames of later blocks are checked by their "
          "file names alone\n"
-         "gx06.txt:3:3: error: 6/gx06ea.0.tif is 10 x 8 pixels, the script says 8 x 8\n"
          "6/gx06fa.0.png: warning:" +
              lostAlphaText + "6/notes.png: warning: no script reads this frame file\n"},
     };
