@@ -29,6 +29,7 @@ namespace fs = std::filesystem;
 
 const char kUsage[] =
     "usage: sprtool build [DIR] [-j N] [--force] [--dry-run] [--quiet]\n"
+    "                     [--warnings-as-errors]\n"
     "\n"
     "Converts every description script in DIR (default: the current folder)\n"
     "named like framesmith's scripts (guNN.txt, gcNNN.txt, ggNN.txt, gpNN.txt,\n"
@@ -44,11 +45,15 @@ const char kUsage[] =
     "  --force     convert every sprite, up to date or not\n"
     "  --dry-run   list what would be converted and why; convert nothing\n"
     "  --quiet     show only the summary, with the failures' messages\n"
+    "  --warnings-as-errors\n"
+    "              a warning of `sprtool check` fails the sprite too\n"
     "\n"
     "Each conversion's output is shown whole once it ends. The summary names\n"
     "every failed sprite with framesmith's messages, and what `sprtool check`\n"
-    "finds in each converted sprite (run beside the conversions).\n"
-    "Exit status: 0 when nothing failed, 1 when a conversion failed, 2 for a\n"
+    "finds in each converted sprite (run beside the conversions), as\n"
+    "\"check failed:\" where that fails the sprite.\n"
+    "Exit status: 0 when nothing failed, 1 when a conversion failed or check\n"
+    "found an error in a converted sprite (its .spr is still written), 2 for a\n"
     "usage error.\n";
 
 struct BuildOptions {
@@ -57,6 +62,7 @@ struct BuildOptions {
     bool force = false;
     bool dryRun = false;
     bool quiet = false;
+    bool warningsAsErrors = false;
 };
 
 int UsageError(const std::string& message)
@@ -105,6 +111,8 @@ std::optional<int> ParseOptions(const std::vector<std::string>& args, BuildOptio
             options->dryRun = true;
         } else if (!optionsEnded && arg == "--quiet") {
             options->quiet = true;
+        } else if (!optionsEnded && arg == "--warnings-as-errors") {
+            options->warningsAsErrors = true;
         } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
             return UsageError("unknown option '" + arg + "'");
         } else if (haveDir) {
@@ -148,12 +156,18 @@ struct FinishedConversion {
     ConversionOutcome outcome;
 };
 
-// What `sprtool check --json SCRIPT` reported, as its text lines.
-std::vector<std::string> CheckFindings(const ProcessResult& result)
+// What `sprtool check --json SCRIPT` reported about one sprite.
+struct CheckReport {
+    std::vector<std::string> lines; // as check prints them
+    bool failsBuild = false;
+};
+
+// A check that did not report counts as failed: nothing vouches for the sprite.
+CheckReport CheckFindings(const ProcessResult& result, bool warningsAsErrors)
 {
     if (!result.startError.empty())
-        return {"sprtool check could not run: " + result.startError};
-    std::vector<std::string> lines;
+        return {{"sprtool check could not run: " + result.startError}, true};
+    CheckReport report;
     try {
         for (const nlohmann::json& entry : nlohmann::json::parse(result.out)) {
             CheckDiagnostic diagnostic;
@@ -163,19 +177,20 @@ std::vector<std::string> CheckFindings(const ProcessResult& result)
             diagnostic.severity =
                 entry.at("severity") == "error" ? CheckDiagnostic::Severity::Error : CheckDiagnostic::Severity::Warning;
             diagnostic.message = entry.at("message").get<std::string>();
-            lines.push_back(FormatDiagnostic(diagnostic));
+            report.lines.push_back(FormatDiagnostic(diagnostic));
+            report.failsBuild |= warningsAsErrors || diagnostic.severity == CheckDiagnostic::Severity::Error;
         }
     } catch (const nlohmann::json::exception&) {
-        return {"sprtool check ended without a report" +
-                (result.exitStatus >= 0 ? " (status " + std::to_string(result.exitStatus) + ")" : std::string())};
+        return {{"sprtool check ended without a report" +
+                 (result.exitStatus >= 0 ? " (status " + std::to_string(result.exitStatus) + ")" : std::string())},
+                true};
     }
-    return lines;
+    return report;
 }
 
 void PrintSummary(std::size_t converted, std::size_t skipped, const std::vector<FinishedConversion>& failures,
                   const std::vector<FinishedConversion>& withMessages,
-                  const std::vector<std::pair<const PlannedConversion*, std::vector<std::string>>>& findings,
-                  double seconds)
+                  const std::vector<std::pair<const PlannedConversion*, CheckReport>>& findings, double seconds)
 {
     std::printf("sprtool build: %zu converted, %zu skipped, %zu failed in %.1fs\n", converted, skipped, failures.size(),
                 seconds);
@@ -188,9 +203,9 @@ void PrintSummary(std::size_t converted, std::size_t skipped, const std::vector<
                     failure.plan->script.CommandLine().c_str());
         PrintMessages(failure.outcome.messages);
     }
-    for (const auto& [plan, lines] : findings) {
-        std::printf("check: %s\n", Describe(plan->script).c_str());
-        PrintMessages(lines);
+    for (const auto& [plan, report] : findings) {
+        std::printf("%s: %s\n", report.failsBuild ? "check failed" : "check", Describe(plan->script).c_str());
+        PrintMessages(report.lines);
     }
 }
 
@@ -312,13 +327,13 @@ int RunBuild(const std::vector<std::string>& args)
     constexpr unsigned kMostAtOnce = 256;
     const unsigned atOnce = std::min(options.jobs != 0 ? options.jobs : CoreCount(), kMostAtOnce);
     std::vector<std::optional<FinishedConversion>> finished(plan.size());
-    std::vector<std::vector<std::string>> checked(plan.size());
+    std::vector<std::optional<CheckReport>> checked(plan.size());
     RunProcessesInParallel(
         jobs, atOnce,
         [&](std::size_t job, ProcessResult&& result) {
             const std::size_t index = job / 2;
             if (job % 2 == 1) {
-                checked[index] = CheckFindings(result);
+                checked[index] = CheckFindings(result, options.warningsAsErrors);
                 return;
             }
             const PlannedConversion& conversion = plan[index];
@@ -347,14 +362,16 @@ int RunBuild(const std::vector<std::string>& args)
         else if (!done->outcome.messages.empty())
             withMessages.push_back(std::move(*done));
     }
-    std::vector<std::pair<const PlannedConversion*, std::vector<std::string>>> findings;
+    std::vector<std::pair<const PlannedConversion*, CheckReport>> findings;
+    bool checkFailed = false;
     for (std::size_t index = 0; index < plan.size(); ++index) {
-        if (!checked[index].empty())
-            findings.emplace_back(&plan[index], std::move(checked[index]));
+        checkFailed |= checked[index]->failsBuild;
+        if (!checked[index]->lines.empty())
+            findings.emplace_back(&plan[index], std::move(*checked[index]));
     }
     PrintSummary(plan.size() - failures.size(), skipped, failures, withMessages, findings,
                  MonotonicSeconds() - startSeconds);
-    return failures.empty() ? 0 : kSprtoolFailure;
+    return failures.empty() && !checkFailed ? 0 : kSprtoolFailure;
 }
 
 const SprtoolCommandRegistrar registerBuild({"build", "convert every out-of-date sprite of a folder with framesmith",

@@ -29,7 +29,9 @@ const char kUsage[] =
     "the SCRIPTs given (guNN.txt and the like, read in their own folder).\n"
     "Reports every problem found, one a line, as\n"
     "  FILE:LINE:COLUMN: error|warning: message\n"
-    "(lines and columns from 1; a problem of a whole file has no LINE:COLUMN).\n"
+    "(lines and columns from 1; a problem of a frame file is given at the\n"
+    "script block that names the frame, the file first in the message; a\n"
+    "problem of a whole file no block names has no LINE:COLUMN).\n"
     "\n"
     "  --json   one JSON array of {file, line, column, severity, code, message}\n"
     "\n"
@@ -174,23 +176,17 @@ std::vector<CheckDiagnostic> CheckFolder(const fs::path& dir)
             out.push_back(FileWarning(ShownPath(dir, name), "script-name", mistake));
     }
 
+    // A script not read to its end still claims the files named like its
+    // frames, so every folder is judged.
     std::set<std::string> used;
-    // A folder is only judged when every script reading it was read to its end.
-    std::map<std::string, bool> folders;
+    std::set<std::string> folders;
     for (const SpriteScript& script : FindSpriteScripts(dir)) {
         std::vector<CheckDiagnostic> found = CheckSprite(dir, script, &used);
-        const bool readWhole = std::none_of(found.begin(), found.end(), [](const CheckDiagnostic& d) {
-            return d.code == "script-syntax" || d.code == "script-rejected";
-        });
-        auto [at, added] = folders.emplace(script.framesFolder, readWhole);
-        if (!added)
-            at->second = at->second && readWhole;
+        folders.insert(script.framesFolder);
         out.insert(out.end(), found.begin(), found.end());
     }
-    for (const auto& [folder, readWhole] : folders) {
-        if (readWhole)
-            ReportUnusedFrameFiles(dir, folder, "", used, out);
-    }
+    for (const std::string& folder : folders)
+        ReportUnusedFrameFiles(dir, folder, "", used, out);
     return out;
 }
 
@@ -213,11 +209,7 @@ std::vector<CheckDiagnostic> CheckScriptFile(const fs::path& path)
     }
     std::set<std::string> used;
     out = CheckSprite(dir, script, &used);
-    const bool readWhole = std::none_of(out.begin(), out.end(), [](const CheckDiagnostic& d) {
-        return d.code == "script-syntax" || d.code == "script-rejected";
-    });
-    if (readWhole)
-        ReportUnusedFrameFiles(dir, script.framesFolder, script.baseName, used, out);
+    ReportUnusedFrameFiles(dir, script.framesFolder, script.baseName, used, out);
     return out;
 }
 

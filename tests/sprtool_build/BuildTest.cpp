@@ -389,20 +389,43 @@ TEST(Build, FailedConversionKeepsTheOldSpriteFile)
     EXPECT_EQ(Sorted(ConvertedScripts(RunBuild(dir.Path(), {}).out)), Sorted({"gc008.txt", "gg09.txt", "gu07.txt"}));
 }
 
-TEST(Build, MessagesOfASuccessfulConversionAreInTheSummary)
+TEST(Build, ACheckErrorFailsTheBuildAndTheSpriteIsStillWritten)
 {
     // framesmith reports a missing frame of a plain sprite and still succeeds;
-    // `sprtool check` points at the sprite block that asks for it.
+    // `sprtool check` points at the sprite block that asks for it, and that
+    // error fails the build.
     TempDir dir;
     WriteSpriteFolder(dir.Path());
     dir.WriteFile("gg09.txt", GoodScript(2));
     RunResult result = RunBuild(dir.Path(), {"--quiet"});
-    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.exitCode, 1);
     const std::string summary = result.out.substr(result.out.find("sprtool build: 5 converted, 0 skipped, 0 failed"));
     EXPECT_EQ(summary.substr(summary.find('\n') + 1),
               "converted with messages: good 9 (gg09.txt)\n    Could not find ./9/gg09a.1.tif.\n"
-              "check: good 9 (gg09.txt)\n"
+              "check failed: good 9 (gg09.txt)\n"
               "    gg09.txt:2:3: error: frame file 9/gg09a.1.tif is missing (its frame stays empty)\n");
+    EXPECT_FALSE(ReadBinaryFile(dir / "gg09.spr").empty());
+}
+
+TEST(Build, WarningsFailTheBuildOnlyWhenAsked)
+{
+    // Art on the frame's edge is a warning of check.
+    TempDir dir;
+    WriteSpriteFolder(dir.Path());
+    testing_support::WriteTiffRGBA(dir / "9/gg09a.0.tif", 4, 4, std::vector<uint8_t>(64, 255));
+    RunResult plain = RunBuild(dir.Path(), {"--quiet"});
+    EXPECT_EQ(plain.exitCode, 0) << plain.out;
+    EXPECT_NE(plain.out.find("check: good 9 (gg09.txt)\n    gg09.txt:2:3: warning: 9/gg09a.0.tif: art touches"),
+              std::string::npos)
+        << plain.out;
+
+    RunResult strict = RunBuild(dir.Path(), {"--quiet", "--force", "--warnings-as-errors"});
+    EXPECT_EQ(strict.exitCode, 1) << strict.out;
+    EXPECT_NE(strict.out.find("check failed: good 9 (gg09.txt)\n    gg09.txt:2:3: warning: "), std::string::npos)
+        << strict.out;
+    // The other sprites check clean, and every sprite is written.
+    EXPECT_EQ(strict.out.find("check failed: unit"), std::string::npos) << strict.out;
+    EXPECT_NE(strict.out.find("sprtool build: 5 converted, 0 skipped, 0 failed"), std::string::npos) << strict.out;
 }
 
 TEST(Build, ATruncatedScriptFailsAndIsNamedWithItsSpot)
@@ -420,7 +443,7 @@ TEST(Build, ATruncatedScriptFailsAndIsNamedWithItsSpot)
               "failed: good 9 (gg09.txt): framesmith -g 9\n"
               "    ERR: gg09.txt line 1:Expected keword SPRITE_NUM_FRAMES not found\n"
               "    Error in conversion process.\n"
-              "check: good 9 (gg09.txt)\n"
+              "check failed: good 9 (gg09.txt)\n"
               "    gg09.txt:1:37: error: Expected keword SPRITE_NUM_FRAMES not found (expected SPRITE_NUM_FRAMES, "
               "found end of file)\n");
     EXPECT_EQ(ReadBinaryFile(dir / "gg09.spr"), before);

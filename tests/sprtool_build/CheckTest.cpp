@@ -64,6 +64,13 @@ void WritePngImage(const fs::path& path, int width, int height, const Pixel& pix
     testing_support::WritePng(path, width, height, pixels, form);
 }
 
+// The block's colours with every alpha 0, as an export that lost the channel writes them.
+const Pixel LostAlpha = [](int x, int y) {
+    std::vector<uint8_t> pixel = Framed(x, y);
+    pixel[3] = 0;
+    return pixel;
+};
+
 const Pixel White = [](int, int) {
     return std::vector<uint8_t>(4, 255);
 };
@@ -144,7 +151,9 @@ TEST(Check, EachMistakeIsReportedWhereItIs)
              script.replace(script.find("SPRITE_WIDTH"), 12, "sprite_width");
              d.WriteFile("gg09.txt", script);
          },
-         "gg09.txt:4:46: error: Expected keword SPRITE_WIDTH not found (expected SPRITE_WIDTH, found sprite_width)"},
+         "gg09.txt:4:46: error: Expected keword SPRITE_WIDTH not found (expected SPRITE_WIDTH, found sprite_width)\n"
+         "gg09.txt:4:46: warning: the script is not read past this error: frames of later blocks are checked by "
+         "their file names alone"},
         {"a script cut off inside the sprite block",
          [](const TempDir& d) {
              d.WriteFile("gg09.txt", "0 GOOD_SPRITE { GOOD_SPRITE_IDLE 1 {");
@@ -165,7 +174,7 @@ TEST(Check, EachMistakeIsReportedWhereItIs)
          [](const TempDir& d) {
              d.WriteFile("9/gg09a.1.tif", std::string("\x89PNG\r\n\x1a\n", 8) + "rest");
          },
-         "9/gg09a.1.tif: error: cannot be read: not a TIFF file: it is a PNG image"},
+         "gg09.txt:4:5: error: 9/gg09a.1.tif cannot be read: not a TIFF file: it is a PNG image"},
         {"a frame of another size than the script says",
          [](const TempDir& d) {
              for (const char* frame : {"9/gg09a.0.tif", "9/gg09a.1.tif"})
@@ -174,38 +183,41 @@ TEST(Check, EachMistakeIsReportedWhereItIs)
                  return std::vector<uint8_t>(4, 255);
              });
          },
-         "9/gg09a.0.tif: error: is 10 x 8 pixels, the script says 8 x 8"},
+         "gg09.txt:4:5: error: 9/gg09a.0.tif is 10 x 8 pixels, the script says 8 x 8"},
         {"frames of two sizes",
          [](const TempDir& d) {
              WriteImage(d / "9/gg09a.1.tif", 8, 6, Framed);
          },
-         "9/gg09a.1.tif: error: is 8 x 6 pixels, the sprite's first frame 8 x 8 (framesmith refuses the sprite)"},
+         "gg09.txt:4:5: error: 9/gg09a.1.tif is 8 x 6 pixels, the sprite's first frame 8 x 8 (framesmith refuses "
+         "the sprite)"},
         {"a shadow of another size",
          [](const TempDir& d) {
              WriteImage(d / "9/gg09s.0.tif", 4, 4, [](int, int) {
                  return std::vector<uint8_t>(4, 255);
              });
          },
-         "9/gg09s.0.tif: error: is 4 x 4 pixels, its frame 8 x 8"},
+         "gg09.txt:4:5: error: 9/gg09s.0.tif is 4 x 4 pixels, its frame 8 x 8"},
         {"a shadow that is a text file",
          [](const TempDir& d) {
              d.WriteFile("9/gg09s.0.tif", "shadow\n");
          },
-         "9/gg09s.0.tif: warning: cannot be read: not a TIFF file: it is a text file (the frame goes on without its "
-         "shadow)"},
+         "gg09.txt:4:5: warning: 9/gg09s.0.tif cannot be read: not a TIFF file: it is a text file (the frame goes "
+         "on without its shadow)"},
         {"a frame without alpha",
          [](const TempDir& d) {
              TiffOptions noAlpha;
              noAlpha.alpha = TiffAlpha::None;
              WriteImage(d / "9/gg09a.1.tif", 8, 8, Framed, noAlpha);
          },
-         "9/gg09a.1.tif: warning: has no alpha channel: it becomes an opaque box\n"
-         "9/gg09a.1.tif: warning: art touches the frame's edge (top, bottom, left, right): it may be cut off"},
+         "gg09.txt:4:5: warning: 9/gg09a.1.tif has no alpha channel: it becomes an opaque box\n"
+         "gg09.txt:4:5: warning: 9/gg09a.1.tif: art touches the frame's edge (top, bottom, left, right): it may be "
+         "cut off"},
         {"colour with no alpha",
          [](const TempDir& d) {
              WriteImage(d / "9/gg09a.1.tif", 8, 8, With(0, 5, {90, 0, 0, 0}));
          },
-         "9/gg09a.1.tif: error: Pixel with no associated alpha at x 0, y 5: colour (90, 0, 0) with alpha 0"},
+         "gg09.txt:4:5: error: 9/gg09a.1.tif: Pixel with no associated alpha at x 0, y 5: colour (90, 0, 0) with "
+         "alpha 0"},
         {"a hot point outside the frame",
          [](const TempDir& d) {
              d.WriteFile("gg09.txt", GoodScript("4 8"));
@@ -220,13 +232,13 @@ TEST(Check, EachMistakeIsReportedWhereItIs)
          [](const TempDir& d) {
              WriteImage(d / "9/gg09a.0.tif", 8, 8, With(7, 3, {9, 9, 9, 255}));
          },
-         "9/gg09a.0.tif: warning: art touches the frame's edge (right): it may be cut off"},
+         "gg09.txt:4:5: warning: 9/gg09a.0.tif: art touches the frame's edge (right): it may be cut off"},
         {"the shadow colour in the art",
          [](const TempDir& d) {
              WriteImage(d / "9/gg09a.1.tif", 8, 8, With(3, 2, {250, 1, 251, 255}));
          },
-         "9/gg09a.1.tif: warning: 1 pixel has the exact colour the encoder draws as shadow, first at x 3, y 2: colour "
-         "(250, 1, 251) with alpha 255"},
+         "gg09.txt:4:5: warning: 9/gg09a.1.tif: 1 pixel has the exact colour the encoder draws as shadow, first at "
+         "x 3, y 2: colour (250, 1, 251) with alpha 255"},
         {"a frame file no script reads",
          [](const TempDir& d) {
              WriteImage(d / "9/gg9a.0.tif", 8, 8, Framed);
@@ -242,42 +254,43 @@ TEST(Check, EachMistakeIsReportedWhereItIs)
          [](const TempDir& d) {
              WriteImage(d / "9/gg09a.1.half.tif", 3, 4, FramedOf(3, 4));
          },
-         "9/gg09a.1.half.tif: error: is 3 x 4 pixels, half of its 8 x 8 frame is 4 x 4 (framesmith refuses the "
-         "sprite)"},
+         "gg09.txt:4:5: error: 9/gg09a.1.half.tif is 3 x 4 pixels, half of its 8 x 8 frame is 4 x 4 (framesmith "
+         "refuses the sprite)"},
         {"a half shadow that is a text file",
          [](const TempDir& d) {
              d.WriteFile("9/gg09s.0.half.tif", "half\n");
          },
-         "9/gg09s.0.half.tif: error: cannot be read: not a TIFF file: it is a text file (framesmith refuses the "
-         "sprite)"},
+         "gg09.txt:4:5: error: 9/gg09s.0.half.tif cannot be read: not a TIFF file: it is a text file (framesmith "
+         "refuses the sprite)"},
         {"a PNG frame is checked like a TIFF one",
          [](const TempDir& d) {
              fs::remove(d / "9/gg09a.1.tif");
              WritePngImage(d / "9/gg09a.1.png", 8, 8, With(5, 0, {9, 9, 9, 255}));
          },
-         "9/gg09a.1.png: warning: art touches the frame's edge (top): it may be cut off"},
+         "gg09.txt:4:5: warning: 9/gg09a.1.png: art touches the frame's edge (top): it may be cut off"},
         {"a PNG frame without alpha",
          [](const TempDir& d) {
              fs::remove(d / "9/gg09a.1.tif");
              WritePngImage(d / "9/gg09a.1.png", 8, 8, White, PngForm{PngColour::Rgb});
          },
-         "9/gg09a.1.png: warning: has no alpha channel: it becomes an opaque box\n"
-         "9/gg09a.1.png: warning: art touches the frame's edge (top, bottom, left, right): it may be cut off"},
+         "gg09.txt:4:5: warning: 9/gg09a.1.png has no alpha channel: it becomes an opaque box\n"
+         "gg09.txt:4:5: warning: 9/gg09a.1.png: art touches the frame's edge (top, bottom, left, right): it may be "
+         "cut off"},
         {"a PNG half of the wrong size beside a PNG shadow",
          [](const TempDir& d) {
              fs::remove(d / "9/gg09s.0.tif");
              WritePngImage(d / "9/gg09s.0.png", 8, 8, White);
              WritePngImage(d / "9/gg09s.0.half.png", 8, 8, White);
          },
-         "9/gg09s.0.half.png: error: is 8 x 8 pixels, half of its 8 x 8 frame is 4 x 4 (framesmith refuses the "
-         "sprite)"},
+         "gg09.txt:4:5: error: 9/gg09s.0.half.png is 8 x 8 pixels, half of its 8 x 8 frame is 4 x 4 (framesmith "
+         "refuses the sprite)"},
         {"a damaged PNG frame: its shadow and half are still the sprite's",
          [](const TempDir& d) {
              fs::remove(d / "9/gg09a.0.tif");
              d.WriteFile("9/gg09a.0.png", std::string("\x89PNG\r\n\x1a\n", 8) + "broken");
              WriteImage(d / "9/gg09a.0.half.tif", 4, 4, FramedOf(4, 4));
          },
-         "9/gg09a.0.png: error: cannot be read: damaged PNG data: the file ends early"},
+         "gg09.txt:4:5: error: 9/gg09a.0.png cannot be read: damaged PNG data: the file ends early"},
         {"a PNG beside the TIFF that is read",
          [](const TempDir& d) {
              WritePngImage(d / "9/gg09a.0.png", 8, 8, Framed);
@@ -288,6 +301,52 @@ TEST(Check, EachMistakeIsReportedWhereItIs)
              WritePngImage(d / "9/gg09b.0.half.png", 4, 4, White);
          },
          "9/gg09b.0.half.png: warning: no script reads this frame file"},
+        {"a half-size file older than its frame",
+         [](const TempDir& d) {
+             WriteImage(d / "9/gg09a.0.half.tif", 4, 4, FramedOf(4, 4));
+             sprtool_build_test::SetTimeFromNow(d / "9/gg09a.0.half.tif", -100);
+         },
+         "gg09.txt:4:5: warning: 9/gg09a.0.half.tif is older than 9/gg09a.0.tif: the half-size frame may show old "
+         "art (delete 9/gg09a.0.half.tif to have it computed, or redraw it)"},
+        {"a TIFF frame whose alpha was lost",
+         [](const TempDir& d) {
+             WriteImage(d / "9/gg09a.1.tif", 8, 8, LostAlpha);
+         },
+         "gg09.txt:4:5: warning: 9/gg09a.1.tif shows no pixel, yet 36 of its 64 pixels hold a colour under alpha 0: "
+         "its alpha channel was likely lost on export (save it again with its alpha)\n"
+         "gg09.txt:4:5: error: 9/gg09a.1.tif: Pixel with no associated alpha at x 1, y 1: colour (200, 30, 40) with "
+         "alpha 0"},
+        {"8-bit and 16-bit PNG frames whose alpha was lost",
+         [](const TempDir& d) {
+             fs::remove(d / "9/gg09a.0.tif");
+             fs::remove(d / "9/gg09a.1.tif");
+             WritePngImage(d / "9/gg09a.0.png", 8, 8, LostAlpha);
+             WritePngImage(d / "9/gg09a.1.png", 8, 8, LostAlpha, PngForm{PngColour::Rgba, 16});
+         },
+         "gg09.txt:4:5: warning: 9/gg09a.0.png shows no pixel, yet 36 of its 64 pixels hold a colour under alpha 0: "
+         "its alpha channel was likely lost on export (save it again with its alpha)\n"
+         "gg09.txt:4:5: warning: 9/gg09a.1.png shows no pixel, yet 36 of its 64 pixels hold a colour under alpha 0: "
+         "its alpha channel was likely lost on export (save it again with its alpha)"},
+        {"PNG frames whose clear pixels keep a colour, and an empty one of white",
+         [](const TempDir& d) {
+             fs::remove(d / "9/gg09a.0.tif");
+             fs::remove(d / "9/gg09a.1.tif");
+             WritePngImage(d / "9/gg09a.0.png", 8, 8, [](int x, int y) {
+                 return x == 0 || y == 0 || x == 7 || y == 7 ? std::vector<uint8_t>{255, 255, 255, 0} : Framed(x, y);
+             });
+             WritePngImage(d / "9/gg09a.1.png", 8, 8, [](int, int) {
+                 return std::vector<uint8_t>{255, 255, 255, 0};
+             });
+         },
+         ""},
+        {"an empty TIFF frame of white is still refused, without a lost alpha",
+         [](const TempDir& d) {
+             WriteImage(d / "9/gg09a.1.tif", 8, 8, [](int, int) {
+                 return std::vector<uint8_t>{255, 255, 255, 0};
+             });
+         },
+         "gg09.txt:4:5: error: 9/gg09a.1.tif: Pixel with no associated alpha at x 0, y 0: colour (255, 255, 255) "
+         "with alpha 0"},
         {"a script name framesmith ignores",
          [](const TempDir& d) {
              d.WriteFile("GU43.txt", "");
@@ -398,7 +457,8 @@ TEST(Check, TheEncodersHaveTheLastWord)
     dir.WriteFile("gg09.txt", script);
     WriteImage(dir / "9/gg09a.0.tif", 258, 258, FramedOf(258, 258));
     RunResult result = RunCheck(dir.Path(), {});
-    EXPECT_EQ(result.out, "9/gg09a.0.tif: error: Error in bitmap data.  Frame too large to encode.\n") << result.out;
+    EXPECT_EQ(result.out, "gg09.txt:4:5: error: 9/gg09a.0.tif: Error in bitmap data.  Frame too large to encode.\n")
+        << result.out;
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(RunProgram(FRAMESMITH_EXE, {"-g", "9"}, dir.Path()).exitCode, 0);
 }
@@ -436,6 +496,117 @@ TEST(Check, ReportsEveryProblemAsTextOrJson)
     EXPECT_EQ(parsed[3]["column"], 5);
     EXPECT_EQ(parsed[3]["severity"], "error");
     EXPECT_EQ(parsed[3]["code"], "anim-frame-range");
+}
+
+// The text line check prints for one of its JSON entries.
+std::string TextOf(const nlohmann::json& entry)
+{
+    std::string text = entry["file"].get<std::string>();
+    if (!entry["line"].is_null())
+        text += ":" + std::to_string(entry["line"].get<int>()) + ":" + std::to_string(entry["column"].get<int>());
+    return text + ": " + entry["severity"].get<std::string>() + ": " + entry["message"].get<std::string>() + "\n";
+}
+
+TEST(Check, EveryPlantedMistakeIsFoundInOneRun)
+{
+    const std::string anim =
+        "ANIM 1 { ANIM_TYPE 1 ANIM_NUM_FRAMES 1 ANIM_PLAYBACK_TIME 100 ANIM_DELAY 0\n"
+        " ANIM_FRAME_DATA 0 ANIM_MOVE_DELTAS 0 ANIM_TRANSPARENCIES 0 }\n";
+    const std::string block = "{ SPRITE_NUM_FRAMES 1 SPRITE_FIRST_FRAME 0 SPRITE_WIDTH 8 SPRITE_HEIGHT 8\n";
+    const std::string lostAlphaText =
+        " shows no pixel, yet 36 of its 64 pixels hold a colour under alpha 0: its alpha channel was likely lost on "
+        "export (save it again with its alpha)\n";
+    struct Case {
+        const char* what;
+        std::function<void(const TempDir&)> make;
+        std::string report;
+    };
+    const Case cases[] = {
+        {"syntax errors in two of the unit's actions: each reported, the others' frames at their blocks",
+         [&](const TempDir& d) {
+             d.WriteFile("gu07.txt",
+                         "0 UNIT_SPRITE {\n UNIT_SPRITE_MOVE 1\n" + block + " SPRITE_HOT_POINTS 4 4 4 4 4 4 4 4 4 }\n" +
+                             anim + " UNIT_SPRITE_ATTACK 0\n UNIT_SPRITE_IDLE 1\n" + block +
+                             " SPRITE_HOT_POINT 4 4 }\n" + anim +
+                             " UNIT_SPRITE_VICTORY 1 UNIT_SPRITE_IS_DEATH 0\n"
+                             "{ SPRITE_NUM_FRAMES 1 SPRITE_FIRST_FRAME 0 SPRITE_WIDTH 8 SPRITE_HEIGHT x }\n" +
+                             anim +
+                             " UNIT_SPRITE_WORK 0 UNIT_SPRITE_FIREPOINTS 0\n"
+                             " UNIT_SPRITE_FIREPOINTS_WORK 0 UNIT_SPRITE_MOVEOFFSETS 0\n"
+                             " UNIT_SPRITE_SHIELDPOINTS 0\n}\n");
+             for (int facing = 1; facing <= 5; ++facing)
+                 WriteImage(d / ("7/gu07ma" + std::to_string(facing) + ".0.tif"), 8, 8, Framed);
+             WriteImage(d / "7/gu07ma2.0.half.tif", 4, 4, FramedOf(4, 4));
+             sprtool_build_test::SetTimeFromNow(d / "7/gu07ma2.0.half.tif", -100);
+             WriteImage(d / "7/gu07ia4.0.tif", 8, 8, LostAlpha);
+             WriteImage(d / "7/gu07ma3.0.tif", 8, 8, With(7, 2, {9, 9, 9, 255}));
+             WriteImage(d / "7/gu07va4.0.tif", 8, 8, With(0, 2, {9, 9, 9, 255}));
+             WriteImage(d / "7/gu7ma1.0.tif", 8, 8, Framed);
+         },
+         // Read on from Attack, then from Work; Move's and Victory's frames by their names.
+         "gu07.txt:4:38: error: Expected number not found (expected number, found })\n"
+         "gu07.txt:14:73: error: Expected number not found (expected number, found x)\n"
+         "gu07.txt:9:3: warning: 7/gu07ia4.0.tif" +
+             lostAlphaText +
+             "gu07.txt:9:3: error: 7/gu07ia4.0.tif: Pixel with no associated alpha at x 1, y 1: colour (200, 30, 40) "
+             "with alpha 0\n"
+             "7/gu07ma2.0.half.tif: warning: is older than 7/gu07ma2.0.tif: the half-size frame may show old art "
+             "(delete 7/gu07ma2.0.half.tif to have it computed, or redraw it)\n"
+             "7/gu07ma3.0.tif: warning: art touches the frame's edge (right): it may be cut off\n"
+             "7/gu07va4.0.tif: warning: art touches the frame's edge (left): it may be cut off\n"
+             "7/gu7ma1.0.tif: warning: no script reads this frame file\n"},
+        {"a good read whole: every frame finding at its block",
+         [&](const TempDir& d) {
+             std::string script = GoodScript("4 4", "0 3");
+             script.replace(script.find("SPRITE_NUM_FRAMES 2"), 19, "SPRITE_NUM_FRAMES 3");
+             d.WriteFile("gg09.txt", script);
+             WriteImage(d / "9/gg09a.0.tif", 8, 8, Framed);
+             WriteImage(d / "9/gg09a.0.half.tif", 4, 4, FramedOf(4, 4));
+             sprtool_build_test::SetTimeFromNow(d / "9/gg09a.0.half.tif", -100);
+             WriteImage(d / "9/gg09a.1.tif", 8, 6, Framed);
+             WritePngImage(d / "9/gg09a.2.png", 8, 8, LostAlpha);
+             WriteImage(d / "9/gg09b.0.tif", 8, 8, Framed);
+         },
+         "gg09.txt:4:5: warning: 9/gg09a.0.half.tif is older than 9/gg09a.0.tif: the half-size frame may show old "
+         "art (delete 9/gg09a.0.half.tif to have it computed, or redraw it)\n"
+         "gg09.txt:4:5: error: 9/gg09a.1.tif is 8 x 6 pixels, the sprite's first frame 8 x 8 (framesmith refuses "
+         "the sprite)\n"
+         "gg09.txt:4:5: warning: 9/gg09a.2.png" +
+             lostAlphaText +
+             "gg09.txt:7:5: error: ANIM step 2 shows frame 3, but the sprite has 3 frames: the game shows frame 0 "
+             "there\n"
+             "9/gg09b.0.tif: warning: no script reads this frame file\n"},
+        {"an effect whose flash block is broken: the play block's frames keep their spot",
+         [&](const TempDir& d) {
+             d.WriteFile("gx06.txt", "0 EFFECT_SPRITE {\n EFFECT_SPRITE_PLAY 1\n" + block +
+                                         " SPRITE_HOT_POINT 4 4 }\n" + anim +
+                                         " EFFECT_SPRITE_FLASH 1\n{ SPRITE_NUM_FRAMES x }\n" + anim + "}\n");
+             WriteImage(d / "6/gx06ea.0.tif", 10, 8, FramedOf(10, 8));
+             WritePngImage(d / "6/gx06fa.0.png", 8, 8, LostAlpha, PngForm{PngColour::Rgba, 16});
+             WritePngImage(d / "6/notes.png", 8, 8, Framed);
+         },
+         // No section follows the flash's to read on from.
+         "gx06.txt:8:21: error: Expected number not found (expected number, found x)\n"
+         "gx06.txt:3:3: error: 6/gx06ea.0.tif is 10 x 8 pixels, the script says 8 x 8\n"
+         "gx06.txt:8:21: warning: the script is not read past this error: frames of later blocks are checked by their "
+         "file names alone\n"
+         "6/gx06fa.0.png: warning:" +
+             lostAlphaText + "6/notes.png: warning: no script reads this frame file\n"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        c.make(dir);
+        const RunResult text = RunCheck(dir.Path(), {});
+        EXPECT_EQ(text.out, c.report) << c.what;
+        EXPECT_EQ(text.exitCode, 1) << c.what;
+
+        const RunResult json = RunCheck(dir.Path(), {"--json"});
+        EXPECT_EQ(json.exitCode, 1) << c.what;
+        std::string fromJson;
+        for (const nlohmann::json& entry : nlohmann::json::parse(json.out))
+            fromJson += TextOf(entry);
+        EXPECT_EQ(fromJson, c.report) << c.what;
+    }
 }
 
 TEST(Check, ScriptsGivenByPathAndUsageErrors)

@@ -22,6 +22,15 @@ void WriteScript(const fs::path& path, const std::string& body)
     chmod(path.c_str(), 0755);
 }
 
+// Scripts of sprites without frames: `sprtool check`, run beside each
+// conversion, finds nothing in them, so the build's status is the stand-in's.
+const char kFramelessUnit[] =
+    "0 UNIT_SPRITE { UNIT_SPRITE_MOVE 0 UNIT_SPRITE_ATTACK 0 UNIT_SPRITE_IDLE 0 UNIT_SPRITE_VICTORY 0\n"
+    " UNIT_SPRITE_WORK 0 UNIT_SPRITE_FIREPOINTS 0 UNIT_SPRITE_FIREPOINTS_WORK 0 UNIT_SPRITE_MOVEOFFSETS 0\n"
+    " UNIT_SPRITE_SHIELDPOINTS 0 }\n";
+const char kFramelessGood[] = "0 GOOD_SPRITE { GOOD_SPRITE_IDLE 0 }\n";
+const char kFramelessEffect[] = "0 EFFECT_SPRITE { EFFECT_SPRITE_PLAY 0 EFFECT_SPRITE_FLASH 0 }\n";
+
 // sprtool started from the stand-in's folder, so the stand-in is the framesmith it finds.
 std::string SprtoolBeside(const TempDir& bin)
 {
@@ -43,7 +52,10 @@ TEST(BuildCommandLine, UsageErrorsExitWith2)
     }
     RunResult help = RunBuild(dir.Path(), {"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_EQ(help.out.rfind("usage: sprtool build [DIR] [-j N] [--force] [--dry-run] [--quiet]\n", 0), 0u);
+    EXPECT_EQ(help.out.rfind("usage: sprtool build [DIR] [-j N] [--force] [--dry-run] [--quiet]\n"
+                             "                     [--warnings-as-errors]\n",
+                             0),
+              0u);
 
     RunResult empty = RunBuild(dir.Path(), {"-j4"});
     EXPECT_EQ(empty.exitCode, 0);
@@ -53,7 +65,7 @@ TEST(BuildCommandLine, UsageErrorsExitWith2)
 TEST(BuildCommandLine, FindsFramesmithBesideSprtoolThenOnPath)
 {
     TempDir root;
-    root.WriteFile("work/gu01.txt", "");
+    root.WriteFile("work/gu01.txt", kFramelessUnit);
     const std::string fake = "echo \"$0 in $(pwd) with $1 $2\"; echo Conversion completed successfully.\n";
     WriteScript(root / "bin/framesmith", fake);
     WriteScript(root / "path/framesmith", fake);
@@ -102,7 +114,7 @@ TEST(BuildCommandLine, RunsUpToNAtOnceAndShowsEachOutputWhole)
 {
     TempDir dir;
     for (const char* script : {"gu01.txt", "gu02.txt", "gu03.txt"})
-        dir.WriteFile(script, "");
+        dir.WriteFile(script, kFramelessUnit);
     TempDir bin;
     WriteScript(bin / "framesmith", WaitingFramesmith(3));
 
@@ -123,7 +135,7 @@ TEST(BuildCommandLine, OneAtATimeNeverOverlaps)
 {
     TempDir dir;
     for (const char* script : {"gg01.txt", "gg02.txt", "gg03.txt"})
-        dir.WriteFile(script, "");
+        dir.WriteFile(script, kFramelessGood);
     TempDir bin;
     WriteScript(bin / "framesmith",
                 "mkdir running || { echo 'two at once'; exit 3; }\n"
@@ -137,9 +149,9 @@ TEST(BuildCommandLine, OneAtATimeNeverOverlaps)
 TEST(BuildCommandLine, AbnormalEndsAreFailuresWithTheirCause)
 {
     TempDir dir;
-    dir.WriteFile("gx01.txt", "");
-    dir.WriteFile("gx02.txt", "");
-    dir.WriteFile("gx03.txt", "");
+    dir.WriteFile("gx01.txt", kFramelessEffect);
+    dir.WriteFile("gx02.txt", kFramelessEffect);
+    dir.WriteFile("gx03.txt", kFramelessEffect);
     TempDir bin;
     WriteScript(bin / "framesmith",
                 "case $2 in\n"
