@@ -170,7 +170,8 @@ describe('overlays', () => {
     fs.copyFileSync(path.join(work, 'gg01.txt'), path.join(dir, 'gg01.txt'));
     fs.cpSync(path.join(work, '1'), path.join(dir, '1'), { recursive: true });
     fs.rmSync(path.join(dir, '1', 'gg01a.1.tif'));
-    run(['build', '--quiet'], dir);
+    // check reports the missing frame, so the build fails, but the sprite is still written.
+    assert.throws(() => run(['build', '--quiet'], dir), (error) => error.status === 1);
     run(['view', 'gg01.spr', '-o', 'page.html'], dir);
     run(['sheet', 'gg01.spr', 'sheet.png'], dir);
     const image = decodePng(fs.readFileSync(path.join(dir, 'sheet.png')));
