@@ -13,6 +13,7 @@
 #include <sys/resource.h>
 #include <vector>
 
+#include "support/ChildLimits.h"
 #include "support/RunProgram.h"
 #include "support/TiffFixture.h"
 
@@ -159,6 +160,28 @@ std::vector<MessageCase> Cases()
          255,
          "Could not locate ./5/gu05ma1.0.tif.  Aborting.  The file is there but cannot be read: not a TIFF file: it is "
          "a PNG image.\n\n"},
+        {"Could not find <file>.  The file is there but cannot be read: <width> x <height> pixels, more than the "
+         "67108864 (8192 x 8192) a frame may have.",
+         {"-g", "5"},
+         both(script("gg05.txt", Good(1)),
+              [](const TempDir& dir) {
+                  std::filesystem::create_directories(dir / "5");
+                  std::filesystem::copy_file(
+                      std::filesystem::path(TEST_DATA_DIR) / "regress" / "tiff-frame" / "ccitt-g4-9000-by-9000.tif",
+                      dir / "5" / "gg05a.0.tif");
+              }),
+         0,
+         "Could not find ./5/gg05a.0.tif.  The file is there but cannot be read: 9000 x 9000 pixels"},
+        // A 4000 x 4000 sprite whose frame is missing needs an empty 64 MB frame image.
+        {"Out of memory! framesmith: <script>: out of memory",
+         {"-g", "5"},
+         script("gg05.txt", Good(1, 4000)),
+         1,
+         "Out of memory! framesmith: gg05.txt: out of memory\n",
+         true,
+         [] {
+             testing_support::LimitMemory(32 << 20);
+         }},
         {"ERR: SpriteFileCould not write '<file>'.",
          {"-g", "5"},
          goodWith(goodFrame),
