@@ -120,7 +120,7 @@ std::vector<MessageCase> Cases()
         };
     };
     const auto goodFrame = frame("5/gg05a.0.tif", 8, 8, Frame(8, 8));
-    return {
+    std::vector<MessageCase> cases = {
         // Command line.
         {"framesmith 0.3: turns a bunch o' tifs into an '.SPR'", {"-u"}, {}, 1},
         {"Sprite ID must be between 0 and 99.", {"-q", "100"}, {}, 255},
@@ -172,16 +172,6 @@ std::vector<MessageCase> Cases()
               }),
          0,
          "Could not find ./5/gg05a.0.tif.  The file is there but cannot be read: 9000 x 9000 pixels"},
-        // A 4000 x 4000 sprite whose frame is missing needs an empty 64 MB frame image.
-        {"Out of memory! framesmith: <script>: out of memory",
-         {"-g", "5"},
-         script("gg05.txt", Good(1, 4000)),
-         1,
-         "Out of memory! framesmith: gg05.txt: out of memory\n",
-         true,
-         [] {
-             testing_support::LimitMemory(32 << 20);
-         }},
         {"ERR: SpriteFileCould not write '<file>'.",
          {"-g", "5"},
          goodWith(goodFrame),
@@ -308,6 +298,20 @@ std::vector<MessageCase> Cases()
          "Good Processing 'gg05.txt'\nERR: gg05.txt line 1:Expected keword ANIM_NUM_FRAMES not found\nError in "
          "conversion process.\n"},
     };
+    // Under a 32 MiB limit framesmith's allocations fail before the first
+    // frame. AddressSanitizer reserves the address space itself, so the limit
+    // cannot be set there.
+    if (!testing_support::UnderAddressSanitizer())
+        cases.push_back({"Out of memory! framesmith: <script>: out of memory",
+                         {"-g", "5"},
+                         script("gg05.txt", Good(1)),
+                         1,
+                         "Out of memory! framesmith: gg05.txt: out of memory\n",
+                         true,
+                         [] {
+                             testing_support::LimitMemory(32 << 20);
+                         }});
+    return cases;
 }
 
 TEST(GuideMessages, EachDocumentedMessageIsWhatFramesmithPrints)

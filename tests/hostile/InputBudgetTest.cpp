@@ -100,9 +100,10 @@ struct HostileRun {
     bool onStandardOutput = false;
     std::vector<std::string> created = {}; // files the run may add, under work/
     std::size_t memory = kMemory;
-    // The row runs sprtool out of memory: under AddressSanitizer its own
-    // operator new ends the process instead of throwing.
-    bool sprtoolOutOfMemory = false;
+    // The row runs the program out of memory with an address-space limit,
+    // which cannot be set under AddressSanitizer (it reserves the space
+    // itself, and its own operator new ends the process instead of throwing).
+    bool outOfMemory = false;
     std::function<void(const fs::path& work, const RunResult& result)> alsoCheck = {};
 };
 
@@ -177,15 +178,14 @@ std::vector<HostileRun> Runs()
          framesmith,
          {"-g", "5"},
          [](const fs::path& work) {
-             std::string script = kGoodScript;
-             script.replace(script.find("SPRITE_WIDTH 8 SPRITE_HEIGHT 8"), 30, "SPRITE_WIDTH 4000 SPRITE_HEIGHT 4000");
-             std::ofstream(work / "gg05.txt") << script;
+             std::ofstream(work / "gg05.txt") << kGoodScript;
          },
          1,
          "Out of memory! framesmith: gg05.txt: out of memory\n",
          false,
          {},
-         std::size_t{32} << 20},
+         std::size_t{32} << 20, // less than its allocations need before the first frame
+         true},
         {"the PNG path reads a file of any size whole",
          framesmith,
          {"-g", "5"},
@@ -248,7 +248,7 @@ TEST(InputBudget, HostileInputsEndWithinTheirBoundsAndChangeNothingElse)
 {
     for (const HostileRun& run : Runs()) {
         SCOPED_TRACE(run.fault);
-        if (run.sprtoolOutOfMemory && testing_support::UnderAddressSanitizer())
+        if (run.outOfMemory && testing_support::UnderAddressSanitizer())
             continue;
         TempDir dir;
         const fs::path work = dir.Path() / "work";
