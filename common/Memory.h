@@ -14,8 +14,8 @@
 //
 // When malloc fails, MemAlloc does what operator new does: it calls the
 // program's new-handler (std::set_new_handler) and tries again, and throws
-// std::bad_alloc when there is none. framesmith installs one that prints
-// "Out of memory!" on standard error and aborts.
+// std::bad_alloc when there is none. framesmith and sprtool install none: they
+// catch std::bad_alloc at their top and report it.
 void* MemAlloc(std::size_t size);
 // Null is ignored.
 void MemFree(void* address);

@@ -8,14 +8,6 @@
 
 namespace {
 
-[[noreturn]] void OutOfMemory()
-{
-    // abort drops what standard output holds; what was printed comes first.
-    std::fflush(stdout);
-    std::fputs("Out of memory!\n", stderr);
-    std::abort();
-}
-
 void* AllocateOrNull(std::size_t size) noexcept
 {
     try {
@@ -27,9 +19,11 @@ void* AllocateOrNull(std::size_t size) noexcept
 
 } // namespace
 
-void InstallOutOfMemoryHandler()
+void ReportOutOfMemory(const char* file)
 {
-    std::set_new_handler(OutOfMemory);
+    // What was printed comes first; nothing is allocated on the way.
+    std::fflush(stdout);
+    std::fprintf(stderr, "Out of memory! framesmith: %s: out of memory\n", file);
 }
 
 void* operator new(std::size_t size)

@@ -5,7 +5,9 @@
 // (common/Memory.h), so every object and array of the program carries its
 // byte size. The library itself never relies on that.
 
-// Makes memory exhaustion, in new and in the library's explicit allocations
-// alike, send what standard output holds, print "Out of memory!" on standard
-// error and abort.
-void InstallOutOfMemoryHandler();
+// Memory exhaustion, in new and in the library's explicit allocations alike,
+// throws std::bad_alloc, which main catches: the conversion unwinds (its
+// temporary output file removed) and this is printed. It sends what standard
+// output holds, then prints "Out of memory! framesmith: FILE: out of memory"
+// on standard error, FILE the script being converted.
+void ReportOutOfMemory(const char* file);

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -21,6 +22,7 @@ struct ConversionOption {
     const char* flag;
     int32_t groupType;
     const char* outputFormat;
+    const char* scriptFormat;
     // 1 when the import succeeded and the whole file was written, else 0.
     int (*convert)(const ConversionOption& option, uint16_t id);
 };
@@ -77,9 +79,11 @@ int ConvertEffect(const ConversionOption& option, uint16_t id)
 
 // Matched in this order; cities use the unit group with their own group type.
 const ConversionOption kOptions[] = {
-    {"-g", 5, "./gg%#.2d.spr", ConvertGood},       {"-u", 1, "./gu%#.2d.spr", ConvertUnit},
-    {"-p", 2, "./gp%#.2d.spr", ConvertProjectile}, {"-x", 3, "./gx%#.2d.spr", ConvertEffect},
-    {"-c", 4, "./gc%#.3d.spr", ConvertUnit},
+    {"-g", 5, "./gg%#.2d.spr", "gg%.2d.txt", ConvertGood},
+    {"-u", 1, "./gu%#.2d.spr", "gu%.2d.txt", ConvertUnit},
+    {"-p", 2, "./gp%#.2d.spr", "gp%.2d.txt", ConvertProjectile},
+    {"-x", 3, "./gx%#.2d.spr", "gx%.2d.txt", ConvertEffect},
+    {"-c", 4, "./gc%#.3d.spr", "gc%.3d.txt", ConvertUnit},
 };
 
 // The id as a whole decimal number (white space and a sign in front, as strtol
@@ -109,7 +113,6 @@ void PrintUsage()
 
 int main(int argc, char** argv)
 {
-    InstallOutOfMemoryHandler();
     KeepFreedMemoryForTheRun();
     if (argc != 3) {
         PrintUsage();
@@ -137,6 +140,12 @@ int main(int argc, char** argv)
         } catch (const ConversionError&) {
             // The library has printed why; such a run has no final line.
             return 255;
+        } catch (const std::bad_alloc&) {
+            // Unwound: the group is gone and no partial .spr is left. Nor has this run a final line.
+            char script[32];
+            std::snprintf(script, sizeof script, chosen->scriptFormat, static_cast<int>(id));
+            ReportOutOfMemory(script);
+            return 1;
         }
     } else {
         std::printf("invalid option used (%s)\n", argv[1]);

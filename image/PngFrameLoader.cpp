@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/InputBudget.h"
 #include "image/FrameFileLoader.h"
 #include "image/TiffSampleConversion.h"
 
@@ -141,6 +142,12 @@ bool DecodeInto(DecodeState* state)
                       static_cast<unsigned>(width), static_cast<unsigned>(height));
         Refuse(png, message);
     }
+    // A file that can hold its pixels may still decode to far more than a
+    // frame: a 1-bit image decodes to 32 times its inflated bytes.
+    if (!FrameWithinBudget(width, height)) {
+        std::snprintf(message, sizeof message, "%s", FrameOverBudgetReason(width, height).c_str());
+        Refuse(png, message);
+    }
 
     const int sampleBytes = RequestRgba(png, info);
     const std::size_t count = std::size_t{width} * height;
@@ -164,6 +171,47 @@ bool DecodeInto(DecodeState* state)
     state->width = width;
     state->height = height;
     return true;
+}
+
+// A file of more than this beside its pixels (stored raw, at 16 bits a
+// sample, with the filter bytes of every interlace pass) holds more than a
+// frame: the header says which, so such a file is refused before it is read.
+constexpr uint64_t kMostBytesBesidePixels = uint64_t{16} << 20;
+// Enough of a file for the decoder to refuse it from its first chunks.
+constexpr uint64_t kHeaderBytes = uint64_t{64} << 10;
+
+// The sizes IHDR states, when the file starts with a PNG signature and IHDR.
+bool PeekHeaderSize(int fd, uint32_t& width, uint32_t& height)
+{
+    unsigned char header[24];
+    if (pread(fd, header, sizeof header, 0) != static_cast<ssize_t>(sizeof header) || png_sig_cmp(header, 0, 8) != 0 ||
+        std::memcmp(header + 12, "IHDR", 4) != 0)
+        return false;
+    width = png_get_uint_32(header + 16);
+    height = png_get_uint_32(header + 20);
+    return true;
+}
+
+// How much of a file of size bytes to read: all of it for a frame, only its
+// start when that is all the decoder needs to refuse it (no PNG header, or
+// sides no frame can have). reason is set when it is refused unread.
+uint64_t BytesToRead(int fd, uint64_t size, std::string& reason)
+{
+    uint32_t width = 0;
+    uint32_t height = 0;
+    if (!PeekHeaderSize(fd, width, height) || width > kMaxSide || height > kMaxSide)
+        return std::min(size, kHeaderBytes);
+    if (!FrameWithinBudget(width, height)) {
+        // A small file is decoded, which tells first whether it could hold its pixels at all.
+        if (size > kHeaderBytes)
+            reason = FrameOverBudgetReason(width, height);
+        return std::min(size, kHeaderBytes);
+    }
+    const uint64_t rawBytes = uint64_t{width} * height * 8 + uint64_t{height} * 15;
+    if (size > rawBytes + kMostBytesBesidePixels)
+        reason = "the file is " + std::to_string(size) + " bytes, far more than a " + std::to_string(width) + " x " +
+                 std::to_string(height) + " image needs";
+    return size;
 }
 
 struct FreeBytes {
@@ -215,6 +263,7 @@ PngFrame LoadPngFrame(const char* path)
     }
     struct stat status {};
     const char* failure = nullptr;
+    std::string tooLarge;
     std::unique_ptr<unsigned char, FreeBytes> bytes;
     std::size_t got = 0;
     if (fstat(fd, &status) != 0) {
@@ -222,9 +271,12 @@ PngFrame LoadPngFrame(const char* path)
     } else if (!S_ISREG(status.st_mode)) {
         failure = "not a regular file";
     } else {
-        const auto size = static_cast<std::size_t>(status.st_size);
-        bytes.reset(static_cast<unsigned char*>(std::malloc(size > 0 ? size : 1)));
-        if (bytes == nullptr)
+        const auto size = static_cast<std::size_t>(BytesToRead(fd, static_cast<uint64_t>(status.st_size), tooLarge));
+        if (!tooLarge.empty())
+            failure = tooLarge.c_str();
+        else
+            bytes.reset(static_cast<unsigned char*>(std::malloc(size > 0 ? size : 1)));
+        if (failure == nullptr && bytes == nullptr)
             failure = "out of memory";
         while (failure == nullptr && got < size) {
             const ssize_t n = read(fd, bytes.get() + got, size - got);

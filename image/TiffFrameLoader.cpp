@@ -8,6 +8,7 @@
 
 #include <tiffio.h>
 
+#include "common/InputBudget.h"
 #include "common/Messages.h"
 #include "image/TiffFileInMemory.h"
 #include "image/TiffSampleConversion.h"
@@ -279,7 +280,7 @@ uint32_t* LoadTiffFrame(const char* path, uint16_t& width, uint16_t& height)
     const TiffLayoutTags tags(tiff);
     uint32_t* image = nullptr;
     std::string reason;
-    if (tags.width <= kMaxSide && tags.height <= kMaxSide)
+    if (tags.width <= kMaxSide && tags.height <= kMaxSide && FrameWithinBudget(tags.width, tags.height))
         image = ReadFrame(tiff, tags, reason);
     TIFFClose(tiff);
     if (image != nullptr) {
@@ -306,11 +307,13 @@ uint32_t* DecodeExplained(TIFF* tiff, const std::string& libtiffError, uint16_t&
 
     const TiffLayoutTags tags(tiff);
     uint32_t* image = nullptr;
-    if (tags.width <= kMaxSide && tags.height <= kMaxSide)
-        image = ReadFrame(tiff, tags, reason);
-    else
+    if (tags.width > kMaxSide || tags.height > kMaxSide)
         reason = std::to_string(tags.width) + " x " + std::to_string(tags.height) +
                  " pixels, larger than the 65535 x 65535 a frame may have";
+    else if (!FrameWithinBudget(tags.width, tags.height))
+        reason = FrameOverBudgetReason(tags.width, tags.height);
+    else
+        image = ReadFrame(tiff, tags, reason);
     TIFFClose(tiff);
     if (image != nullptr) {
         width = static_cast<uint16_t>(tags.width);
@@ -359,7 +362,8 @@ uint32_t* LoadTiffFrameRGBA(const char* path, uint16_t& width, uint16_t& height)
     TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &imageWidth);
     TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &imageLength);
     uint32_t* image = nullptr;
-    if (imageWidth <= kMaxSide && imageLength <= kMaxSide && DecodeInProportion(tiff, imageWidth, imageLength))
+    if (imageWidth <= kMaxSide && imageLength <= kMaxSide && FrameWithinBudget(imageWidth, imageLength) &&
+        DecodeInProportion(tiff, imageWidth, imageLength))
         image = ReadThroughRGBA(tiff, imageWidth, imageLength, false);
     TIFFClose(tiff);
     width = static_cast<uint16_t>(imageWidth);

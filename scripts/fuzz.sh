@@ -15,7 +15,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 build=${FUZZ_BUILD_DIR:-build-fuzz}
 work="$build/fuzz-work"
-targets=${FUZZ_TARGETS:-"sprite_file_loader tiff_frame png_frame saved_game script"}
+targets=${FUZZ_TARGETS:-"sprite_file_loader tiff_frame png_frame saved_game script preview"}
 
 launcher=()
 if command -v ccache >/dev/null; then

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
 #include <strings.h>
 
 #include "sprtool/SprtoolCommand.h"
@@ -56,6 +57,16 @@ void RequireOutputSuffix(const std::string& path, const std::string& suffix)
         throw UsageError("the output name must end in " + suffix + ", not \"" + path + "\"");
 }
 
+void ReportOutOfMemory(const std::string& file)
+{
+    // Nothing is allocated on the way: there may be no memory left for it.
+    std::fflush(stdout);
+    if (file.empty())
+        std::fputs("sprtool: out of memory\n", stderr);
+    else
+        std::fprintf(stderr, "sprtool: %s: out of memory\n", file.c_str());
+}
+
 CommandFailure::CommandFailure(const std::string& file, const std::string& reason)
     : std::runtime_error(file + ": " + reason)
 {
@@ -68,8 +79,12 @@ int RunCommand(const CommandSyntax& syntax, const std::vector<std::string>& args
         std::fputs(syntax.usage, stdout);
         return 0;
     }
+    std::string firstFile;
     try {
-        return body(Parse(syntax, args));
+        const ParsedArgs parsed = Parse(syntax, args);
+        if (!parsed.positionals.empty())
+            firstFile = parsed.positionals[0];
+        return body(parsed);
     } catch (const UsageError& error) {
         std::fflush(stdout);
         std::fprintf(stderr, "sprtool: %s\n\n%s", error.what(), syntax.usage);
@@ -77,6 +92,9 @@ int RunCommand(const CommandSyntax& syntax, const std::vector<std::string>& args
     } catch (const CommandFailure& failure) {
         std::fflush(stdout);
         std::fprintf(stderr, "sprtool: %s\n", failure.what());
+        return kSprtoolFailure;
+    } catch (const std::bad_alloc&) {
+        ReportOutOfMemory(firstFile);
         return kSprtoolFailure;
     }
 }

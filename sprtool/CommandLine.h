@@ -47,9 +47,16 @@ public:
 // that no file is written in one format under another format's name.
 void RequireOutputSuffix(const std::string& path, const std::string& suffix);
 
+// "sprtool: FILE: out of memory" (or "sprtool: out of memory" without a
+// file) on standard error, after what standard output holds.
+void ReportOutOfMemory(const std::string& file);
+
 // Parses args by syntax and runs body with them. "--help" prints the usage on
 // standard output and returns 0; a UsageError prints the reason and the usage
 // on standard error and returns 2; a CommandFailure prints its line and
-// returns 1. Otherwise body's result is returned.
+// returns 1. When memory runs out (std::bad_alloc), the work is left as it is
+// (its outputs, made whole or not at all, stay as they were) and
+// "sprtool: FILE: out of memory" is printed, FILE the first file argument, and
+// 1 returned. Otherwise body's result is returned.
 int RunCommand(const CommandSyntax& syntax, const std::vector<std::string>& args,
                const std::function<int(const ParsedArgs&)>& body);

@@ -1,8 +1,10 @@
 // sprtool: shows what a sprite file holds and builds folders of sprites.
+#include "sprtool/CommandLine.h"
 #include "sprtool/SprtoolCommand.h"
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -38,8 +40,15 @@ int main(int argc, char** argv)
         return 0;
     }
     for (const SprtoolCommand& command : SprtoolCommands()) {
-        if (std::strcmp(command.name, argv[1]) == 0)
+        if (std::strcmp(command.name, argv[1]) != 0)
+            continue;
+        try {
             return command.run(std::vector<std::string>(argv + 2, argv + argc));
+        } catch (const std::bad_alloc&) {
+            // Commands report it themselves with their file; this is what escaped them.
+            ReportOutOfMemory(argc > 2 ? argv[2] : "");
+            return kSprtoolFailure;
+        }
     }
     std::fprintf(stderr, "sprtool: unknown command '%s'\n\n", argv[1]);
     PrintUsage(stderr);

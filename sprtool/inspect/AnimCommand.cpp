@@ -12,6 +12,7 @@
 #include "sprtool/LibraryMessages.h"
 #include "sprtool/SprtoolCommand.h"
 #include "sprtool/inspect/AnimPlayback.h"
+#include "sprtool/inspect/PreviewBudget.h"
 #include "sprtool/inspect/SpriteCanvas.h"
 #include "sprtool/inspect/SpriteFileActions.h"
 #include "sprtool/inspect/WebpAnimWriter.h"
@@ -85,6 +86,8 @@ int Run(const std::vector<std::string>& args)
             throw CommandFailure(file->Path(), "the " + action.name +
                                                    " hot points or move deltas lie too far outside the frames to draw");
         const Playback playback = PlayOnePass(anim);
+        RequirePreviewWithinBudget(file->Path(), "the " + action.name + " animation",
+                                   uint64_t(cell.cellWidth) * uint64_t(cell.cellHeight) * playback.frames.size());
 
         WebpAnimWriter writer(cell.cellWidth, cell.cellHeight, playback.loops ? 0 : 1);
         SpriteCanvas canvas(cell.cellWidth, cell.cellHeight);

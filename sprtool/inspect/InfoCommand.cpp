@@ -26,7 +26,9 @@ int Run(const std::vector<std::string>& args)
     return RunCommand(kSyntax, args, [](const ParsedArgs& parsed) {
         auto file = LoadSpriteFile(parsed.positionals[0]);
         const nlohmann::ordered_json report = SpriteFileReport(*file);
-        const std::string text = parsed.Has("--json") ? report.dump(2) + "\n" : ReportText(report);
+        const std::string text =
+            parsed.Has("--json") ? report.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n"
+                                 : ReportText(report);
         std::fputs(text.c_str(), stdout);
         return 0;
     });

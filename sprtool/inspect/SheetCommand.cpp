@@ -13,6 +13,7 @@
 #include "sprtool/inspect/DrawEffect.h"
 #include "sprtool/inspect/FramePlacement.h"
 #include "sprtool/inspect/PngWriter.h"
+#include "sprtool/inspect/PreviewBudget.h"
 #include "sprtool/inspect/SpriteCanvas.h"
 #include "sprtool/inspect/SpriteFileActions.h"
 
@@ -41,7 +42,6 @@ const CommandSyntax kSyntax{
 // Draws as the game draws a unit on the map: alpha edges blended, fully opaque.
 constexpr uint16_t kSheetFlags = DRAW_ALPHA_EDGES;
 constexpr uint16_t kOpaqueLevel = 32;
-constexpr int64_t kMaxSheetPixels = int64_t{1} << 25;
 constexpr int kMaxZoom = 8;
 constexpr uint8_t kMissingMark[3] = {255, 0, 0};
 constexpr uint8_t kBorder[3] = {0, 255, 255};
@@ -157,8 +157,7 @@ int Run(const std::vector<std::string>& args)
         }
         if (rows.empty())
             throw CommandFailure(file->Path(), "holds no frames to draw");
-        if (width * height * zoom * zoom > kMaxSheetPixels)
-            throw CommandFailure(file->Path(), "the contact sheet would be too large to draw");
+        RequirePreviewWithinBudget(file->Path(), "the contact sheet", uint64_t(width * height * zoom * zoom));
 
         SpriteCanvas canvas(static_cast<int32_t>(width), static_cast<int32_t>(height));
         canvas.FillGround(ground);

@@ -6,6 +6,7 @@
 #include "sprfile/SpriteFile.h"
 #include "sprtool/CommandLine.h"
 #include "sprtool/SprtoolCommand.h"
+#include "sprtool/inspect/PreviewBudget.h"
 #include "sprtool/inspect/SpriteFileActions.h"
 #include "sprtool/inspect/SpriteUnpacker.h"
 #include "sprtool/inspect/StagedFiles.h"
@@ -97,6 +98,7 @@ int Run(const std::vector<std::string>& args)
             throw CommandFailure(path, std::string("it holds a ") + file->KindName() + " group, but " +
                                            script.baseName + " names a " + script.KindName() + " (name it with --as)");
 
+        RequireDecodableFrames(*file);
         StagedFiles staged(parsed.Has("--force"));
         SpriteUnpacker unpacker(*file, script, dir, format, staged);
         unpacker.CheckRebuildable();

@@ -80,6 +80,25 @@ std::string PageName(const std::string& path)
     return HasSprSuffix(name) ? name.stem().string() : name.string();
 }
 
+// The name as the page's data holds it: bytes that are not UTF-8 replaced as
+// the data's dump replaces them.
+std::string AsPageText(const std::string& name)
+{
+    const std::string dumped =
+        nlohmann::ordered_json(name).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    return nlohmann::ordered_json::parse(dumped).get<std::string>();
+}
+
+// Names that differ only in bytes that are not UTF-8 read the same on the
+// page; the later ones are told apart by a number, so none hides another.
+std::string DistinctPageName(const std::string& text, const std::set<std::string>& taken)
+{
+    std::string name = text;
+    for (int copy = 2; taken.count(name) != 0; ++copy)
+        name = text + " (" + std::to_string(copy) + ")";
+    return name;
+}
+
 // Embedded data must not end its script element early: every "<", ">" and
 // "&" of the JSON text (which only strings hold) is written as an escape.
 std::string ScriptSafeJson(const nlohmann::ordered_json& data)
@@ -117,11 +136,13 @@ int Run(const std::vector<std::string>& args)
         RequireOutputSuffix(outPath, ".html");
 
         nlohmann::ordered_json files = nlohmann::ordered_json::array();
-        std::set<std::string> names;
+        std::set<std::string> names, pageNames;
         for (const std::string& path : SpriteFilePaths(parsed.positionals)) {
-            const std::string name = PageName(path);
-            if (!names.insert(name).second)
-                throw CommandFailure(path, "another file given is also called \"" + name + "\"");
+            const std::string fileName = PageName(path);
+            if (!names.insert(fileName).second)
+                throw CommandFailure(path, "another file given is also called \"" + fileName + "\"");
+            const std::string name = DistinctPageName(AsPageText(fileName), pageNames);
+            pageNames.insert(name);
             auto file = LoadSpriteFile(path);
             LibraryMessageCapture capture;
             nlohmann::ordered_json model = ViewerModel(*file, name);

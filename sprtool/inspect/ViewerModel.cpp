@@ -11,6 +11,7 @@
 #include "sprtool/inspect/DrawEffect.h"
 #include "sprtool/inspect/FramePlacement.h"
 #include "sprtool/inspect/PngWriter.h"
+#include "sprtool/inspect/PreviewBudget.h"
 #include "sprtool/inspect/SpriteCanvas.h"
 #include "sprtool/inspect/SpriteFileActions.h"
 #include "sprtool/inspect/SpriteFileReport.h"
@@ -22,7 +23,6 @@ namespace {
 // As the sheet draws: alpha edges blended, fully opaque.
 constexpr uint16_t kOpaqueFlags = DRAW_ALPHA_EDGES;
 constexpr uint16_t kOpaqueLevel = 32;
-constexpr int64_t kMaxStripPixels = int64_t{1} << 25;
 
 std::string Base64(const std::string& bytes)
 {
@@ -76,6 +76,51 @@ uint16_t ShownFrame(const Sprite& sprite, uint16_t frame)
     return frame < sprite.GetNumFrames() ? frame : 0;
 }
 
+// The pictures of an action: the sheet's cells first (every frame, opaque),
+// then what translucent steps add; stepVariants gets each step's picture.
+std::vector<Variant> ShownVariants(const GroupAction& action, ordered_json& stepVariants)
+{
+    const Sprite& sprite = *action.sprite;
+    std::vector<Variant> variants;
+    for (uint16_t frame = 0; frame < sprite.GetNumFrames(); ++frame)
+        variants.push_back({frame, kOpaqueLevel, kOpaqueFlags});
+    stepVariants = ordered_json::array();
+    for (uint32_t step = 0; action.anim != nullptr && step < action.anim->numFrames; ++step) {
+        uint16_t level = 0, flags = 0;
+        StepDrawing(*action.anim, step, level, flags);
+        const Variant variant{ShownFrame(sprite, action.anim->FrameAt(step)), level, flags};
+        auto found = std::find(variants.begin(), variants.end(), variant);
+        if (found == variants.end())
+            found = variants.insert(variants.end(), variant);
+        stepVariants.push_back(found - variants.begin());
+    }
+    return variants;
+}
+
+int LayersOf(const Sprite& sprite)
+{
+    return sprite.GetSpriteType() == 2 ? 2 : 1;
+}
+
+// The pixels of every picture of the file, each drawn several times over to
+// find its effects: counted before any is drawn.
+uint64_t PicturePixels(const AnySpriteFile& file)
+{
+    uint64_t pixels = 0;
+    for (const GroupAction& action : file.Actions()) {
+        if (action.sprite == nullptr || action.sprite->GetNumFrames() == 0)
+            continue;
+        ordered_json steps;
+        const uint64_t variants = ShownVariants(action, steps).size();
+        const uint64_t cellsHigh = (IsFaced(*action.sprite) ? 8 : 1) * LayersOf(*action.sprite);
+        for (bool half : {false, true}) {
+            const CellGeometry cell = CellFor(*action.sprite, half);
+            pixels += uint64_t(cell.cellWidth) * uint64_t(cell.cellHeight) * variants * cellsHigh;
+        }
+    }
+    return pixels;
+}
+
 ordered_json SizeModel(const AnySpriteFile& file, const GroupAction& action, bool half, int32_t sheetRowY)
 {
     Sprite& sprite = *action.sprite;
@@ -86,26 +131,11 @@ ordered_json SizeModel(const AnySpriteFile& file, const GroupAction& action, boo
         throw CommandFailure(
             file.Path(), "the " + action.name + " hot points or move deltas lie too far outside the frames to draw");
 
-    // The sheet's cells first (every frame, opaque), then what translucent steps add.
-    std::vector<Variant> variants;
-    for (uint16_t frame = 0; frame < sprite.GetNumFrames(); ++frame)
-        variants.push_back({frame, kOpaqueLevel, kOpaqueFlags});
-    ordered_json stepVariants = ordered_json::array();
-    for (uint32_t step = 0; action.anim != nullptr && step < action.anim->numFrames; ++step) {
-        uint16_t level = 0, flags = 0;
-        StepDrawing(*action.anim, step, level, flags);
-        const Variant variant{ShownFrame(sprite, action.anim->FrameAt(step)), level, flags};
-        auto found = std::find(variants.begin(), variants.end(), variant);
-        if (found == variants.end())
-            found = variants.insert(variants.end(), variant);
-        stepVariants.push_back(found - variants.begin());
-    }
-
-    const int layers = sprite.GetSpriteType() == 2 ? 2 : 1;
+    ordered_json stepVariants;
+    const std::vector<Variant> variants = ShownVariants(action, stepVariants);
+    const int layers = LayersOf(sprite);
     const int64_t stripWidth = int64_t{cell.cellWidth} * static_cast<int64_t>(variants.size());
     const int64_t stripHeight = int64_t{cell.cellHeight} * directions * layers;
-    if (stripWidth * stripHeight > kMaxStripPixels)
-        throw CommandFailure(file.Path(), "the " + action.name + " frames would make too large a page");
     std::vector<uint8_t> strip(static_cast<std::size_t>(stripWidth * stripHeight) * 4, 0);
     ordered_json bounds = ordered_json::array(), missing = ordered_json::array(), rowY = ordered_json::array();
     for (int direction = 0; direction < directions; ++direction) {
@@ -173,6 +203,7 @@ ordered_json AnimModel(const GroupAction& action)
 ordered_json ViewerModel(const AnySpriteFile& file, const std::string& name)
 {
     ordered_json actions = ordered_json::array();
+    RequirePreviewWithinBudget(file.Path(), "the viewer page's pictures of it", PicturePixels(file), kMaxViewerPixels);
     int32_t sheetY[2] = {0, 0};
     for (const GroupAction& action : file.Actions()) {
         if (action.sprite == nullptr || action.sprite->GetNumFrames() == 0)

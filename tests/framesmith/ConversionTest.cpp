@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
@@ -232,17 +233,22 @@ TEST(Conversion, OutOfMemoryReportLandsAfterEverythingPrinted)
             // Buffered as framesmith's output to a pipe is.
             if (std::freopen(nullptr, "w", stdout) == nullptr)
                 std::abort();
-            InstallOutOfMemoryHandler();
             std::printf("Processing 'gu03.txt'\n [Move");
             for (int i = 0; i < 3; ++i)
                 PrintProgressDot();
             std::printf("]\n [Attack");
-            keptBlock = new char[unaffordable];
+            try {
+                keptBlock = new char[unaffordable];
+            } catch (const std::bad_alloc&) {
+                ReportOutOfMemory("gu03.txt");
+                _exit(1);
+            }
         });
-        EXPECT_EQ(result.signal, SIGABRT) << joined;
+        EXPECT_EQ(result.exitCode, 1) << joined;
         const std::string printed = "Processing 'gu03.txt'\n [Move" + Dots(3) + "]\n [Attack";
-        EXPECT_EQ(result.out, joined ? printed + "Out of memory!\n" : printed) << joined;
-        EXPECT_EQ(result.err, joined ? "" : "Out of memory!\n") << joined;
+        const std::string report = "Out of memory! framesmith: gu03.txt: out of memory\n";
+        EXPECT_EQ(result.out, joined ? printed + report : printed) << joined;
+        EXPECT_EQ(result.err, joined ? "" : report) << joined;
     }
 }
 

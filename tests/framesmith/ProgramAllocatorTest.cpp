@@ -3,10 +3,10 @@
 
 #include "support/RunProgram.h"
 
-#include <csignal>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <memory>
+#include <new>
 #include <string>
 
 namespace {
@@ -34,20 +34,13 @@ TEST(ProgramAllocator, NewObjectsAndArraysCarryTheirByteSize)
 volatile std::size_t huge = static_cast<std::size_t>(-8);
 char* volatile kept = nullptr;
 
-TEST(ProgramAllocator, ExhaustionReportsOnStandardErrorAndAborts)
+// Exhaustion throws, through new and the library's allocations alike, so that
+// framesmith's main can unwind the conversion and report it.
+TEST(ProgramAllocator, ExhaustionThrowsBadAlloc)
 {
-    for (bool throughNew : {false, true}) {
-        testing_support::RunResult result = testing_support::RunInChild([throughNew] {
-            InstallOutOfMemoryHandler();
-            if (throughNew)
-                kept = new char[huge];
-            else
-                MemAlloc(huge);
-        });
-        EXPECT_EQ(result.signal, SIGABRT) << throughNew;
-        EXPECT_EQ(result.err, "Out of memory!\n");
-        EXPECT_EQ(result.out, "");
-    }
+    EXPECT_THROW(kept = new char[huge], std::bad_alloc);
+    EXPECT_THROW(MemAlloc(huge), std::bad_alloc);
+    EXPECT_EQ(kept, nullptr);
 }
 
 } // namespace

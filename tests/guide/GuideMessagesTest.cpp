@@ -13,6 +13,7 @@
 #include <sys/resource.h>
 #include <vector>
 
+#include "support/ChildLimits.h"
 #include "support/PngFixture.h"
 #include "support/RunProgram.h"
 #include "support/TiffFixture.h"
@@ -133,7 +134,7 @@ std::vector<MessageCase> Cases()
     };
     std::vector<uint8_t> greyInBlackShadow = Filled(8, 8, 0xFF000000);
     greyInBlackShadow[4 * 1 + 0] = greyInBlackShadow[4 * 1 + 1] = greyInBlackShadow[4 * 1 + 2] = 90;
-    return {
+    std::vector<MessageCase> cases = {
         // Command line.
         {"framesmith 0.3: turns a bunch o' tifs into an '.SPR'", {"-u"}, {}, 1},
         {"Sprite ID must be between 0 and 99.", {"-q", "100"}, {}, 255},
@@ -173,6 +174,18 @@ std::vector<MessageCase> Cases()
          255,
          "Could not locate ./5/gu05ma1.0.tif.  Aborting.  The file is there but cannot be read: not a TIFF file: it is "
          "a PNG image.\n\n"},
+        {"Could not find <file>.  The file is there but cannot be read: <width> x <height> pixels, more than the "
+         "67108864 (8192 x 8192) a frame may have.",
+         {"-g", "5"},
+         both(script("gg05.txt", Good(1)),
+              [](const TempDir& dir) {
+                  std::filesystem::create_directories(dir / "5");
+                  std::filesystem::copy_file(
+                      std::filesystem::path(TEST_DATA_DIR) / "regress" / "tiff-frame" / "ccitt-g4-9000-by-9000.tif",
+                      dir / "5" / "gg05a.0.tif");
+              }),
+         0,
+         "Could not find ./5/gg05a.0.tif.  The file is there but cannot be read: 9000 x 9000 pixels"},
         {"ERR: SpriteFileCould not write '<file>'.",
          {"-g", "5"},
          goodWith(goodFrame),
@@ -325,6 +338,20 @@ std::vector<MessageCase> Cases()
          "Good Processing 'gg05.txt'\nERR: gg05.txt line 1:Expected keword ANIM_NUM_FRAMES not found\nError in "
          "conversion process.\n"},
     };
+    // Under a 32 MiB limit framesmith's allocations fail before the first
+    // frame. AddressSanitizer reserves the address space itself, so the limit
+    // cannot be set there.
+    if (!testing_support::UnderAddressSanitizer())
+        cases.push_back({"Out of memory! framesmith: <script>: out of memory",
+                         {"-g", "5"},
+                         script("gg05.txt", Good(1)),
+                         1,
+                         "Out of memory! framesmith: gg05.txt: out of memory\n",
+                         true,
+                         [] {
+                             testing_support::LimitMemory(32 << 20);
+                         }});
+    return cases;
 }
 
 TEST(GuideMessages, EachDocumentedMessageIsWhatFramesmithPrints)

@@ -10,6 +10,7 @@
 
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/PngFrameCheck.h"
+#include "fuzz/PreviewCheck.h"
 #include "fuzz/SavedGameCheck.h"
 #include "fuzz/ScriptCheck.h"
 #include "fuzz/SpriteFileCheck.h"
@@ -32,6 +33,8 @@ struct Target {
 
 const Target kTargets[] = {
     {"sprite-file", CheckSpriteFile, WriteSpriteFileSeeds},
+    // The same files through sprtool's previews.
+    {"sprite-file", CheckPreviews, WriteSpriteFileSeeds},
     {"tiff-frame", CheckTiffFrame, WriteTiffFrameSeeds},
     {"png-frame", CheckPngFrame, WritePngFrameSeeds},
     {"saved-game", CheckSavedGame, WriteSavedGameSeeds},
