@@ -335,9 +335,29 @@ void OpenToEveryone(const Scene& scene)
     fs::permissions(scene.in / "9", fs::perms::all);
 }
 
-// Runs `sprtool build ARGS` in dir with framesmith on PATH, as an unprivileged
-// user where the test runs as root (whom permissions do not stop).
-RunResult RunBuildAsUser(const fs::path& dir, const std::vector<std::string>& args)
+// Who runs a build: this process's user, or one whom permissions stop. Root
+// ignores them, so a test of an unreadable file run as root takes nobody.
+enum class Runner { Self, Unprivileged };
+
+void BecomeUnprivileged()
+{
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+        _exit(125);
+}
+
+// Whether the unprivileged user can reach the programs (a checkout in a
+// private folder cannot be run by nobody).
+bool UnprivilegedCanRunPrograms()
+{
+    const RunResult probe = testing_support::RunInChild([] {
+        BecomeUnprivileged();
+        _exit(access(SPRTOOL_EXE, X_OK) == 0 && access(FRAMESMITH_EXE, X_OK) == 0 ? 0 : 1);
+    });
+    return probe.exitCode == 0;
+}
+
+// Runs `sprtool build ARGS` in dir with framesmith on PATH.
+RunResult RunBuild(const fs::path& dir, const std::vector<std::string>& args, Runner runner = Runner::Self)
 {
     const std::string path = fs::path(FRAMESMITH_EXE).parent_path().string() + ":/usr/bin:/bin";
     std::vector<std::string> all{"build"};
@@ -345,8 +365,8 @@ RunResult RunBuildAsUser(const fs::path& dir, const std::vector<std::string>& ar
     RunResult result = testing_support::RunProgram(Sprtool(), all, dir, [&] {
         alarm(kSecondsAllowed);
         setenv("PATH", path.c_str(), 1);
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
-            _exit(125);
+        if (runner == Runner::Unprivileged)
+            BecomeUnprivileged();
     });
     EXPECT_NE(result.signal, SIGALRM);
     return result;
@@ -357,26 +377,28 @@ RunResult RunBuildAsUser(const fs::path& dir, const std::vector<std::string>& ar
 // build skipped the sprite, which kept the empty frame until --force.
 TEST(HostileBuild, FrameUnreadableWhenBuiltIsConvertedAgain)
 {
+    if (!UnprivilegedCanRunPrograms())
+        GTEST_SKIP() << "the unprivileged user cannot reach the programs, and root reads any file";
     Scene scene;
     WriteGoodSprite(scene.in);
     OpenToEveryone(scene);
     const fs::path frame = scene.in / "9" / "gg09a.0.tif";
     fs::permissions(frame, fs::perms::none);
 
-    const RunResult first = RunBuildAsUser(scene.in, {});
+    const RunResult first = RunBuild(scene.in, {}, Runner::Unprivileged);
     ASSERT_EQ(first.exitCode, 0) << first.out << first.err;
     EXPECT_NE(first.out.find("Could not find"), std::string::npos) << first.out;
 
     fs::permissions(frame, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    const RunResult dryRun = RunBuildAsUser(scene.in, {"--dry-run"});
+    const RunResult dryRun = RunBuild(scene.in, {"--dry-run"}, Runner::Unprivileged);
     EXPECT_NE(dryRun.out.find("would convert good 9 (gg09.txt): frame file '9/gg09a.0.tif' could not be read when it "
                               "was last built\n"),
               std::string::npos)
         << dryRun.out;
-    const RunResult second = RunBuildAsUser(scene.in, {});
+    const RunResult second = RunBuild(scene.in, {}, Runner::Unprivileged);
     EXPECT_NE(second.out.find("converted gg09.txt"), std::string::npos) << second.out;
     EXPECT_EQ(second.out.find("Could not find"), std::string::npos) << second.out;
-    const RunResult third = RunBuildAsUser(scene.in, {"--dry-run"});
+    const RunResult third = RunBuild(scene.in, {"--dry-run"}, Runner::Unprivileged);
     EXPECT_EQ(third.out, "sprtool build: 0 to convert, 1 up to date (dry run)\n") << third.err;
 }
 
@@ -415,13 +437,12 @@ TEST(HostileBuild, TwoBuildsAtOnceWarnNothing)
 {
     Scene scene;
     WriteGoodSprite(scene.in);
-    OpenToEveryone(scene);
     for (int round = 0; round < 4; ++round) {
         RunResult results[2];
         std::thread other([&] {
-            results[1] = RunBuildAsUser(scene.in, {"--force"});
+            results[1] = RunBuild(scene.in, {"--force"});
         });
-        results[0] = RunBuildAsUser(scene.in, {"--force"});
+        results[0] = RunBuild(scene.in, {"--force"});
         other.join();
         for (const RunResult& result : results) {
             EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
