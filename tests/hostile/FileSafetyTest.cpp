@@ -3,6 +3,7 @@
 // "outside" folder, runs one program with a time limit (a hang fails the case
 // instead of hanging the run), and compares every file in both before and
 // after.
+#include "image/TiffFrameLoader.h"
 #include "support/RunProgram.h"
 #include "support/TiffFixture.h"
 
@@ -450,6 +451,26 @@ TEST(HostileBuild, TwoBuildsAtOnceWarnNothing)
         }
     }
     EXPECT_EQ(Take(scene.in / ".built-from").size(), 1u); // the record alone
+}
+
+// The library's own TIFF loaders, given a path, refuse a named pipe at once
+// rather than wait in libtiff's open.
+TEST(HostileLibrary, TiffFrameAtANamedPipeIsRefusedAtOnce)
+{
+    TempDir dir;
+    MakePipe(dir / "frame.tif");
+    const std::string path = (dir / "frame.tif").string();
+    const RunResult result = testing_support::RunInChild([&] {
+        alarm(kSecondsAllowed);
+        uint16_t width = 0;
+        uint16_t height = 0;
+        std::string reason;
+        const bool refused = LoadTiffFrameExplained(path.c_str(), width, height, reason) == nullptr &&
+                             LoadTiffFrame(path.c_str(), width, height) == nullptr;
+        std::_Exit(refused ? 0 : 1);
+    });
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.exitCode, 0);
 }
 
 } // namespace
