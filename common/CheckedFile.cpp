@@ -1,10 +1,31 @@
 #include "common/CheckedFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "common/Diagnostics.h"
+#include "common/SafeFiles.h"
 
 FILE* FileOpenOrThrow(const char* path, const char* mode)
 {
-    FILE* stream = std::fopen(path, mode);
+    // What is read must be a regular file (a named pipe would block the open);
+    // what is written is never written through a link at its name.
+    const char* refusal = nullptr;
+    FILE* stream = nullptr;
+    if (mode[0] == 'r') {
+        stream = OpenRegularInputStream(path, &refusal);
+    } else {
+        // Not blocking, and no named pipe: its reader would get the file.
+        const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+        struct stat status;
+        if (fd >= 0 && fstat(fd, &status) == 0 && !S_ISFIFO(status.st_mode)) {
+            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            stream = fdopen(fd, mode);
+        }
+        if (stream == nullptr && fd >= 0)
+            close(fd);
+    }
     if (stream == nullptr)
         StopConversion(ConversionError::Cause::CannotOpenFile, "Could not open '%s'\n", path);
     return stream;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "common/FolderListings.h"
+#include "common/SafeFiles.h"
 #include "image/PngFrameLoader.h"
 #include "image/TiffFileInMemory.h"
 #include "image/TiffFrameLoader.h"
@@ -119,8 +120,10 @@ FrameFileLoad LoadFrameFile(const char* path)
         return FrameFileLoad{};
     if (KnownAbsent(path))
         return LoadPngInstead(path);
-    // Not blocking: a named pipe under a frame's name would wait for a writer forever.
-    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const char* refusal = nullptr;
+    const int fd = OpenRegularInput(AT_FDCWD, path, &refusal);
+    if (fd < 0 && refusal != nullptr)
+        return Unreadable(path, refusal);
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             return LoadPngInstead(path);
@@ -129,10 +132,6 @@ FrameFileLoad LoadFrameFile(const char* path)
     }
     struct stat status {};
     const bool known = fstat(fd, &status) == 0;
-    if (known && (S_ISDIR(status.st_mode) || S_ISFIFO(status.st_mode))) {
-        close(fd);
-        return Unreadable(path, S_ISDIR(status.st_mode) ? "it is a directory" : "it is a named pipe");
-    }
     // A frame file is read once: its first bytes tell what it is, and libtiff
     // decodes the same memory.
     TiffFileInMemory file;

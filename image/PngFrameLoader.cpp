@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "common/InputBudget.h"
+#include "common/SafeFiles.h"
 #include "image/FrameFileLoader.h"
 #include "image/TiffSampleConversion.h"
 
@@ -254,8 +255,10 @@ PngFrame DecodePngFrame(const unsigned char* bytes, std::size_t size)
 
 PngFrame LoadPngFrame(const char* path)
 {
-    // Not blocking: a named pipe would wait for a writer forever.
-    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const char* refusal = nullptr;
+    const int fd = OpenRegularInput(AT_FDCWD, path, &refusal);
+    if (fd < 0 && refusal != nullptr)
+        return Unreadable("not a regular file");
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             return PngFrame{};

@@ -1,5 +1,7 @@
 #include "image/TiffFileInMemory.h"
 
+#include "common/SafeFiles.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -16,8 +18,12 @@ TIFF* TiffFileInMemory::Open(const char* path)
 TIFF* TiffFileInMemory::Open(const char* path, TIFFOpenOptions* options)
 {
     // Anything out of the ordinary (a file that does not open, is not regular
-    // or is large) goes through libtiff's own open, which also says why.
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    // or is large) goes through libtiff's own open, which also says why; but
+    // not a named pipe, whose open would wait for a writer forever.
+    const char* refusal = nullptr;
+    const int fd = OpenRegularInput(AT_FDCWD, path, &refusal);
+    if (refusal != nullptr && std::strcmp(refusal, NotRegularFileReason(S_IFIFO)) == 0)
+        return nullptr;
     struct stat status {};
     const bool held = fd >= 0 && fstat(fd, &status) == 0 && ReadWhole(fd, status) == Hold::Held;
     if (fd >= 0)

@@ -1,5 +1,7 @@
 #include "savemend/SaveRepair.h"
 
+#include "common/SafeFiles.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -333,7 +335,14 @@ bool FindSavedGame(Repair& repair)
 
 bool OpenSavedGame(Repair& repair)
 {
-    int fd = openat(repair.folder, repair.gameName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // A folder or named pipe is no saved game (and a pipe would block the
+    // open): it is reported as a folder always was, as nothing to read.
+    const char* refusal = nullptr;
+    int fd = OpenRegularInput(repair.folder, repair.gameName.c_str(), &refusal, O_NOFOLLOW);
+    if (refusal != nullptr) {
+        std::fprintf(stderr, "Short read from %s\n", repair.inPath);
+        return false;
+    }
     if (fd < 0 || fstat(fd, &repair.game) != 0 || (repair.in = fdopen(fd, "rb")) == nullptr) {
         std::perror(repair.inPath);
         if (fd >= 0)
@@ -353,8 +362,7 @@ bool OpenSavedGame(Repair& repair)
 bool CreateOutput(Repair& repair)
 {
     const mode_t bits = repair.game.st_mode;
-    int fd = openat(repair.folder, repair.outName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                    bits & 0707);
+    int fd = CreateNewFile(repair.folder, repair.outName.c_str(), O_WRONLY, bits & 0707);
     if (fd < 0) {
         if (errno == EEXIST)
             std::fprintf(stderr, "%s is in the way (move it away and try again)\n", repair.outPath.c_str());
@@ -384,6 +392,16 @@ bool RefuseHardLinks(const Repair& repair)
     std::fprintf(stderr, "%s has %ju hard links, which a repair would split (repair a copy, then copy it back)\n",
                  repair.inPath, static_cast<std::uintmax_t>(repair.game.st_nlink));
     return true;
+}
+
+// A run that fails leaves no PATH.fixed: it would stand in the way of every
+// later run (a full disk included).
+void DiscardOutput(Repair& repair)
+{
+    if (repair.out != nullptr)
+        std::fclose(repair.out);
+    repair.out = nullptr;
+    unlinkat(repair.folder, repair.outName.c_str(), 0);
 }
 
 int RepairOpenedGame(Repair& repair)
@@ -417,6 +435,7 @@ int RepairOpenedGame(Repair& repair)
         break;
     case Outcome::WriteFailed:
         std::fprintf(stderr, "Failed write to %s: %s\n", repair.outPath.c_str(), std::strerror(repair.writeErrno));
+        DiscardOutput(repair);
         return -1;
     case Outcome::ShortRead:
     case Outcome::OutOfMemory:
@@ -430,14 +449,13 @@ int RepairOpenedGame(Repair& repair)
             std::fprintf(stderr, "Error uncompressing save game (corrupt?)\n");
         else
             std::fprintf(stderr, "Error compressing save game (?\?)\n");
-        std::fclose(repair.out);
-        repair.out = nullptr;
-        unlinkat(repair.folder, repair.outName.c_str(), 0);
+        DiscardOutput(repair);
         return -1;
     }
 
     if (!CommitOutput(repair)) {
         std::fprintf(stderr, "Failed write to %s: %s\n", repair.outPath.c_str(), std::strerror(repair.writeErrno));
+        DiscardOutput(repair);
         return -1;
     }
     if (renameat(repair.folder, repair.outName.c_str(), repair.folder, repair.gameName.c_str()) == 0)

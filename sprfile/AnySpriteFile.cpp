@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "common/Messages.h"
+#include "common/SafeFiles.h"
 #include "group/Anim.h"
 #include "group/EffectSpriteGroup.h"
 #include "group/GoodSpriteGroup.h"
@@ -92,9 +93,10 @@ std::unique_ptr<AnySpriteFile> AnySpriteFile::Load(const std::string& path, std:
 
     // The header is checked here, so that a missing or foreign file gets a
     // plain reason and the loaders only ever see a sprite file of this version.
-    FILE* stream = std::fopen(path.c_str(), "rb");
+    const char* refusal = nullptr;
+    FILE* stream = OpenRegularInputStream(path.c_str(), &refusal);
     if (stream == nullptr) {
-        reason = std::strerror(errno);
+        reason = refusal != nullptr ? refusal : std::strerror(errno);
         return nullptr;
     }
     unsigned char header[kSpriteFileHeaderSize];

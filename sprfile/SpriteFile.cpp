@@ -5,6 +5,7 @@
 #include "common/CheckedFile.h"
 #include "common/Diagnostics.h"
 #include "common/Messages.h"
+#include "common/SafeFiles.h"
 
 SpriteFile::SpriteFile(const char* filePath)
     : stream(nullptr), path(filePath), writing(false), writeFailed(false), fileSize(0)
@@ -38,7 +39,8 @@ uint32_t LittleEndianU32(const unsigned char* bytes)
 
 int SpriteFile::OpenForRead(uint32_t* fileKind)
 {
-    stream = std::fopen(path.c_str(), "rb");
+    const char* refusal = nullptr;
+    stream = OpenRegularInputStream(path.c_str(), &refusal);
     writing = false;
     if (stream == nullptr) {
         EmitFormattedMessage(MessageStream::Out, "Could not open '%s'\n", path.c_str());

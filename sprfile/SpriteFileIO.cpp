@@ -11,6 +11,7 @@
 #include <string>
 
 #include "common/Diagnostics.h"
+#include "common/SafeFiles.h"
 #include "group/Anim.h"
 #include "group/EffectSpriteGroup.h"
 #include "group/GoodSpriteGroup.h"
@@ -21,37 +22,41 @@
 
 namespace {
 
-// Makes an empty file beside path to write into and keeps it open, so that its
-// name is never opened again: mkstemp creates it new (O_EXCL), and whatever is
-// put at that name afterwards is not written through. Null when none can be
-// made there (no such directory, no permission): the caller writes in place.
-FILE* CreateTemporaryBeside(const char* path, std::string& name)
-{
-    name = std::string(path) + ".XXXXXX";
-    const int fd = mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0)
-        return nullptr;
-    // mkstemp makes the file private; give it the mode a plain create would.
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    FILE* stream = fdopen(fd, "wb");
-    if (stream == nullptr) {
-        close(fd);
-        std::remove(name.c_str());
-    }
-    return stream;
-}
-
-// Writes path itself, but never through a link put there.
+// Writes path itself (a device, say), but never through a link put there, nor
+// into a named pipe, whose open would wait for a reader and whose reader
+// would get a sprite file.
 FILE* OpenInPlace(const char* path)
 {
-    const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    struct stat status;
+    if (fd >= 0 && (fstat(fd, &status) != 0 || S_ISFIFO(status.st_mode))) {
+        close(fd);
+        fd = -1;
+    }
+    if (fd >= 0)
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     FILE* stream = fd < 0 ? nullptr : fdopen(fd, "wb");
     if (stream == nullptr) {
         if (fd >= 0)
             close(fd);
         StopConversion(ConversionError::Cause::CannotOpenFile, "Could not open '%s'\n", path);
+    }
+    return stream;
+}
+
+// A stream on the replacement's own descriptor, so that its name, if it has
+// one, is never opened again. Null when none can be made there (no such
+// directory, no permission): the caller writes in place.
+FILE* OpenReplacement(const char* path, ReplacementFile& replacement)
+{
+    if (!replacement.Create(path))
+        return nullptr;
+    const int fd = fcntl(replacement.Descriptor(), F_DUPFD_CLOEXEC, 0);
+    FILE* stream = fd < 0 ? nullptr : fdopen(fd, "wb");
+    if (stream == nullptr) {
+        if (fd >= 0)
+            close(fd);
+        replacement.Abandon();
     }
     return stream;
 }
@@ -67,8 +72,8 @@ bool SaveSpriteFile(const char* path, uint32_t fileKind, SpriteFileBodyWriter wr
     // then it is refused (the open in place does not follow it).
     if (special && S_ISLNK(existing.st_mode))
         special = stat(path, &existing) == 0 && !S_ISREG(existing.st_mode);
-    std::string temporary;
-    FILE* stream = special ? nullptr : CreateTemporaryBeside(path, temporary);
+    ReplacementFile replacement;
+    FILE* stream = special ? nullptr : OpenReplacement(path, replacement);
     const bool inPlace = stream == nullptr;
     if (inPlace)
         stream = OpenInPlace(path);
@@ -80,24 +85,19 @@ bool SaveSpriteFile(const char* path, uint32_t fileKind, SpriteFileBodyWriter wr
     if (buffer != nullptr)
         std::setvbuf(stream, buffer.get(), _IOFBF, kWriteBuffer);
 
-    SpriteFile file(inPlace ? path : temporary.c_str());
+    SpriteFile file(path);
     file.OpenForWrite(fileKind, stream);
     int bodyResult = SPRITEFILE_OK;
     try {
         bodyResult = writeBody(file, object);
     } catch (...) {
         file.CloseWrite();
-        if (!inPlace)
-            std::remove(temporary.c_str());
         throw;
     }
     const int closeResult = file.CloseWrite();
 
-    if (bodyResult == SPRITEFILE_OK && closeResult == SPRITEFILE_OK &&
-        (inPlace || std::rename(temporary.c_str(), path) == 0))
+    if (bodyResult == SPRITEFILE_OK && closeResult == SPRITEFILE_OK && (inPlace || replacement.Commit()))
         return true;
-    if (!inPlace)
-        std::remove(temporary.c_str());
     if (bodyResult != SPRITEFILE_UNSUPPORTED_SPRITE)
         LogError("SpriteFile", "Could not write '%s'.", path);
     return false;

@@ -3,10 +3,13 @@
 #include <cstdio>
 #include <string>
 
+#include "common/SafeFiles.h"
+
 // An output file that appears complete or not at all: everything is written to
-// a temporary file beside it, which Commit moves into place. A failure before
-// Commit (or an exception) removes the temporary file and leaves any file
-// already at the path untouched.
+// a file beside it (unnamed where the file system allows), which Commit moves
+// into place. A failure before Commit (or an exception, or the process being
+// killed while the file is unnamed) leaves any file already at the path
+// untouched and no temporary file behind.
 class AtomicOutput {
 public:
     // Creates the temporary file; throws CommandFailure naming path when it cannot.
@@ -28,16 +31,10 @@ public:
 
 private:
     std::string path_;
-    std::string temporaryName_; // in the folder of path_
+    ReplacementFile file_;
     std::string temporaryPath_;
     FILE* stream_ = nullptr;
-    bool committed_ = false;
 };
-
-// Creates an empty file under a free hidden name beside path (".NAME.XXXXXX"),
-// with the permissions a plain fopen would give it. Returns its descriptor and
-// sets name, or returns -1 with errno set.
-int CreateFileBeside(const std::string& path, std::string& name);
 
 // A path that opens the file fd is open on, never what may have been put at
 // name in the folder since; name itself where /proc is missing.

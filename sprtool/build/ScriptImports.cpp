@@ -1,23 +1,32 @@
 #include "sprtool/build/ScriptImports.h"
 
-#include <fstream>
+#include <cstdio>
 #include <optional>
 #include <sstream>
 
+#include "common/SafeFiles.h"
 #include "script/ScriptLexer.h"
 
 namespace {
 
+// A named pipe or a folder under a script's name cannot be read (and is not
+// waited on): framesmith refuses it too.
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    const char* refusal = nullptr;
+    FILE* stream = OpenRegularInputStream(path.c_str(), &refusal);
+    if (stream == nullptr)
         return std::nullopt;
-    std::ostringstream contents;
-    contents << in.rdbuf();
-    if (in.bad())
+    std::string contents;
+    char buffer[65536];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, stream)) > 0)
+        contents.append(buffer, got);
+    const bool failed = std::ferror(stream) != 0;
+    std::fclose(stream);
+    if (failed)
         return std::nullopt;
-    return contents.str();
+    return contents;
 }
 
 } // namespace

@@ -7,14 +7,16 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <sstream>
 #include <system_error>
 
+#include "common/SafeFiles.h"
 #include "sprtool/build/ScriptImports.h"
 
 const char kInputRecordFolder[] = ".built-from";
@@ -51,28 +53,45 @@ std::optional<RecordedFile> StatFile(const fs::path& dir, const std::string& pat
                                      RecordedFile::Role role = RecordedFile::Role::Frame)
 {
     struct stat info;
-    if (::stat((dir / path).c_str(), &info) != 0)
+    const fs::path full = dir / path;
+    if (::stat(full.c_str(), &info) != 0)
         return std::nullopt;
     RecordedFile file;
     file.role = role;
     file.path = path;
     file.size = static_cast<std::uintmax_t>(info.st_size);
     file.modifiedNs = ModifiedNs(info);
+    file.readable = S_ISREG(info.st_mode) && ::access(full.c_str(), R_OK) == 0;
     return file;
+}
+
+// Reads a whole regular file, without waiting on a named pipe; calls take for
+// each piece. False when it cannot be read.
+template <typename Take>
+bool ReadRegularFile(int folder, const char* path, Take take)
+{
+    const char* refusal = nullptr;
+    const int fd = OpenRegularInput(folder, path, &refusal);
+    if (fd < 0)
+        return false;
+    char buffer[65536];
+    ssize_t got = 0;
+    while ((got = ::read(fd, buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR)) {
+        if (got > 0)
+            take(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return got == 0;
 }
 
 // A 64-bit hash of the file's bytes in hex, or "" when it cannot be read.
 std::string HashContents(const fs::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::string();
     XXH3_state_t* state = XXH3_createState();
     XXH3_64bits_reset(state);
-    char buffer[65536];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
-        XXH3_64bits_update(state, buffer, static_cast<std::size_t>(in.gcount()));
-    const bool readWhole = in.eof() && !in.bad();
+    const bool readWhole = ReadRegularFile(AT_FDCWD, path.c_str(), [&](const char* bytes, std::size_t count) {
+        XXH3_64bits_update(state, bytes, count);
+    });
     const XXH64_hash_t hash = XXH3_64bits_digest(state);
     XXH3_freeState(state);
     if (!readWhole)
@@ -116,10 +135,29 @@ std::optional<std::string> UnescapePath(const std::string& text)
     return path;
 }
 
+// In the hash's place: the file could not be read.
+const char kUnreadable[] = "unreadable";
+
 std::string RecordLine(const char* kind, const RecordedFile& file)
 {
     return std::string(kind) + "\t" + std::to_string(file.size) + "\t" + std::to_string(file.modifiedNs) + "\t" +
-           (file.hash.empty() ? "-" : file.hash) + "\t" + EscapePath(file.path) + "\n";
+           (!file.readable      ? kUnreadable
+            : file.hash.empty() ? "-"
+                                : file.hash) +
+           "\t" + EscapePath(file.path) + "\n";
+}
+
+// The record folder, made unless it is there, and never a link followed out
+// of the built folder: a downloaded folder's .built-from could otherwise lead
+// the build's writes anywhere. -1 when it cannot be had.
+int OpenRecordFolder(const fs::path& dir)
+{
+    const int built = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (built < 0)
+        return -1;
+    const int folder = MakeFolderNoFollow(built, kInputRecordFolder, 0777);
+    ::close(built);
+    return folder;
 }
 
 struct InputRecord {
@@ -127,17 +165,30 @@ struct InputRecord {
     std::vector<RecordedFile> inputs;
 };
 
+std::string RecordName(const SpriteScript& script)
+{
+    return script.baseName + ".inputs";
+}
+
 fs::path RecordPath(const fs::path& dir, const SpriteScript& script)
 {
-    return dir / kInputRecordFolder / (script.baseName + ".inputs");
+    return dir / kInputRecordFolder / RecordName(script);
 }
 
 // The record, or nothing when it is missing or not one this program wrote.
 std::optional<InputRecord> ReadRecord(const fs::path& dir, const SpriteScript& script)
 {
-    std::ifstream in(RecordPath(dir, script), std::ios::binary);
+    std::string text;
+    const int folder = ::open((dir / kInputRecordFolder).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const bool read =
+        folder >= 0 && ReadRegularFile(folder, RecordName(script).c_str(), [&](const char* bytes, std::size_t count) {
+            text.append(bytes, count);
+        });
+    if (folder >= 0)
+        ::close(folder);
+    std::istringstream in(text);
     std::string line;
-    if (!in || !std::getline(in, line) || line != kRecordHeader)
+    if (!read || !std::getline(in, line) || line != kRecordHeader)
         return std::nullopt;
     InputRecord record;
     bool haveOutput = false;
@@ -154,7 +205,8 @@ std::optional<InputRecord> ReadRecord(const fs::path& dir, const SpriteScript& s
         } catch (const std::exception&) {
             return std::nullopt;
         }
-        file.hash = hash == "-" ? std::string() : hash;
+        file.readable = hash != kUnreadable;
+        file.hash = hash == "-" || !file.readable ? std::string() : hash;
         std::optional<std::string> unescaped = UnescapePath(path);
         if (!unescaped)
             return std::nullopt;
@@ -228,16 +280,18 @@ std::optional<std::vector<std::string>> RecordedImports(const fs::path& dir, con
 
 std::int64_t FileClockNow(const fs::path& dir)
 {
-    std::error_code error;
-    fs::create_directories(dir / kInputRecordFolder, error);
-    const fs::path clock = dir / kInputRecordFolder / "clock";
-    const int fd = ::open(clock.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
+    const int folder = OpenRecordFolder(dir);
+    if (folder < 0)
         return 0;
-    // A write stamps the file with the file system's time, in its own granularity.
+    // A write stamps a file with the file system's time, in its own
+    // granularity. The file is never named (or its name is removed): no name
+    // is opened that a link could stand at, and builds running at once on
+    // one folder do not meet.
+    ReplacementFile clock;
+    const bool created = clock.Create(folder, "clock");
+    ::close(folder);
     struct stat info;
-    const bool stamped = ::write(fd, "t", 1) == 1 && ::fstat(fd, &info) == 0;
-    ::close(fd);
+    const bool stamped = created && ::write(clock.Descriptor(), "t", 1) == 1 && ::fstat(clock.Descriptor(), &info) == 0;
     return stamped ? ModifiedNs(info) : 0;
 }
 
@@ -353,6 +407,13 @@ Freshness JudgeFreshness(const fs::path& dir, const SpriteScript& script, const 
             return verdict;
         }
     }
+    // Permissions fixed since leave size and time as they were.
+    for (const RecordedFile& file : record->inputs) {
+        if (!file.readable) {
+            verdict.reason = Describe(file) + " could not be read when it was last built";
+            return verdict;
+        }
+    }
     for (const RecordedFile& file : inputs.files) {
         const RecordedFile& before = *recorded[file.path];
         if (before.size != file.size || before.modifiedNs != file.modifiedNs) {
@@ -385,24 +446,28 @@ bool WriteInputRecord(const fs::path& dir, const SpriteScript& script, const Spr
     for (const RecordedFile& file : inputs.files)
         text += RecordLine(RoleName(file.role), file);
 
-    std::error_code failure;
-    fs::create_directories(dir / kInputRecordFolder, failure);
     const fs::path path = RecordPath(dir, script);
-    const fs::path temporary = path.string() + ".new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.close();
-        if (!out) {
-            *error = "cannot write " + temporary.string();
-            fs::remove(temporary, failure);
-            return false;
-        }
+    const int folder = OpenRecordFolder(dir);
+    if (folder < 0) {
+        *error = "cannot write " + path.string() + ": " + std::strerror(errno);
+        return false;
     }
-    fs::rename(temporary, path, failure);
-    if (failure) {
-        *error = "cannot write " + path.string() + ": " + failure.message();
-        fs::remove(temporary, failure);
+    // Each build writes its own unnamed file and renames it over the record,
+    // so that two builds at once on one folder do not take each other's.
+    ReplacementFile record;
+    const bool created = record.Create(folder, RecordName(script));
+    ::close(folder);
+    std::size_t written = 0;
+    while (created && written < text.size()) {
+        const ssize_t n = ::write(record.Descriptor(), text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        written += static_cast<std::size_t>(n);
+    }
+    if (!created || written < text.size() || !record.Commit()) {
+        *error = "cannot write " + path.string() + ": " + std::strerror(errno);
         return false;
     }
     return true;

@@ -27,6 +27,10 @@ struct RecordedFile {
     std::uintmax_t size = 0;
     std::int64_t modifiedNs = 0;
     std::string hash; // hex content hash, or "" when size and time tell
+    // False for what framesmith could not read (no permission, not a regular
+    // file): its conversion went without it, so the next build converts again
+    // even when its size and time are unchanged.
+    bool readable = true;
 };
 
 struct SpriteInputs {

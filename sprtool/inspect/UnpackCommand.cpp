@@ -75,6 +75,9 @@ int Run(const std::vector<std::string>& args)
         std::string dir = parsed.positionals[1];
         while (dir.size() > 1 && dir.back() == '/')
             dir.pop_back();
+        // The script's header line names the script by its path in DIR.
+        if (dir.find_first_of("\n\r") != std::string::npos)
+            throw CommandFailure(dir, "a line break in the folder's name would break the script's header line");
         const std::string formatName = parsed.Value("--format", "tiff");
         if (formatName != "tiff" && formatName != "png")
             throw UsageError("--format is tiff or png, not " + formatName);

@@ -281,7 +281,9 @@ TEST(SavemendFailure, FailuresAddUpInTheExitStatus)
     ExpectRepaired(dir.ReadFile("good.sav"), game, RepairedSmallGameState());
 }
 
-TEST(SavemendFailure, WriteFailureLeavesThePartialOutput)
+// A full disk (here: a file size limit) leaves the game and its folder as
+// they were: a partial PATH.fixed would refuse every later run.
+TEST(SavemendFailure, WriteFailureLeavesNoOutput)
 {
     TempDir dir;
     std::string bytes = SmallGame().Bytes();
@@ -297,8 +299,13 @@ TEST(SavemendFailure, WriteFailureLeavesThePartialOutput)
     EXPECT_EQ(result.err, "Failed write to game.sav.fixed: File too large\n");
     EXPECT_EQ(result.exitCode, 255);
     EXPECT_EQ(dir.ReadFile("game.sav"), bytes);
-    ASSERT_TRUE(dir.Exists("game.sav.fixed"));
-    EXPECT_LE(dir.ReadFile("game.sav.fixed").size(), 2000u);
+    EXPECT_FALSE(dir.Exists("game.sav.fixed"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+
+    // The next run, with room, is not refused.
+    auto again = RunSavemend(dir, {"game.sav"});
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    ExpectRepaired(dir.ReadFile("game.sav"), SmallGame(), RepairedSmallGameState());
 }
 
 // Makes every rename in the process fail with EPERM, which even root cannot
