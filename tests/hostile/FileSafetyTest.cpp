@@ -256,12 +256,13 @@ std::vector<Case> NamedPipes()
          [](Snapshot& s) {
              s[".built-from"] = "folder";
          }},
-        // A frame newer than the build's clock is hashed for the record.
+        // A frame newer than the build's clock is hashed for the record. The
+        // sprite converts without it, and check's error fails the build.
         {"BuildFrameHash",
          goodSpriteWithPipe("9/gg09a.0.tif"),
          Sprtool(),
          {"build"},
-         0,
+         1,
          "it is a named pipe",
          BuiltFrom},
         {"InfoPipe",
@@ -386,8 +387,9 @@ TEST(HostileBuild, FrameUnreadableWhenBuiltIsConvertedAgain)
     const fs::path frame = scene.in / "9" / "gg09a.0.tif";
     fs::permissions(frame, fs::perms::none);
 
+    // framesmith converts the sprite without the frame; check's error fails the build.
     const RunResult first = RunBuild(scene.in, {}, Runner::Unprivileged);
-    ASSERT_EQ(first.exitCode, 0) << first.out << first.err;
+    ASSERT_EQ(first.exitCode, 1) << first.out << first.err;
     EXPECT_NE(first.out.find("Could not find"), std::string::npos) << first.out;
 
     fs::permissions(frame, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
