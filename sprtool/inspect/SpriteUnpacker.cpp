@@ -282,6 +282,11 @@ void SpriteUnpacker::StageSprite(const ActionFiles& files, const Sprite& sprite)
         const auto& faced = static_cast<const FacedSpriteWshadow&>(sprite);
         if (faced.GetHasShadows() == 0)
             Refuse(files.action + " keeps no shadow frames, and framesmith always stores them");
+        // The reader takes any other value as "shadows stored" and keeps it to
+        // write back, but framesmith's sprite always holds 1.
+        if (faced.GetHasShadows() != 1)
+            Refuse(files.action + "'s shadow flag is " + std::to_string(faced.GetHasShadows()) +
+                   ", and framesmith always writes 1");
         for (uint16_t facing = 0; facing < kStoredFacings; ++facing) {
             for (uint16_t i = 0; i < frames; ++i) {
                 const std::string label = FacingFrameLabel(files.action, facing, i);

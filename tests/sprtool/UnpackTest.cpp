@@ -363,6 +363,11 @@ TEST(SprtoolUnpack, BadInputLeavesTheFolderAsItWas)
     // The unit file ends with its two flags; the import only ever sets 0 or 1.
     std::string flagTwo = unit;
     flagTwo[flagTwo.size() - 2] = 2;
+    // The projectile's shadow flag follows its Move record's tag, size, hot
+    // points, first frame and frame count; the reader keeps any value (all but
+    // 0 mean shadows stored), framesmith writes 1.
+    std::string shadowFlagTwo = ReadBinaryFile(examples / "gp05.spr");
+    shadowFlagTwo[12 + 4 + 4 + 2 + 4 + 40 + 4] = 2;
     struct Case {
         const char* name;
         std::string file; // the name it is given
@@ -393,6 +398,12 @@ TEST(SprtoolUnpack, BadInputLeavesTheFolderAsItWas)
          {},
          1,
          "sprtool: gu03.spr: framesmith cannot rebuild it: UNIT_SPRITE_ATTACK_IS_DIRECTIONAL is 2"},
+        {"a shadow flag framesmith never writes",
+         "gp05.spr",
+         shadowFlagTwo,
+         {},
+         1,
+         "sprtool: gp05.spr: framesmith cannot rebuild it: Move's shadow flag is 2, and framesmith always writes 1\n"},
         {"an effect named as a unit",
          "gu03.spr",
          effect,
