@@ -74,8 +74,10 @@ TEST(FacedSpriteImport, ShadowIsMergedIntoTheFacingFrame)
     names->SetImage(3, 0, WriteFrame(dir, "b.tif", 2, 2, {kRed, kClear, kClear, kClear}));
     names->SetShadow(3, 0, WriteFrame(dir, "bs.tif", 2, 2, {kWhite, kMagenta, kWhite, kWhite}));
     FacedSprite sprite;
-    CapturedMessages messages;
-    ASSERT_EQ(sprite.Import(1, names->images, names->shadows), 1);
+    {
+        CapturedMessages quiet;
+        ASSERT_EQ(sprite.Import(1, names->images, names->shadows), 1);
+    }
     EXPECT_EQ(FrameWords(sprite.GetFacingFrame(3, 0)), (Words{2, 0, 0xFFFF, 0x0C01, 0xF800, 0xFE01}));
 }
 

@@ -69,8 +69,10 @@ TEST(SpriteSave, WritesASingleSpriteFileWithEmptyEntriesOfLengthZero)
     Sprite sprite;
     sprite.SetFirstFrame(3);
     sprite.SetHotPoint(-1, 258);
-    CapturedMessages messages;
-    ASSERT_EQ(sprite.Import(2, names->images[0], names->shadows[0]), 1);
+    {
+        CapturedMessages quiet;
+        ASSERT_EQ(sprite.Import(2, names->images[0], names->shadows[0]), 1);
+    }
 
     const auto path = dir / "one.spr";
     EXPECT_TRUE(sprite.Save(path.c_str()));

@@ -68,8 +68,10 @@ TEST(SpriteImport, NoImageAtAllKeepsTheScriptSize)
     Sprite sprite;
     sprite.SetWidth(64);
     sprite.SetHeight(48);
-    CapturedMessages messages;
-    EXPECT_EQ(sprite.Import(1, names->images[0], names->shadows[0]), 1);
+    {
+        CapturedMessages quiet;
+        EXPECT_EQ(sprite.Import(1, names->images[0], names->shadows[0]), 1);
+    }
     EXPECT_EQ(sprite.GetWidth(), 64);
     EXPECT_EQ(sprite.GetHeight(), 48);
     EXPECT_EQ(sprite.GetFrame(0), nullptr);
@@ -120,8 +122,10 @@ TEST(SpriteImport, OddSizeHalvesDown)
     auto names = NewNameLists();
     names->SetImage(0, 0, WriteSolidFrame(dir, "f.tif", 61, 45, kWhite));
     Sprite sprite;
-    CapturedMessages messages;
-    ASSERT_EQ(sprite.Import(1, names->images[0], names->shadows[0]), 1);
+    {
+        CapturedMessages quiet;
+        ASSERT_EQ(sprite.Import(1, names->images[0], names->shadows[0]), 1);
+    }
     const Words half = FrameWords(sprite.GetHalfFrame(0));
     ASSERT_EQ(half.size(), 1u + 22u + 22u * 31u);
     EXPECT_EQ(half[0], 22);
