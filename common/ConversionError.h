@@ -5,9 +5,9 @@
 
 // Thrown by an import or a save that cannot go on at all. By the time it is
 // thrown its message has been printed on standard output (and flushed), where
-// framesmith has always printed it; what() holds the same text. Everything the
-// failed call had made is released, and the group or sprite it was filling can
-// be destroyed or filled again.
+// the scripts that run framesmith read it; what() holds the same text.
+// Everything the failed call had made is released, and the group or sprite it
+// was filling can be destroyed or filled again.
 class ConversionError : public std::runtime_error {
 public:
     enum class Cause {

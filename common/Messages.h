@@ -6,8 +6,8 @@
 #include <string_view>
 
 // Where the library's texts go. A thread with no sink prints them as a
-// command-line program always has: Out on standard output, Err on standard
-// error. A host with a console or a log of its own installs a sink instead.
+// command-line program does: Out on standard output, Err on standard error.
+// A host with a console or a log of its own installs a sink instead.
 //
 // What a sink gets, one call per text, in the order they are printed:
 // - Out: every "ERR: <label><message>\n" line (script errors, refused frames
@@ -20,7 +20,8 @@
 //   "." per frame, "]\n", " Illegal unit action (...)"...); failed
 //   assertions. A line of its own is one whole text, with its "\n"; labels,
 //   dots, "]\n" and the "\n" that closes a line of dots before a message are
-//   texts of their own, as they were always printed piece by piece.
+//   texts of their own, each sent when its step is reached, so that progress
+//   shows while an import runs.
 // - Err: libtiff's error texts, "<module>: <message>.\n" as libtiff's own
 //   handler prints them, from LoadTiffFrame and LoadTiffFrameRGBA (the other
 //   loaders keep them as a reason instead).

@@ -62,7 +62,8 @@ FrameFileLoad Unreadable(std::string path, std::string reason)
 }
 
 // Frames drawn as PNG: NAME.png is read where NAME.tif does not exist, so a
-// folder that has both converts from its TIFFs as it always did.
+// folder that has both converts from its TIFFs, to the same sprite file as
+// without the PNGs.
 FrameFileLoad LoadPngInstead(const char* tiffPath)
 {
     const std::string pngPath = PngFrameFileName(tiffPath);

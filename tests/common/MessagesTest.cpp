@@ -39,30 +39,34 @@ TEST(Messages, WithoutASinkTextsAreBufferedOrFlushedAsPrintfs)
     EXPECT_EQ(result.err, "err\n");
 }
 
+// What no sink takes reaches the descriptors, so the texts are sent in a
+// child whose streams are read. A check that fails in the child prints its
+// report on the child's standard output, where the parent's check shows it.
 TEST(Messages, SinksNestAndOtherThreadsKeepTheirOwn)
 {
-    Received outer;
-    Received inner;
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    {
-        ScopedMessageSink outerSink(Collect(outer));
-        EmitMessage(MessageStream::Out, "a");
+    const RunResult result = RunInChild([] {
+        Received outer;
+        Received inner;
         {
-            ScopedMessageSink innerSink(Collect(inner));
-            EmitMessageAndFlush(MessageStream::Err, "b");
-            std::thread([] {
-                EmitMessage(MessageStream::Out, "thread\n");
-            }).join();
+            ScopedMessageSink outerSink(Collect(outer));
+            EmitMessage(MessageStream::Out, "a");
+            {
+                ScopedMessageSink innerSink(Collect(inner));
+                EmitMessageAndFlush(MessageStream::Err, "b");
+                std::thread([] {
+                    EmitMessage(MessageStream::Out, "thread\n");
+                }).join();
+            }
+            // Longer than a line: formatted whole all the same.
+            EmitFormattedMessage(MessageStream::Out, "%s", std::string(2000, 'c').c_str());
         }
-        // Longer than a line: formatted whole all the same.
-        EmitFormattedMessage(MessageStream::Out, "%s", std::string(2000, 'c').c_str());
-    }
-    EmitMessage(MessageStream::Out, "after\n");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "thread\nafter\n");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(outer, (Received{{MessageStream::Out, "a"}, {MessageStream::Out, std::string(2000, 'c')}}));
-    EXPECT_EQ(inner, (Received{{MessageStream::Err, "b"}}));
+        EmitMessage(MessageStream::Out, "after\n");
+        EXPECT_EQ(outer, (Received{{MessageStream::Out, "a"}, {MessageStream::Out, std::string(2000, 'c')}}));
+        EXPECT_EQ(inner, (Received{{MessageStream::Err, "b"}}));
+    });
+    EXPECT_EQ(result.out, "thread\nafter\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.exitCode, 0);
 }
 
 } // namespace

@@ -11,7 +11,7 @@ using testing_support::RunProgram;
 using testing_support::RunResult;
 using testing_support::TempDir;
 
-// Each cause prints what it always printed, ends with status 255 and leaves no
+// Each cause prints its fixed text, ends with status 255 and leaves no
 // sprite file (the save case's obstacle stays as it was).
 TEST(StoppedConversion, OutputAndStatusOfEveryCause)
 {

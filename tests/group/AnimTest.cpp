@@ -6,6 +6,7 @@
 #include "group/Anim.h"
 #include "script/Point.h"
 #include "script/Token.h"
+#include "support/CapturedMessages.h"
 #include "support/RunProgram.h"
 
 namespace {
@@ -24,13 +25,13 @@ ParseOutcome ParseBlock(Anim& anim, const std::string& block)
     TempDir dir;
     dir.WriteFile("anim.txt", "0\n" + block);
     std::string path = (dir / "anim.txt").string();
-    testing::internal::CaptureStdout();
+    testing_support::CapturedMessages messages;
     int result = 0;
     {
         Token token(path.c_str());
         result = anim.Parse(token);
     }
-    return {result, testing::internal::GetCapturedStdout()};
+    return {result, messages.TakeOut()};
 }
 
 std::string ExportText(const Anim& anim)

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "support/CapturedMessages.h"
 #include "support/TiffFixture.h"
 
 namespace group_test {
@@ -41,9 +42,9 @@ void WorkDir::Frame(const std::string& relativePath, uint32_t width, uint32_t he
 
 std::string Printed(const std::function<void()>& body)
 {
-    testing::internal::CaptureStdout();
+    testing_support::CapturedMessages messages;
     body();
-    return testing::internal::GetCapturedStdout();
+    return messages.TakeOut();
 }
 
 } // namespace group_test

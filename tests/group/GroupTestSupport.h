@@ -29,7 +29,8 @@ private:
     std::filesystem::path previous;
 };
 
-// Runs `body` with standard output captured; returns what it printed.
+// Runs `body` with the library's messages collected through a sink; returns
+// what it printed on standard output.
 std::string Printed(const std::function<void()>& body);
 
 } // namespace group_test

@@ -8,26 +8,24 @@
 
 #include <sys/stat.h>
 
+#include "support/CapturedMessages.h"
 #include "support/RunProgram.h"
 #include "support/TiffFixture.h"
 
 namespace {
 
-using testing::internal::CaptureStderr;
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStderr;
-using testing::internal::GetCapturedStdout;
+using testing_support::CapturedMessages;
 using testing_support::TempDir;
 using Status = FrameFileLoad::Status;
 
-// Loads path with both streams captured; they must stay empty whatever the outcome.
+// Loads path through a message sink, which must stay empty whatever the
+// outcome: every word goes into the reason.
 FrameFileLoad LoadQuietly(const std::string& path)
 {
-    CaptureStdout();
-    CaptureStderr();
+    CapturedMessages messages;
     FrameFileLoad load = LoadFrameFile(path.c_str());
-    EXPECT_EQ(GetCapturedStdout(), "");
-    EXPECT_EQ(GetCapturedStderr(), "");
+    EXPECT_EQ(messages.TakeOut(), "");
+    EXPECT_EQ(messages.TakeErr(), "");
     return load;
 }
 

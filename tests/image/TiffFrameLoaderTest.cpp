@@ -146,13 +146,17 @@ TEST(LoadTiffFrame, WarningsAreNotPrinted)
     TiffOptions options;
     options.unknownTag = true;
     const std::string path = WriteSample(dir, "warns.tif", options);
-    testing::internal::CaptureStderr();
-    testing::internal::CaptureStdout();
+    // libtiff's own handler would write a warning to the descriptor, past any
+    // sink: the loads run in a child whose streams are read whole.
+    const RunResult printed = RunInChild([&] {
+        uint16_t width = 0, height = 0;
+        Image image(LoadTiffFrame(path.c_str(), width, height));
+        Image converted(LoadTiffFrameRGBA(path.c_str(), width, height));
+    });
+    EXPECT_EQ(printed.out, "");
+    EXPECT_EQ(printed.err, "");
     uint16_t width = 0, height = 0;
     Image image(LoadTiffFrame(path.c_str(), width, height));
-    Image converted(LoadTiffFrameRGBA(path.c_str(), width, height));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(Pixels(image, width, height), SamplePixels(7, 10));
 }

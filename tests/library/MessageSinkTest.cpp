@@ -22,6 +22,7 @@ namespace {
 
 using testing_support::InDirectory;
 namespace fs = std::filesystem;
+using testing_support::RunInChild;
 using testing_support::RunProgram;
 using testing_support::RunResult;
 using testing_support::TempDir;
@@ -92,41 +93,44 @@ TEST(MessageSink, ReceivesWhatFramesmithPrintsAndNothingReachesTheStreams)
         c.damage(dir.Path());
         const RunResult framesmith = RunProgram(FRAMESMITH_EXE, c.args, dir.Path());
 
-        Received received;
-        std::string ownLine;
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        {
-            ScopedMessageSink sink([&](MessageStream stream, std::string_view text) {
-                received.emplace_back(stream, text);
-            });
-            InDirectory in(dir.Path());
-            if (c.args[0] == "-g")
-                ownLine = Convert<GoodSpriteGroup>(
-                    5,
-                    [](GoodSpriteGroup& g) {
-                        return g.Import(1);
-                    },
-                    "./gg01.spr");
-            else
-                ownLine = Convert<UnitSpriteGroup>(
-                    1,
-                    [](UnitSpriteGroup& g) {
-                        return g.Import(3, 1);
-                    },
-                    "./gu03.spr");
-        }
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        // The import runs in a child whose own streams are read: they must stay
+        // empty. A check that fails in the child prints its report there too.
+        const RunResult child = RunInChild([&] {
+            Received received;
+            std::string ownLine;
+            {
+                ScopedMessageSink sink([&](MessageStream stream, std::string_view text) {
+                    received.emplace_back(stream, text);
+                });
+                InDirectory in(dir.Path());
+                if (c.args[0] == "-g")
+                    ownLine = Convert<GoodSpriteGroup>(
+                        5,
+                        [](GoodSpriteGroup& g) {
+                            return g.Import(1);
+                        },
+                        "./gg01.spr");
+                else
+                    ownLine = Convert<UnitSpriteGroup>(
+                        1,
+                        [](UnitSpriteGroup& g) {
+                            return g.Import(3, 1);
+                        },
+                        "./gu03.spr");
+            }
 
-        std::string out;
-        std::string err;
-        for (const auto& [stream, text] : received)
-            (stream == MessageStream::Out ? out : err) += text;
-        EXPECT_EQ(out + ownLine, framesmith.out);
-        EXPECT_EQ(err, framesmith.err);
-        EXPECT_NE(std::find(received.begin(), received.end(), std::make_pair(MessageStream::Out, c.wholeText)),
-                  received.end());
+            std::string out;
+            std::string err;
+            for (const auto& [stream, text] : received)
+                (stream == MessageStream::Out ? out : err) += text;
+            EXPECT_EQ(out + ownLine, framesmith.out);
+            EXPECT_EQ(err, framesmith.err);
+            EXPECT_NE(std::find(received.begin(), received.end(), std::make_pair(MessageStream::Out, c.wholeText)),
+                      received.end());
+        });
+        EXPECT_EQ(child.out, "");
+        EXPECT_EQ(child.err, "");
+        EXPECT_EQ(child.exitCode, 0);
     }
 }
 

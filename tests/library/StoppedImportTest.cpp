@@ -3,6 +3,7 @@
 #include "group/GoodSpriteGroup.h"
 #include "group/UnitSpriteGroup.h"
 #include "sprite/FacedSprite.h"
+#include "support/CapturedMessages.h"
 #include "support/InDirectory.h"
 #include "support/StoppedConversions.h"
 
@@ -101,12 +102,13 @@ TEST(StoppedImport, StoppedGroupImportsAgainAndRoundTrips)
     EXPECT_EQ(group.sprites[UnitSpriteGroup::ACTION_ATTACK], nullptr);
 
     std::filesystem::rename("aside.tif", frame);
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(group.Import(3, 1), 1);
-    EXPECT_TRUE(group.Save("gu03.spr"));
     UnitSpriteGroup loaded(1);
-    EXPECT_TRUE(loaded.LoadFull("gu03.spr"));
-    testing::internal::GetCapturedStdout();
+    {
+        testing_support::CapturedMessages quiet;
+        EXPECT_EQ(group.Import(3, 1), 1);
+        EXPECT_TRUE(group.Save("gu03.spr"));
+        EXPECT_TRUE(loaded.LoadFull("gu03.spr"));
+    }
     for (int action = 0; action < UnitSpriteGroup::kActionCount; ++action)
         ASSERT_NE(loaded.sprites[action], nullptr) << action;
     auto* saved = static_cast<FacedSprite*>(group.sprites[UnitSpriteGroup::ACTION_ATTACK]);
@@ -122,9 +124,9 @@ TEST(StoppedImport, LoadOfAMissingFileIsRefusedWithoutStopping)
     TempDir dir;
     const std::string path = (dir / "none.spr").string();
     UnitSpriteGroup group(1);
-    testing::internal::CaptureStdout();
+    testing_support::CapturedMessages messages;
     EXPECT_FALSE(group.LoadFull(path.c_str()));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Could not open '" + path + "'\n");
+    EXPECT_EQ(messages.TakeOut(), "Could not open '" + path + "'\n");
     EXPECT_EQ(group.GetLoadKind(), 0);
 }
 

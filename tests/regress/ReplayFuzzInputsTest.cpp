@@ -15,6 +15,7 @@
 #include "fuzz/ScriptCheck.h"
 #include "fuzz/SpriteFileCheck.h"
 #include "fuzz/TiffFrameCheck.h"
+#include "support/CapturedMessages.h"
 #include "support/PixelFormatGuard.h"
 #include "support/RunProgram.h"
 
@@ -58,9 +59,8 @@ size_t ReplayFolder(const Target& target, const fs::path& folder)
     const std::vector<fs::path> files = FilesIn(folder);
     for (const fs::path& file : files) {
         const std::string bytes = testing_support::ReadBinaryFile(file);
-        testing::internal::CaptureStdout();
+        testing_support::CapturedMessages quiet;
         const std::string finding = target.check(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-        testing::internal::GetCapturedStdout();
         EXPECT_EQ(finding, "") << target.folder << ": " << file.filename();
     }
     return files.size();

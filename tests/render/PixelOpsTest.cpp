@@ -33,33 +33,58 @@ TEST(PixelOpsTest, MixPixelWeighsDrawnColourByLevelOver32)
         FormatScope format(c.format565);
         EXPECT_EQ(MixPixel(c.k, c.s, c.t), c.expected)
             << std::hex << c.k << " over " << c.s << " at " << std::dec << c.t << " in " << c.format565;
+        // The one-component-at-a-time form, which the packed one is checked against below.
+        const uint16_t plain =
+            c.format565 ? pixel_ops::MixAnyLevel<true>(c.k, c.s, c.t) : pixel_ops::MixAnyLevel<false>(c.k, c.s, c.t);
+        EXPECT_EQ(plain, c.expected) << std::hex << c.k << " over " << c.s << " at " << std::dec << c.t;
     }
 }
 
-// The formula itself, on signed 32-bit integers, for every level 0 to 32.
-TEST(PixelOpsTest, MixPixelFollowsTheFormulaAtEveryLevel)
+// For levels 0 to 32 MixPixel weighs the three components in one packed
+// multiplication: it must agree with the plain form everywhere.
+TEST(PixelOpsTest, MixPixelAgreesWithThePlainFormAtEveryLevel)
 {
     std::mt19937 random(8);
     for (int format565 : {1, 0}) {
         FormatScope format(format565);
-        const int32_t RB = format565 ? 0xF81F : 0x7C1F, G = format565 ? 0x07E0 : 0x03E0;
         for (int n = 0; n < 20000; ++n) {
             const auto k = static_cast<uint16_t>(random()), s = static_cast<uint16_t>(random());
             const int32_t t = n % 33;
-            const int32_t rb = ((((s & RB) << 5) + ((k & RB) - (s & RB)) * t) >> 5) & RB;
-            const int32_t g = ((((s & G) << 5) + ((k & G) - (s & G)) * t) >> 5) & 0x07E0;
-            const int32_t expected = (rb | g) != 0 ? (rb | g) : 1;
-            ASSERT_EQ(MixPixel(k, s, t), expected) << std::hex << k << " over " << s << " at " << std::dec << t;
+            const uint16_t plain =
+                format565 ? pixel_ops::MixAnyLevel<true>(k, s, t) : pixel_ops::MixAnyLevel<false>(k, s, t);
+            ASSERT_EQ(MixPixel(k, s, t), plain) << std::hex << k << " over " << s << " at " << std::dec << t;
         }
     }
 }
 
-TEST(PixelOpsTest, MixPixelAtHugeLevelsStaysDefined)
+// Outside 0 to 32 each component's sum wraps modulo 2^32 and is shifted
+// logically, then masked; green keeps the mask 0x07E0 in 5:5:5 too.
+TEST(PixelOpsTest, MixPixelOutsideTheLevelsWrapsAsThirtyTwoBitIntegers)
 {
-    FormatScope format(1);
-    // Far outside 0 to 32 the arithmetic wraps like 32-bit integers instead of overflowing.
-    const uint16_t v = MixPixel(0xFFFF, 0x0000, 65535);
-    EXPECT_NE(v, 0);
+    const MixCase cases[] = {
+        // rb: 0xF81F * 65535 = 0xF81E07E1, >> 5 = 0x07C0F03F, & 0xF81F = 0xF01F;
+        // g: 0x07E0 * 65535 = 0x07DFF820, >> 5 = 0x003EFFC1, & 0x07E0 = 0x07C0
+        {1, 0xFFFF, 0x0000, 65535, 0xF7DF},
+        // rb: (0xF81F << 5) - 0xF81F * 33 = -0xF81F = 0xFFFF07E1, >> 5 = 0x07FFF83F, & 0xF81F = 0xF81F;
+        // g: -0x07E0 = 0xFFFFF820, >> 5 = 0x07FFFFC1, & 0x07E0 = 0x07C0
+        {1, 0x0000, 0xFFFF, 33, 0xFFDF},
+        // rb: 0xF800 * -1 = 0xFFFF0800, >> 5 = 0x07FFF840, & 0xF81F = 0xF800; g: 0
+        {1, 0xF800, 0x0000, -1, 0xF800},
+        // blue: 31 * 64 >> 5 = 62 = 0x3E, & 0xF81F = 0x1E: the carry out of blue is dropped
+        {1, 0x001F, 0x0000, 64, 0x001E},
+        // green: 0x07E0 * 48 = 0x17A00, >> 5 = 0x0BD0, & 0x07E0 = 0x03C0
+        {1, 0x07E0, 0x0000, 48, 0x03C0},
+        // rb: -0x7C1F = 0xFFFF83E1, >> 5 = 0x07FFFC1F, & 0x7C1F = 0x7C1F;
+        // g: -0x03E0 = 0xFFFFFC20, >> 5 = 0x07FFFFE1, & 0x07E0 = 0x07E0, which sets red's low bit
+        {0, 0x0000, 0x7FFF, 33, 0x7FFF},
+        // every component 0 after the masks: stored as 1
+        {1, 0x0000, 0x0000, 65535, 0x0001},
+    };
+    for (const MixCase& c : cases) {
+        FormatScope format(c.format565);
+        EXPECT_EQ(MixPixel(c.k, c.s, c.t), c.expected)
+            << std::hex << c.k << " over " << c.s << " at " << std::dec << c.t << " in " << c.format565;
+    }
 }
 
 struct UnaryCase {

@@ -7,6 +7,7 @@
 #include "group/UnitSpriteGroup.h"
 #include "sprfile/AnySpriteFile.h"
 #include "sprfile/SpriteFileIO.h"
+#include "support/CapturedMessages.h"
 #include "support/PixelFormatGuard.h"
 #include "support/RunProgram.h"
 
@@ -109,9 +110,9 @@ TEST(AnySpriteFile, AFileItCannotLoadGivesTheReasonAndNoFile)
         if (c.contents)
             dir.WriteFile(std::string(c.name) + ".spr", *c.contents);
         std::string reason;
-        testing::internal::CaptureStdout();
+        testing_support::CapturedMessages messages;
         const auto file = AnySpriteFile::Load(path, reason);
-        const std::string printed = testing::internal::GetCapturedStdout();
+        const std::string printed = messages.TakeOut();
         EXPECT_EQ(file, nullptr);
         if (c.reason.ends_with(": ")) {
             EXPECT_TRUE(reason.starts_with(c.reason)) << reason;

@@ -15,6 +15,7 @@
 #include "sprfile/SpriteFile.h"
 #include "sprfile/SpriteFileIO.h"
 #include "sprite/Sprite.h"
+#include "support/CapturedMessages.h"
 #include "support/PixelFormatGuard.h"
 #include "support/RunProgram.h"
 
@@ -67,9 +68,9 @@ TEST(DamagedRecordTest, FramesMustBeLaidOutAsTheEncoderWritesThem)
             WriteBinaryFile(path, SingleSpriteWithFrame(c.words));
             Sprite* sprite = nullptr;
             Anim* anim = nullptr;
-            testing::internal::CaptureStdout();
+            testing_support::CapturedMessages messages;
             const bool loaded = LoadSingleSprite(path.c_str(), &sprite, &anim);
-            const std::string output = testing::internal::GetCapturedStdout();
+            const std::string output = messages.TakeOut();
             EXPECT_FALSE(loaded) << c.name << " in " << format565;
             EXPECT_EQ(output, "ERR: SpriteFileA frame in '" + path + "' is damaged.\n") << c.name;
             delete sprite;

@@ -13,6 +13,7 @@
 #include "image/PixelFormat.h"
 #include "sprfile/SpriteFile.h"
 #include "sprfile/SpriteFileIO.h"
+#include "support/CapturedMessages.h"
 #include "support/PixelFormatGuard.h"
 #include "support/RunProgram.h"
 
@@ -115,10 +116,9 @@ void ExpectSameUnit(UnitSpriteGroup& expected, UnitSpriteGroup& actual)
 // Runs fn with standard output captured and returns what it printed.
 std::string Captured(const std::function<void()>& fn)
 {
-    testing::internal::CaptureStdout();
+    testing_support::CapturedMessages messages;
     fn();
-    std::fflush(stdout);
-    return testing::internal::GetCapturedStdout();
+    return messages.TakeOut();
 }
 
 class FullIdleFlag {

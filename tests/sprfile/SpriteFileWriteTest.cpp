@@ -16,6 +16,7 @@
 #include "group/UnitSpriteGroup.h"
 #include "sprfile/SpriteFile.h"
 #include "sprfile/SpriteFileIO.h"
+#include "support/CapturedMessages.h"
 #include "support/RunProgram.h"
 #include "support/StoppedConversions.h"
 
@@ -420,10 +421,9 @@ TEST(SpriteFileSave, RefusesSpritesOfKindsTheGroupCannotStore)
         TempDir dir;
         const std::string path = PathIn(dir, "old.spr");
         testing_support::WriteBinaryFile(path, "previous contents");
-        testing::internal::CaptureStdout();
+        testing_support::CapturedMessages messages;
         const bool saved = c.save(path.c_str());
-        std::fflush(stdout);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message);
+        EXPECT_EQ(messages.TakeOut(), c.message);
         EXPECT_FALSE(saved);
         EXPECT_EQ(ReadBinaryFile(path), "previous contents");
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
@@ -479,10 +479,9 @@ TEST(SpriteFileSave, FullDeviceReportsFailureAndStaysADevice)
     GoodSpriteGroup good(5);
     good.sprites[0] = MakeSprite(2, 40, 40, 1);
     good.anims[0] = MakeAnim(2, 1);
-    testing::internal::CaptureStdout();
+    testing_support::CapturedMessages messages;
     EXPECT_FALSE(SaveGroup("/dev/full", &good));
-    std::fflush(stdout);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "ERR: SpriteFileCould not write '/dev/full'.\n");
+    EXPECT_EQ(messages.TakeOut(), "ERR: SpriteFileCould not write '/dev/full'.\n");
     struct stat info;
     ASSERT_EQ(stat("/dev/full", &info), 0);
     EXPECT_TRUE(S_ISCHR(info.st_mode));

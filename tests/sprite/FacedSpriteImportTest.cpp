@@ -6,11 +6,11 @@
 #include "SpriteTestSupport.h"
 #include "sprite/FacedSprite.h"
 #include "sprite/FacedSpriteWshadow.h"
+#include "support/CapturedMessages.h"
 #include "support/StoppedConversions.h"
 
 using namespace sprite_test;
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
+using testing_support::CapturedMessages;
 
 namespace {
 
@@ -51,9 +51,9 @@ TEST(FacedSpriteImport, EachFacingKeepsItsOwnFrames)
     testing_support::TempDir dir;
     auto names = WriteFacingFrames(dir, 2);
     FacedSprite sprite;
-    CaptureStdout();
+    CapturedMessages messages;
     ASSERT_EQ(sprite.Import(2, names->images, names->shadows), 1);
-    EXPECT_EQ(GetCapturedStdout(), "..........");
+    EXPECT_EQ(messages.TakeOut(), "..........");
     EXPECT_EQ(sprite.GetWidth(), 2);
     EXPECT_EQ(sprite.GetHeight(), 2);
     for (uint16_t f = 0; f < kStoredFacings; ++f) {
@@ -74,9 +74,10 @@ TEST(FacedSpriteImport, ShadowIsMergedIntoTheFacingFrame)
     names->SetImage(3, 0, WriteFrame(dir, "b.tif", 2, 2, {kRed, kClear, kClear, kClear}));
     names->SetShadow(3, 0, WriteFrame(dir, "bs.tif", 2, 2, {kWhite, kMagenta, kWhite, kWhite}));
     FacedSprite sprite;
-    CaptureStdout();
-    ASSERT_EQ(sprite.Import(1, names->images, names->shadows), 1);
-    GetCapturedStdout();
+    {
+        CapturedMessages quiet;
+        ASSERT_EQ(sprite.Import(1, names->images, names->shadows), 1);
+    }
     EXPECT_EQ(FrameWords(sprite.GetFacingFrame(3, 0)), (Words{2, 0, 0xFFFF, 0x0C01, 0xF800, 0xFE01}));
 }
 
@@ -104,15 +105,14 @@ TEST(FacedSpriteImport, RefusesAFacingOfAnotherSizeAndTooManyFrames)
     auto names = WriteFacingFrames(dir, 1);
     names->SetImage(4, 0, WriteSolidFrame(dir, "big.tif", 3, 2, kRed));
     FacedSprite sprite;
-    CaptureStdout();
+    CapturedMessages messages;
     EXPECT_EQ(sprite.Import(1, names->images, names->shadows), 0);
-    EXPECT_EQ(GetCapturedStdout(), "....\nERR: FacedSprite: frame image " + (dir / "big.tif").string() +
-                                       " is 3 x 2 pixels, the sprite's other frames 2 x 2.\n");
+    EXPECT_EQ(messages.TakeOut(), "....\nERR: FacedSprite: frame image " + (dir / "big.tif").string() +
+                                      " is 3 x 2 pixels, the sprite's other frames 2 x 2.\n");
 
     FacedSprite tooLong;
-    CaptureStdout();
     EXPECT_EQ(tooLong.Import(150, names->images, names->shadows), 0);
-    EXPECT_EQ(GetCapturedStdout(), "\nERR: FacedSprite: 150 frames, more than the 100 a sprite can hold.\n");
+    EXPECT_EQ(messages.TakeOut(), "\nERR: FacedSprite: 150 frames, more than the 100 a sprite can hold.\n");
     EXPECT_EQ(tooLong.facingFrames[0], nullptr);
 }
 
@@ -137,9 +137,9 @@ TEST(FacedSpriteWshadowImport, ShadowsAreFramesOfTheirOwnWithWhiteTransparent)
     names->SetShadow(2, 1, shadow);
 
     FacedSpriteWshadow sprite;
-    CaptureStdout();
+    CapturedMessages messages;
     ASSERT_EQ(sprite.Import(3, names->images, names->shadows), 1);
-    EXPECT_EQ(GetCapturedStdout(), "...............");
+    EXPECT_EQ(messages.TakeOut(), "...............");
     EXPECT_EQ(sprite.GetHasShadows(), 1);
 
     EXPECT_EQ(FrameWords(sprite.GetFacingFrame(0, 0)), (Words{2, 0, 0xFFFF, 0x0A01, 0x0C02, 0xF800, 0xFFFF, 0xFA01}));
@@ -166,9 +166,9 @@ TEST(FacedSpriteWshadowImport, WithoutShadowsMakesNoShadowArraysAndSaysSo)
     for (int f = 0; f < kStoredFacings; ++f)
         names->SetImage(f, 0, WriteSolidFrame(dir, "a" + std::to_string(f) + ".tif", 2, 2, kRed));
     FacedSpriteWshadow sprite;
-    CaptureStdout();
+    CapturedMessages messages;
     ASSERT_EQ(sprite.ImportWithoutShadows(1, names->images), 1);
-    EXPECT_EQ(GetCapturedStdout(), ".....");
+    EXPECT_EQ(messages.TakeOut(), ".....");
     EXPECT_EQ(sprite.GetHasShadows(), 0);
     for (int f = 0; f < kStoredFacings; ++f) {
         EXPECT_NE(sprite.facingFrames[f], nullptr);

@@ -4,10 +4,10 @@
 
 #include "SpriteTestSupport.h"
 #include "sprite/Sprite.h"
+#include "support/CapturedMessages.h"
 
 using namespace sprite_test;
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
+using testing_support::CapturedMessages;
 
 namespace {
 
@@ -69,9 +69,10 @@ TEST(SpriteSave, WritesASingleSpriteFileWithEmptyEntriesOfLengthZero)
     Sprite sprite;
     sprite.SetFirstFrame(3);
     sprite.SetHotPoint(-1, 258);
-    CaptureStdout();
-    ASSERT_EQ(sprite.Import(2, names->images[0], names->shadows[0]), 1);
-    GetCapturedStdout();
+    {
+        CapturedMessages quiet;
+        ASSERT_EQ(sprite.Import(2, names->images[0], names->shadows[0]), 1);
+    }
 
     const auto path = dir / "one.spr";
     EXPECT_TRUE(sprite.Save(path.c_str()));

@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "SpriteTestSupport.h"
+#include "support/CapturedMessages.h"
 
 using namespace sprite_test;
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
+using testing_support::CapturedMessages;
 
 namespace {
 
@@ -25,9 +25,9 @@ TEST(SpriteImport, MissingFrameKeepsEmptyEntriesAndTheRunGoesOn)
     Sprite sprite;
     sprite.SetWidth(64); // the script's size gives way to the images'
     sprite.SetHeight(8);
-    CaptureStdout();
+    CapturedMessages messages;
     const int result = sprite.Import(3, names->images[0], names->shadows[0]);
-    const std::string out = GetCapturedStdout();
+    const std::string out = messages.TakeOut();
 
     EXPECT_EQ(result, 1);
     EXPECT_EQ(out, ".Could not find " + (dir / "f1.tif").string() + ".\n..");
@@ -50,11 +50,11 @@ TEST(SpriteImport, UnreadableImageIsMissingAndKeepsTheSize)
     names->SetImage(0, 1, WriteSolidFrame(dir, "f1.tif", 4, 2, kRed));
     testing_support::DamageTiffStrip(dir / "f1.tif", 0);
     Sprite sprite;
-    CaptureStdout();
+    CapturedMessages messages;
     EXPECT_EQ(sprite.Import(2, names->images[0], names->shadows[0]), 1);
-    EXPECT_EQ(GetCapturedStdout(), ".Could not find " + (dir / "f1.tif").string() +
-                                       ".  The file is there but cannot be read: damaged TIFF data: Read error at "
-                                       "scanline 4294967295; got 0 bytes, expected 32.\n.");
+    EXPECT_EQ(messages.TakeOut(), ".Could not find " + (dir / "f1.tif").string() +
+                                      ".  The file is there but cannot be read: damaged TIFF data: Read error at "
+                                      "scanline 4294967295; got 0 bytes, expected 32.\n.");
     EXPECT_EQ(sprite.GetWidth(), 4);
     EXPECT_EQ(sprite.GetHeight(), 2);
     EXPECT_EQ(sprite.GetFrame(1), nullptr);
@@ -68,9 +68,10 @@ TEST(SpriteImport, NoImageAtAllKeepsTheScriptSize)
     Sprite sprite;
     sprite.SetWidth(64);
     sprite.SetHeight(48);
-    CaptureStdout();
-    EXPECT_EQ(sprite.Import(1, names->images[0], names->shadows[0]), 1);
-    GetCapturedStdout();
+    {
+        CapturedMessages quiet;
+        EXPECT_EQ(sprite.Import(1, names->images[0], names->shadows[0]), 1);
+    }
     EXPECT_EQ(sprite.GetWidth(), 64);
     EXPECT_EQ(sprite.GetHeight(), 48);
     EXPECT_EQ(sprite.GetFrame(0), nullptr);
@@ -80,9 +81,9 @@ TEST(SpriteImport, ZeroFramesMakesEmptyArraysAndPrintsNothing)
 {
     auto names = NewNameLists();
     Sprite sprite;
-    CaptureStdout();
+    CapturedMessages messages;
     EXPECT_EQ(sprite.Import(0, names->images[0], names->shadows[0]), 1);
-    EXPECT_EQ(GetCapturedStdout(), "");
+    EXPECT_EQ(messages.TakeOut(), "");
     ASSERT_NE(sprite.frames, nullptr);
     ASSERT_NE(sprite.halfFrames, nullptr);
     EXPECT_EQ(FrameArrayLength(sprite.frames), 0u);
@@ -104,9 +105,9 @@ TEST(SpriteImport, ShadowAndAlphaEdgesAtBothSizes)
                                 {kWhite, kWhite, kBlack, kWhite, //
                                  kWhite, kWhite, kWhite, kWhite}));
     Sprite sprite;
-    CaptureStdout();
+    CapturedMessages messages;
     ASSERT_EQ(sprite.Import(1, names->images[0], names->shadows[0]), 1);
-    EXPECT_EQ(GetCapturedStdout(), ".");
+    EXPECT_EQ(messages.TakeOut(), ".");
 
     // Row 0: red, blue at alpha 128, the shadow under the clear pixel, one clear pixel.
     EXPECT_EQ(FrameWords(sprite.GetFrame(0)),
@@ -121,9 +122,10 @@ TEST(SpriteImport, OddSizeHalvesDown)
     auto names = NewNameLists();
     names->SetImage(0, 0, WriteSolidFrame(dir, "f.tif", 61, 45, kWhite));
     Sprite sprite;
-    CaptureStdout();
-    ASSERT_EQ(sprite.Import(1, names->images[0], names->shadows[0]), 1);
-    GetCapturedStdout();
+    {
+        CapturedMessages quiet;
+        ASSERT_EQ(sprite.Import(1, names->images[0], names->shadows[0]), 1);
+    }
     const Words half = FrameWords(sprite.GetHalfFrame(0));
     ASSERT_EQ(half.size(), 1u + 22u + 22u * 31u);
     EXPECT_EQ(half[0], 22);
@@ -161,9 +163,9 @@ TEST(SpriteImport, RefusesFramesAndShadowsOfAnotherSize)
             what = "shadow image ";
         }
         Sprite sprite;
-        CaptureStdout();
+        CapturedMessages messages;
         EXPECT_EQ(sprite.Import(2, names->images[0], names->shadows[0]), 0);
-        EXPECT_EQ(GetCapturedStdout(), ".\nERR: Sprite: " + what + offender + c.message + "\n");
+        EXPECT_EQ(messages.TakeOut(), ".\nERR: Sprite: " + what + offender + c.message + "\n");
         EXPECT_EQ(sprite.GetWidth(), 4);
         EXPECT_EQ(sprite.GetFrame(1), nullptr);
     }
@@ -173,9 +175,9 @@ TEST(SpriteImport, RefusesMoreFramesThanTheNameListsHold)
 {
     auto names = NewNameLists();
     Sprite sprite;
-    CaptureStdout();
+    CapturedMessages messages;
     EXPECT_EQ(sprite.Import(101, names->images[0], names->shadows[0]), 0);
-    EXPECT_EQ(GetCapturedStdout(), "\nERR: Sprite: 101 frames, more than the 100 a sprite can hold.\n");
+    EXPECT_EQ(messages.TakeOut(), "\nERR: Sprite: 101 frames, more than the 100 a sprite can hold.\n");
     EXPECT_EQ(sprite.frames, nullptr);
 }
 

@@ -9,10 +9,10 @@
 #include "sprite/FacedSprite.h"
 #include "sprite/FacedSpriteWshadow.h"
 #include "sprite/Sprite.h"
+#include "support/CapturedMessages.h"
 
 using namespace sprite_test;
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
+using testing_support::CapturedMessages;
 
 namespace {
 
@@ -68,9 +68,9 @@ TEST(SpriteScript, ParseReadsBackWhatExportWrote)
     Script script(Exported(original) + "AFTER");
     Token token(script.path.c_str());
     Sprite parsed;
-    CaptureStdout();
+    CapturedMessages messages;
     EXPECT_EQ(parsed.Parse(token), 1);
-    EXPECT_EQ(GetCapturedStdout(), "");
+    EXPECT_EQ(messages.TakeOut(), "");
     EXPECT_EQ(parsed.GetNumFrames(), 100);
     EXPECT_EQ(parsed.GetFirstFrame(), 65535);
     EXPECT_EQ(parsed.GetWidth(), 1);
@@ -130,9 +130,9 @@ TEST(SpriteScript, ParseFailsOnABrokenBlock)
         Token token(script.path.c_str());
         Sprite sprite;
         sprite.SetHotPoint(5, 6);
-        CaptureStdout();
+        CapturedMessages messages;
         EXPECT_EQ(sprite.Parse(token), 0);
-        const std::string out = GetCapturedStdout();
+        const std::string out = messages.TakeOut();
         if (*c.message == '\0')
             EXPECT_EQ(out, "");
         else
@@ -186,9 +186,9 @@ TEST(FacedSpriteScript, HotPointsStopAtTheFirstIncompletePair)
     Token token(script.path.c_str());
     FacedSprite sprite;
     sprite.SetHotPoint(4, -1, -2);
-    CaptureStdout();
+    CapturedMessages messages;
     EXPECT_EQ(sprite.Parse(token), 0);
-    EXPECT_EQ(GetCapturedStdout(), "ERR: " + script.path + " line 3:Expected number not found\n");
+    EXPECT_EQ(messages.TakeOut(), "ERR: " + script.path + " line 3:Expected number not found\n");
     EXPECT_EQ(sprite.GetHotPoint(3).x, 13);
     EXPECT_EQ(sprite.GetHotPoint(3).y, 23);
     EXPECT_EQ(sprite.GetHotPoint(4).x, -1);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "common/ConversionError.h"
+#include "support/CapturedMessages.h"
 #include "support/RunProgram.h"
 
 namespace testing_support {
@@ -32,7 +33,8 @@ struct StoppedConversion {
 // Every cause, each once.
 const std::vector<StoppedConversion>& StoppedConversions();
 
-// What a call printed on standard output and whether it threw ConversionError.
+// What a call printed on standard output, read through the message sink, and
+// whether it threw ConversionError.
 struct Stop {
     bool thrown = false;
     ConversionError::Cause cause{};
@@ -44,7 +46,7 @@ template <typename Body>
 Stop CatchStop(Body body)
 {
     Stop stop;
-    testing::internal::CaptureStdout();
+    CapturedMessages messages;
     try {
         body();
     } catch (const ConversionError& error) {
@@ -52,7 +54,7 @@ Stop CatchStop(Body body)
         stop.cause = error.GetCause();
         stop.message = error.what();
     }
-    stop.printed = testing::internal::GetCapturedStdout();
+    stop.printed = messages.TakeOut();
     return stop;
 }
 
