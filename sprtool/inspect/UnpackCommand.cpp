@@ -78,6 +78,9 @@ int Run(const std::vector<std::string>& args)
         // The script's header line names the script by its path in DIR.
         if (dir.find_first_of("\n\r") != std::string::npos)
             throw CommandFailure(dir, "a line break in the folder's name would break the script's header line");
+        // framesmith's tokenizer takes a 0xFF byte as the end of the script.
+        if (dir.find('\xff') != std::string::npos)
+            throw CommandFailure(dir, "a 0xFF byte in the folder's name would end the script in its header line");
         const std::string formatName = parsed.Value("--format", "tiff");
         if (formatName != "tiff" && formatName != "png")
             throw UsageError("--format is tiff or png, not " + formatName);

@@ -314,6 +314,15 @@ std::vector<Case> UnpackFramesFolderLink()
          {"unpack", "../gg09.spr", "a\nb"},
          1,
          "a line break in the folder's name would break the script's header line"},
+        // framesmith would read the script only up to a 0xFF byte in DIR.
+        {"UnpackByteFF",
+         [](Scene& s) {
+             testing_support::WriteBinaryFile(s.root / "gg09.spr", GoodSpriteFile());
+         },
+         Sprtool(),
+         {"unpack", "../gg09.spr", "a\xff"},
+         1,
+         "a 0xFF byte in the folder's name would end the script in its header line"},
     };
 }
 
