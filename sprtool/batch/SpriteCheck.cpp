@@ -1,4 +1,4 @@
-#include "sprtool/build/SpriteCheck.h"
+#include "sprtool/batch/SpriteCheck.h"
 
 #include <fcntl.h>
 #include <png.h>
@@ -31,8 +31,8 @@
 #include "sprite/HalfFrameFiles.h"
 #include "sprite/SpriteImportObserver.h"
 #include "sprtool/LibraryMessages.h"
-#include "sprtool/build/ConversionOutcome.h"
-#include "sprtool/build/ScriptResume.h"
+#include "sprtool/batch/ConversionOutcome.h"
+#include "sprtool/batch/ScriptResume.h"
 
 namespace fs = std::filesystem;
 using Severity = CheckDiagnostic::Severity;

@@ -1,4 +1,4 @@
-#include "sprtool/build/ConversionOutcome.h"
+#include "sprtool/batch/ConversionOutcome.h"
 
 #include <cstring>
 #include <sstream>

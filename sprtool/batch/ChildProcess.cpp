@@ -1,4 +1,4 @@
-#include "sprtool/build/ChildProcess.h"
+#include "sprtool/batch/ChildProcess.h"
 
 #include <cerrno>
 #include <cstring>

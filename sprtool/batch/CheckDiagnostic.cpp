@@ -1,4 +1,4 @@
-#include "sprtool/build/CheckDiagnostic.h"
+#include "sprtool/batch/CheckDiagnostic.h"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "sprtool/SpriteScriptFolder.h"
-#include "sprtool/build/CheckDiagnostic.h"
+#include "sprtool/batch/CheckDiagnostic.h"
 
 // Checks one sprite without converting it: its script is read by the same
 // group import framesmith runs (so what passes here, framesmith accepts),

@@ -1,4 +1,4 @@
-#include "sprtool/build/ScriptImports.h"
+#include "sprtool/batch/ScriptImports.h"
 
 #include <cstdio>
 #include <optional>

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "sprtool/build/ChildProcess.h"
+#include "sprtool/batch/ChildProcess.h"
 
 // How one framesmith run went, read from its output and exit status:
 // framesmith tells the outcome in its final line and its exit status; both

@@ -1,4 +1,4 @@
-#include "sprtool/build/ProgramLookup.h"
+#include "sprtool/batch/ProgramLookup.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -2,12 +2,12 @@
 // framesmith, only those whose .spr is out of date, several at a time.
 #include "sprtool/SpriteScriptFolder.h"
 #include "sprtool/SprtoolCommand.h"
-#include "sprtool/build/BuildProgress.h"
-#include "sprtool/build/CheckDiagnostic.h"
-#include "sprtool/build/ConversionOutcome.h"
-#include "sprtool/build/ParallelProcesses.h"
-#include "sprtool/build/ProgramLookup.h"
-#include "sprtool/build/SpriteFreshness.h"
+#include "sprtool/batch/BuildProgress.h"
+#include "sprtool/batch/CheckDiagnostic.h"
+#include "sprtool/batch/ConversionOutcome.h"
+#include "sprtool/batch/ParallelProcesses.h"
+#include "sprtool/batch/ProgramLookup.h"
+#include "sprtool/batch/SpriteFreshness.h"
 
 #include <sched.h>
 #include <unistd.h>

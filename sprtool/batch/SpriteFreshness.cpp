@@ -1,4 +1,4 @@
-#include "sprtool/build/SpriteFreshness.h"
+#include "sprtool/batch/SpriteFreshness.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,7 +17,7 @@
 #include <system_error>
 
 #include "common/SafeFiles.h"
-#include "sprtool/build/ScriptImports.h"
+#include "sprtool/batch/ScriptImports.h"
 
 const char kInputRecordFolder[] = ".built-from";
 

@@ -1,6 +1,6 @@
-#include "sprtool/build/BuildProgress.h"
+#include "sprtool/batch/BuildProgress.h"
 
-#include "sprtool/build/ChildProcess.h"
+#include "sprtool/batch/ChildProcess.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "sprtool/build/ChildProcess.h"
+#include "sprtool/batch/ChildProcess.h"
 
 struct ProcessJob {
     std::string program;

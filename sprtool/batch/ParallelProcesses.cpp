@@ -1,4 +1,4 @@
-#include "sprtool/build/ParallelProcesses.h"
+#include "sprtool/batch/ParallelProcesses.h"
 
 #include <cerrno>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "sprtool/build/ScriptResume.h"
+#include "sprtool/batch/ScriptResume.h"
 
 #include <algorithm>
 #include <cstdint>

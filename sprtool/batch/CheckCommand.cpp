@@ -3,8 +3,8 @@
 #include "image/FrameFileLoader.h"
 #include "sprtool/SpriteScriptFolder.h"
 #include "sprtool/SprtoolCommand.h"
-#include "sprtool/build/CheckDiagnostic.h"
-#include "sprtool/build/SpriteCheck.h"
+#include "sprtool/batch/CheckDiagnostic.h"
+#include "sprtool/batch/SpriteCheck.h"
 
 #include <algorithm>
 #include <cctype>
