@@ -7,9 +7,8 @@
 
 // How the library's own calls fail: they return a Result, which holds either
 // the value or the reason it could not be made. The reason is a phrase for the
-// caller to word into its message ("not a sprite file (...)"); it does not
-// name the file the caller gave. Calls whose form the game's hosts rely on
-// keep theirs.
+// caller to word into its message ("not a sprite file (...)"). Calls whose
+// form the game's hosts rely on keep theirs.
 
 // A failure on its way out of a call: `return Failure{"why"};` converts to the
 // Result of any type.
