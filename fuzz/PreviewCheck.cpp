@@ -86,9 +86,8 @@ Outcome RunSprtool(const std::vector<std::string>& args, const std::string& work
 // the name check to the frames.
 const char* SpriteNameFor(const std::string& path)
 {
-    std::string reason;
-    const std::unique_ptr<AnySpriteFile> file = AnySpriteFile::Load(path, reason);
-    switch (file != nullptr ? file->FileKind() : FILE_KIND_UNIT) {
+    const Result<std::unique_ptr<AnySpriteFile>> file = AnySpriteFile::Load(path);
+    switch (file ? file.Value()->FileKind() : FILE_KIND_UNIT) {
     case FILE_KIND_PROJECTILE:
         return "gp01";
     case FILE_KIND_EFFECT:

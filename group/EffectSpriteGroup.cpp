@@ -7,6 +7,7 @@
 #include "common/Messages.h"
 #include "group/ActionImport.h"
 #include "group/Anim.h"
+#include "group/FolderImportResult.h"
 #include "group/FrameNames.h"
 #include "group/ScriptHeader.h"
 #include "script/KeywordTable.h"
@@ -17,10 +18,19 @@ EffectSpriteGroup::EffectSpriteGroup(int32_t groupType) : ActionSpriteGroup(grou
 
 int EffectSpriteGroup::Import(uint16_t spriteNumber)
 {
-    return Import(spriteNumber, ".");
+    return ImportFromFolder(spriteNumber, ".");
 }
 
-int EffectSpriteGroup::Import(uint16_t spriteNumber, const char* folder)
+Result<void> EffectSpriteGroup::Import(uint16_t spriteNumber, const char* folder)
+{
+    return FolderImportResult(
+        [&] {
+            return ImportFromFolder(spriteNumber, folder);
+        },
+        "effect");
+}
+
+int EffectSpriteGroup::ImportFromFolder(uint16_t spriteNumber, const char* folder)
 {
     std::unique_ptr<FrameNameList[]> imageNames = NewNameLists(1);
     std::unique_ptr<FrameNameList[]> shadowNames = NewNameLists(1);

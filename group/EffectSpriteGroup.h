@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "common/Result.h"
 #include "group/ActionSpriteGroup.h"
 #include "script/Point.h"
 
@@ -19,8 +20,9 @@ public:
     explicit EffectSpriteGroup(int32_t groupType);
 
     int Import(uint16_t spriteNumber);
-    // The same from `folder` (see SpriteGroup) instead of the current directory.
-    int Import(uint16_t spriteNumber, const char* folder);
+    // The same from `folder` (see SpriteGroup) instead of the current
+    // directory; a stop is a failure here, with its message as the reason.
+    Result<void> Import(uint16_t spriteNumber, const char* folder);
     // false when the file could not be written completely.
     bool Save(const char* path);
     // true when the file was read; false when it was refused (the group is unchanged).
@@ -33,4 +35,8 @@ public:
     // Only the effect sprite is drawn; (x2, y2) is accepted and not used.
     void Draw(int32_t index, uint16_t frame, int32_t x, int32_t y, int32_t x2, int32_t y2, int32_t direction,
               double scale, int16_t level, uint16_t color, uint16_t flags);
+
+private:
+    // Import as framesmith runs it: 1, 0, -1, or ConversionError thrown.
+    int ImportFromFolder(uint16_t spriteNumber, const char* folder);
 };

@@ -7,6 +7,7 @@
 #include "common/Messages.h"
 #include "group/ActionImport.h"
 #include "group/Anim.h"
+#include "group/FolderImportResult.h"
 #include "group/FrameNames.h"
 #include "group/ScriptHeader.h"
 #include "script/KeywordTable.h"
@@ -17,10 +18,19 @@ GoodSpriteGroup::GoodSpriteGroup(int32_t groupType) : ActionSpriteGroup(groupTyp
 
 int GoodSpriteGroup::Import(uint16_t spriteNumber)
 {
-    return Import(spriteNumber, ".");
+    return ImportFromFolder(spriteNumber, ".");
 }
 
-int GoodSpriteGroup::Import(uint16_t spriteNumber, const char* folder)
+Result<void> GoodSpriteGroup::Import(uint16_t spriteNumber, const char* folder)
+{
+    return FolderImportResult(
+        [&] {
+            return ImportFromFolder(spriteNumber, folder);
+        },
+        "good");
+}
+
+int GoodSpriteGroup::ImportFromFolder(uint16_t spriteNumber, const char* folder)
 {
     char scriptFile[kFrameNameSize];
     FormatName(scriptFile, "gg%.2d.txt", spriteNumber);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "common/Result.h"
 #include "group/ActionSpriteGroup.h"
 #include "script/Point.h"
 
@@ -17,8 +18,9 @@ public:
 
     // 1 success, 0 failure, -1 when the script is not a good script.
     int Import(uint16_t spriteNumber);
-    // The same from `folder` (see SpriteGroup) instead of the current directory.
-    int Import(uint16_t spriteNumber, const char* folder);
+    // The same from `folder` (see SpriteGroup) instead of the current
+    // directory; a stop is a failure here, with its message as the reason.
+    Result<void> Import(uint16_t spriteNumber, const char* folder);
     // false when the file could not be written completely.
     bool Save(const char* path);
     // true when the file was read; false when it was refused (the group is unchanged).
@@ -35,4 +37,8 @@ public:
     int32_t GetValue3() const { return value3; }
 
     int32_t value3;
+
+private:
+    // Import as framesmith runs it: 1, 0, -1, or ConversionError thrown.
+    int ImportFromFolder(uint16_t spriteNumber, const char* folder);
 };

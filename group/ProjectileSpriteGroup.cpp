@@ -8,6 +8,7 @@
 #include "common/Messages.h"
 #include "group/ActionImport.h"
 #include "group/Anim.h"
+#include "group/FolderImportResult.h"
 #include "group/FrameNames.h"
 #include "group/PointSetExport.h"
 #include "group/ScriptHeader.h"
@@ -23,10 +24,19 @@ ProjectileSpriteGroup::ProjectileSpriteGroup(int32_t groupType)
 
 int ProjectileSpriteGroup::Import(uint16_t spriteNumber)
 {
-    return Import(spriteNumber, ".");
+    return ImportFromFolder(spriteNumber, ".");
 }
 
-int ProjectileSpriteGroup::Import(uint16_t spriteNumber, const char* folder)
+Result<void> ProjectileSpriteGroup::Import(uint16_t spriteNumber, const char* folder)
+{
+    return FolderImportResult(
+        [&] {
+            return ImportFromFolder(spriteNumber, folder);
+        },
+        "projectile");
+}
+
+int ProjectileSpriteGroup::ImportFromFolder(uint16_t spriteNumber, const char* folder)
 {
     char scriptFile[kFrameNameSize];
     FormatName(scriptFile, "gp%.2d.txt", spriteNumber);

@@ -26,6 +26,8 @@
 // (common/ConversionError.h); the group keeps the actions it had completed and
 // can be destroyed or imported again. Save throws the same way when the file
 // cannot be created, and returns false after a message when writing fails.
+// The folder overloads throw nothing: they return a Result whose reason is the
+// stop's message, or says that the script had faults or was of another kind.
 //
 // Threads. Once the program has chosen pixelFormat565 and called
 // InitPixelTables() (image/PixelFormat.h), imports, saves, loads and exports of

@@ -8,6 +8,7 @@
 #include "common/Messages.h"
 #include "group/ActionImport.h"
 #include "group/Anim.h"
+#include "group/FolderImportResult.h"
 #include "group/FrameNames.h"
 #include "group/PointSetExport.h"
 #include "group/ScriptHeader.h"
@@ -196,10 +197,19 @@ int CityRefuses(const char* action)
 
 int UnitSpriteGroup::Import(uint16_t spriteNumber, int32_t kind)
 {
-    return Import(spriteNumber, kind, ".");
+    return ImportFromFolder(spriteNumber, kind, ".");
 }
 
-int UnitSpriteGroup::Import(uint16_t spriteNumber, int32_t kind, const char* folder)
+Result<void> UnitSpriteGroup::Import(uint16_t spriteNumber, int32_t kind, const char* folder)
+{
+    return FolderImportResult(
+        [&] {
+            return ImportFromFolder(spriteNumber, kind, folder);
+        },
+        kind == kCityKind ? "city" : "unit");
+}
+
+int UnitSpriteGroup::ImportFromFolder(uint16_t spriteNumber, int32_t kind, const char* folder)
 {
     char scriptFile[kFrameNameSize];
     if (kind == kUnitKind) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "common/Result.h"
 #include "group/ActionSpriteGroup.h"
 #include "script/Point.h"
 
@@ -32,8 +33,9 @@ public:
 
     // kind 1 reads a unit script, 4 a city script. 1 success, 0 failure.
     int Import(uint16_t spriteNumber, int32_t kind);
-    // The same from `folder` (see SpriteGroup) instead of the current directory.
-    int Import(uint16_t spriteNumber, int32_t kind, const char* folder);
+    // The same from `folder` (see SpriteGroup) instead of the current
+    // directory; a stop is a failure here, with its message as the reason.
+    Result<void> Import(uint16_t spriteNumber, int32_t kind, const char* folder);
     // false when the file could not be written completely.
     bool Save(const char* path);
     // true when the file was read; false when it was refused (the group is unchanged).
@@ -75,6 +77,8 @@ public:
     int32_t attackIsDirectional;
 
 private:
+    // Import as framesmith runs it: 1, 0, or ConversionError thrown.
+    int ImportFromFolder(uint16_t spriteNumber, int32_t kind, const char* folder);
     // The sprite that Draw and HitTest use for an action, with its current frame
     // set to the frame to show; null when there is none.
     Sprite* SpriteShowing(int32_t action, uint16_t frame, int32_t forceMove);

@@ -86,7 +86,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<AnySpriteFile> AnySpriteFile::Load(const std::string& path, std::string& reason)
+Result<std::unique_ptr<AnySpriteFile>> AnySpriteFile::Load(const std::string& path)
 {
     std::unique_ptr<AnySpriteFile> file(new AnySpriteFile());
     file->path_ = path;
@@ -95,10 +95,8 @@ std::unique_ptr<AnySpriteFile> AnySpriteFile::Load(const std::string& path, std:
     // plain reason and the loaders only ever see a sprite file of this version.
     const char* refusal = nullptr;
     FILE* stream = OpenRegularInputStream(path.c_str(), &refusal);
-    if (stream == nullptr) {
-        reason = refusal != nullptr ? refusal : std::strerror(errno);
-        return nullptr;
-    }
+    if (stream == nullptr)
+        return Failure{refusal != nullptr ? refusal : std::strerror(errno)};
     unsigned char header[kSpriteFileHeaderSize];
     const std::size_t got = std::fread(header, 1, sizeof header, stream);
     const bool readError = std::ferror(stream) != 0;
@@ -106,34 +104,26 @@ std::unique_ptr<AnySpriteFile> AnySpriteFile::Load(const std::string& path, std:
     std::fseek(stream, 0, SEEK_END);
     const long size = std::ftell(stream);
     std::fclose(stream);
-    if (readError) {
-        reason = std::strerror(readErrno);
-        return nullptr;
-    }
+    if (readError)
+        return Failure{std::strerror(readErrno)};
     file->fileBytes_ = size > 0 ? static_cast<uint64_t>(size) : 0;
-    if (got < 4 || LittleEndian32(header) != kSpriteFileMagic) {
-        reason = "not a sprite file (it does not begin with \"FRPS\")";
-        return nullptr;
-    }
-    if (got < sizeof header) {
-        reason = "truncated: the file ends inside its 12-byte header";
-        return nullptr;
-    }
+    if (got < 4 || LittleEndian32(header) != kSpriteFileMagic)
+        return Failure{"not a sprite file (it does not begin with \"FRPS\")"};
+    if (got < sizeof header)
+        return Failure{"truncated: the file ends inside its 12-byte header"};
     file->version_ = LittleEndian32(header + 4);
-    if (file->version_ != kSpriteFileVersion) {
-        reason = "unsupported format version " + std::to_string(file->VersionMajor()) + "." +
-                 std::to_string(file->VersionMinor()) + " (1.3 is read)";
-        return nullptr;
-    }
+    if (file->version_ != kSpriteFileVersion)
+        return Failure{"unsupported format version " + std::to_string(file->VersionMajor()) + "." +
+                       std::to_string(file->VersionMinor()) + " (1.3 is read)"};
     file->fileKind_ = LittleEndian32(header + 8);
-    if (!file->LoadBody(reason))
-        return nullptr;
+    if (Result<void> body = file->LoadBody(); !body)
+        return Failure{body.Reason()};
     return file;
 }
 
 AnySpriteFile::~AnySpriteFile() = default;
 
-bool AnySpriteFile::LoadBody(std::string& reason)
+Result<void> AnySpriteFile::LoadBody()
 {
     const char* path = path_.c_str();
     LoaderMessages messages;
@@ -180,13 +170,12 @@ bool AnySpriteFile::LoadBody(std::string& reason)
         break;
     }
     default:
-        reason = "unknown file kind " + std::to_string(fileKind_) +
-                 " (4 unit or city, 5 projectile, 6 effect, 7 good, 0 single sprite)";
-        return false;
+        return Failure{"unknown file kind " + std::to_string(fileKind_) +
+                       " (4 unit or city, 5 projectile, 6 effect, 7 good, 0 single sprite)"};
     }
     if (!loaded)
-        reason = "damaged: " + messages.LastMessage("the sprite library refused it");
-    return loaded;
+        return Failure{"damaged: " + messages.LastMessage("the sprite library refused it")};
+    return {};
 }
 
 const char* AnySpriteFile::KindName() const
@@ -234,38 +223,46 @@ GoodSpriteGroup* AnySpriteFile::Good() const
     return fileKind_ == FILE_KIND_GOOD ? static_cast<GoodSpriteGroup*>(group_.get()) : nullptr;
 }
 
-bool AnySpriteFile::Export(const char* path) const
+Result<void> AnySpriteFile::Export(const char* path) const
 {
     switch (fileKind_) {
     case FILE_KIND_UNIT:
         Unit()->Export(path);
-        return true;
+        return {};
     case FILE_KIND_PROJECTILE:
         Projectile()->Export(path);
-        return true;
+        return {};
     case FILE_KIND_EFFECT:
         Effect()->Export(path);
-        return true;
+        return {};
     case FILE_KIND_GOOD:
         Good()->Export(path);
-        return true;
+        return {};
     default:
-        return false;
+        return Failure{"a single sprite file has no description script"};
     }
 }
 
-bool AnySpriteFile::Save(const char* path) const
+Result<void> AnySpriteFile::Save(const char* path) const
 {
+    bool saved = false;
     switch (fileKind_) {
     case FILE_KIND_UNIT:
-        return Unit()->Save(path);
+        saved = Unit()->Save(path);
+        break;
     case FILE_KIND_PROJECTILE:
-        return Projectile()->Save(path);
+        saved = Projectile()->Save(path);
+        break;
     case FILE_KIND_EFFECT:
-        return Effect()->Save(path);
+        saved = Effect()->Save(path);
+        break;
     case FILE_KIND_GOOD:
-        return Good()->Save(path);
+        saved = Good()->Save(path);
+        break;
     default:
-        return false;
+        return Failure{"a single sprite file is not saved as a group"};
     }
+    if (!saved)
+        return Failure{"it could not be written completely"};
+    return {};
 }

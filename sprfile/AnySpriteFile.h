@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "common/Result.h"
+
 class Sprite;
 class Anim;
 class SpriteGroup;
@@ -31,12 +33,12 @@ struct GroupAction {
 // InitPixelTables), like any load of frames.
 class AnySpriteFile {
 public:
-    // The loaded file, or null with reason set: the file cannot be opened (the
+    // The loaded file, or the reason it is not: the file cannot be opened (the
     // system's text), is not a sprite file, is truncated, of another version,
     // of an unknown kind, or damaged ("damaged: " and the loader's last
     // message). The loaders' messages go where the library's texts go, as
     // they would from the group's own load, once the load is over.
-    static std::unique_ptr<AnySpriteFile> Load(const std::string& path, std::string& reason);
+    static Result<std::unique_ptr<AnySpriteFile>> Load(const std::string& path);
     ~AnySpriteFile();
 
     AnySpriteFile(const AnySpriteFile&) = delete;
@@ -61,16 +63,16 @@ public:
     EffectSpriteGroup* Effect() const;
     GoodSpriteGroup* Good() const;
 
-    // Writes the group's description script to path through its Export; false
-    // for a single sprite file, which has no script of its own.
-    bool Export(const char* path) const;
-    // Writes the group to path with the library's writer; false for a single
-    // sprite file or when the writer fails.
-    bool Save(const char* path) const;
+    // Writes the group's description script to path through its Export;
+    // fails for a single sprite file, which has no script of its own.
+    Result<void> Export(const char* path) const;
+    // Writes the group to path with the library's writer; fails for a single
+    // sprite file, or when the writer fails (after its message).
+    Result<void> Save(const char* path) const;
 
 private:
     AnySpriteFile() = default;
-    bool LoadBody(std::string& reason);
+    Result<void> LoadBody();
 
     std::string path_;
     uint32_t fileKind_ = 0;

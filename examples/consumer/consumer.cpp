@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -42,12 +43,12 @@ int main(int argc, char** argv)
     pixelFormat565 = 1;
     InitPixelTables();
 
-    std::string reason;
-    const std::unique_ptr<AnySpriteFile> file = AnySpriteFile::Load(argv[1], reason);
-    if (file == nullptr) {
-        std::fprintf(stderr, "%s: %s\n", argv[1], reason.c_str());
+    Result<std::unique_ptr<AnySpriteFile>> loaded = AnySpriteFile::Load(argv[1]);
+    if (!loaded) {
+        std::fprintf(stderr, "%s: %s\n", argv[1], loaded.Reason().c_str());
         return 1;
     }
+    const std::unique_ptr<AnySpriteFile> file = std::move(loaded).Value();
     // One sprite per action, null for an action the file does not have.
     std::vector<Sprite*> sprites;
     for (const GroupAction& action : file->Actions())

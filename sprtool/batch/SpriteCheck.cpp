@@ -124,6 +124,13 @@ struct SpriteAnims {
     const Anim* anim;
 };
 
+// A stand-in folder's import as framesmith's result; only the first run, in the
+// current folder, has its result and stop reported.
+int FolderRunResult(const Result<void>& imported)
+{
+    return imported ? 1 : 0;
+}
+
 // Runs the group import of framesmith for the script (in `folder`, else the
 // current one) with the observer in place. Returns the import's result; the sprites and their animations are
 // handed to `found` while the group lives.
@@ -139,7 +146,7 @@ int ImportGroup(const SpriteScript& script, const std::string& folder, std::stri
         case 'c': {
             const int32_t kind = script.kind == 'u' ? UnitSpriteGroup::kUnitKind : UnitSpriteGroup::kCityKind;
             UnitSpriteGroup group(kind);
-            const int result = in != nullptr ? group.Import(id, kind, in) : group.Import(id, kind);
+            const int result = in != nullptr ? FolderRunResult(group.Import(id, kind, in)) : group.Import(id, kind);
             for (int a = 0; a < UnitSpriteGroup::kActionCount; ++a)
                 pairs.push_back({group.sprites[a], group.anims[a]});
             found(pairs);
@@ -147,7 +154,7 @@ int ImportGroup(const SpriteScript& script, const std::string& folder, std::stri
         }
         case 'g': {
             GoodSpriteGroup group(5);
-            const int result = in != nullptr ? group.Import(id, in) : group.Import(id);
+            const int result = in != nullptr ? FolderRunResult(group.Import(id, in)) : group.Import(id);
             for (int a = 0; a < GoodSpriteGroup::kActionCount; ++a)
                 pairs.push_back({group.sprites[a], group.anims[a]});
             found(pairs);
@@ -155,7 +162,7 @@ int ImportGroup(const SpriteScript& script, const std::string& folder, std::stri
         }
         case 'p': {
             ProjectileSpriteGroup group(2);
-            const int result = in != nullptr ? group.Import(id, in) : group.Import(id);
+            const int result = in != nullptr ? FolderRunResult(group.Import(id, in)) : group.Import(id);
             for (int a = 0; a < ProjectileSpriteGroup::kActionCount; ++a)
                 pairs.push_back({group.sprites[a], group.anims[a]});
             found(pairs);
@@ -163,7 +170,7 @@ int ImportGroup(const SpriteScript& script, const std::string& folder, std::stri
         }
         default: {
             EffectSpriteGroup group(3);
-            const int result = in != nullptr ? group.Import(id, in) : group.Import(id);
+            const int result = in != nullptr ? FolderRunResult(group.Import(id, in)) : group.Import(id);
             for (int a = 0; a < EffectSpriteGroup::kSpriteCount; ++a)
                 pairs.push_back({group.sprites[a], group.anims[a]});
             found(pairs);

@@ -33,10 +33,10 @@ int Run(const std::vector<std::string>& args)
         auto file = LoadSpriteFile(parsed.positionals[0]);
         AtomicOutput output(parsed.positionals[1]);
         LibraryMessageCapture capture;
-        const bool exported = file->Export(output.TemporaryPath().c_str());
+        const Result<void> exported = file->Export(output.TemporaryPath().c_str());
         const std::string messages = capture.Finish();
         if (!exported)
-            throw CommandFailure(file->Path(), "a single sprite file has no description script");
+            throw CommandFailure(file->Path(), exported.Reason());
         std::string script = ReadWholeFile(output.TemporaryPath());
         // The script's header line names the file it was written to: the final name.
         const std::string written = "0 # " + output.TemporaryPath() + "\n";

@@ -21,12 +21,11 @@ std::unique_ptr<AnySpriteFile> LoadSpriteFile(const std::string& path)
     // The loader's messages stay off standard output; the reason already names
     // the damage with the last of them.
     LibraryMessageCapture capture;
-    std::string reason;
-    std::unique_ptr<AnySpriteFile> file = AnySpriteFile::Load(path, reason);
+    Result<std::unique_ptr<AnySpriteFile>> file = AnySpriteFile::Load(path);
     capture.Finish();
-    if (file == nullptr)
-        throw CommandFailure(path, reason);
-    return file;
+    if (!file)
+        throw CommandFailure(path, file.Reason());
+    return std::move(file).Value();
 }
 
 bool IsFaced(const Sprite& sprite)

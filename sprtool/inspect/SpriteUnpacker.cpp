@@ -161,7 +161,7 @@ void SpriteUnpacker::CheckRebuildable() const
         throw CommandFailure(file_.Path(), "cannot make a temporary file to check it");
     close(fd);
     LibraryMessageCapture capture;
-    const bool saved = file_.Save(name);
+    const bool saved = static_cast<bool>(file_.Save(name));
     capture.Finish();
     const std::string again = ReadWholeFile(name);
     std::remove(name);
@@ -220,8 +220,12 @@ void SpriteUnpacker::StageScript()
     const std::string path = dir_ + "/" + script_.scriptName;
     staged_.Add(path, [&](const std::string& temporaryPath, std::string& reason) {
         LibraryMessageCapture capture;
-        file_.Export(temporaryPath.c_str());
+        const Result<void> exported = file_.Export(temporaryPath.c_str());
         const std::string messages = capture.Finish();
+        if (!exported) {
+            reason = exported.Reason();
+            return false;
+        }
         std::string script = ReadWholeFile(temporaryPath);
         // The header line names the file written: the final name.
         const std::string written = "0 # " + temporaryPath + "\n";

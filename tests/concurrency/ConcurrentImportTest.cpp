@@ -42,7 +42,7 @@ struct SpriteCase {
     const char* script;
     std::function<void(const fs::path& folder)> change;
     // Imports from folder and saves to output when that succeeded; the import's result.
-    std::function<int(const char* folder, const fs::path& output)> convert;
+    std::function<Result<void>(const char* folder, const fs::path& output)> convert;
 };
 
 const SpriteCase kUnit{"-u", 3, "gu03.txt",
@@ -51,8 +51,8 @@ const SpriteCase kUnit{"-u", 3, "gu03.txt",
                        },
                        [](const char* folder, const fs::path& output) {
                            UnitSpriteGroup group(UnitSpriteGroup::kUnitKind);
-                           const int result = group.Import(3, UnitSpriteGroup::kUnitKind, folder);
-                           if (result == 1)
+                           Result<void> result = group.Import(3, UnitSpriteGroup::kUnitKind, folder);
+                           if (result)
                                group.Save(output.c_str());
                            return result;
                        }};
@@ -63,8 +63,8 @@ const SpriteCase kGood{"-g", 1, "gg01.txt",
                        },
                        [](const char* folder, const fs::path& output) {
                            GoodSpriteGroup group(5);
-                           const int result = group.Import(1, folder);
-                           if (result == 1)
+                           Result<void> result = group.Import(1, folder);
+                           if (result)
                                group.Save(output.c_str());
                            return result;
                        }};
@@ -115,7 +115,8 @@ Reference FramesmithReference(const TempDir& dir, const SpriteCase& sprite, cons
 }
 
 struct Round {
-    int imported = -2;
+    bool imported = false;
+    std::string reason;
     bool stopped = false;
     std::string out;
     std::string err;
@@ -135,7 +136,9 @@ std::vector<Round> ConvertRepeatedly(const SpriteCase& sprite, const fs::path& f
                 (stream == MessageStream::Out ? round.out : round.err).append(text);
             });
             try {
-                round.imported = sprite.convert(folder.c_str(), output);
+                const Result<void> imported = sprite.convert(folder.c_str(), output);
+                round.imported = static_cast<bool>(imported);
+                round.reason = imported.Reason();
             } catch (const ConversionError&) {
                 round.stopped = true;
             }
@@ -183,7 +186,7 @@ void ExpectEveryRound(const std::vector<Round>& rounds, const Reference& referen
 {
     for (std::size_t i = 0; i < rounds.size(); ++i) {
         SCOPED_TRACE(std::string(name) + " round " + std::to_string(i));
-        EXPECT_EQ(rounds[i].imported, 1);
+        EXPECT_TRUE(rounds[i].imported) << rounds[i].reason;
         EXPECT_FALSE(rounds[i].stopped);
         EXPECT_EQ(rounds[i].out, reference.out);
         EXPECT_EQ(rounds[i].err, reference.err);

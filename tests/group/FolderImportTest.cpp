@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "GroupTestSupport.h"
@@ -26,13 +27,11 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
 }
 
 template <typename Group>
-int ImportAndSave(Group& group, const std::function<int(Group&)>& import, const std::string& output)
+bool ImportAndSave(Group& group, const std::function<Result<void>(Group&)>& import, const std::string& output)
 {
-    const int result = import(group);
-    if (result == 1) {
-        group.Save(output.c_str());
-    }
-    return result;
+    const Result<void> result = import(group);
+    EXPECT_TRUE(result) << result.Reason();
+    return result && group.Save(output.c_str());
 }
 
 // Each kind of group imported from a folder writes what framesmith writes
@@ -44,7 +43,7 @@ TEST(FolderImport, EveryGroupFromAFolderEqualsFramesmithRunThere)
         const char* number;
         const char* script;
         const char* folder; // as given to Import
-        std::function<int(const char* folder, const std::string& output)> convert;
+        std::function<bool(const char* folder, const std::string& output)> convert;
     };
     const Case cases[] = {
         {"-g", "1", "gg01", "art",
@@ -114,11 +113,11 @@ TEST(FolderImport, EveryGroupFromAFolderEqualsFramesmithRunThere)
         ReplaceAll(expected, "'" + script + "'", "'art/" + script + "'");
         ReplaceAll(expected, std::string("./") + c.number + "/", std::string("art/") + c.number + "/");
 
-        int result = 0;
+        bool converted = false;
         const std::string printed = Printed([&] {
-            result = c.convert(c.folder, "out.spr");
+            converted = c.convert(c.folder, "out.spr");
         });
-        EXPECT_EQ(result, 1);
+        EXPECT_TRUE(converted);
         EXPECT_EQ(printed, expected);
         EXPECT_NE(printed.find("'art/" + script + "'"), std::string::npos);
         const std::string written = work.Read("out.spr");
@@ -140,15 +139,17 @@ TEST(FolderImport, ImportLinesResolveInTheFolder)
     struct Case {
         const char* name;
         std::string importedText; // art/anim.txt; "" leaves it out
-        int result;
-        bool stopped;
+        std::string reason;       // "" when it imports
         std::string printed;
     };
     const Case cases[] = {
-        {"read from the folder", anim, 1, false, "Good Processing 'art/gg07.txt'\n [Idle.]\n"},
-        {"an error in it", "ANIM 1 {\n ANIM_NUM_FRAMES 1", 0, false,
+        {"read from the folder", anim, "", "Good Processing 'art/gg07.txt'\n [Idle.]\n"},
+        {"an error in it", "ANIM 1 {\n ANIM_NUM_FRAMES 1",
+         "the script or its frames have faults; the messages name them",
          "Good Processing 'art/gg07.txt'\nERR: art/anim.txt line 2:Expected keword ANIM_TYPE not found\n"},
-        {"missing from the folder", "", 0, true, "Good Processing 'art/gg07.txt'\nCould not open 'art/anim.txt'\n"},
+        // A stop is a failure like the others, its message the reason.
+        {"missing from the folder", "", "Could not open 'art/anim.txt'",
+         "Good Processing 'art/gg07.txt'\nCould not open 'art/anim.txt'\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -161,14 +162,14 @@ TEST(FolderImport, ImportLinesResolveInTheFolder)
             work.Write("art/anim.txt", c.importedText);
         }
         GoodSpriteGroup group(5);
-        int result = -2;
+        std::optional<Result<void>> result;
         const testing_support::Stop stop = CatchStop([&] {
             result = group.Import(7, "art");
         });
-        EXPECT_EQ(stop.thrown, c.stopped);
-        if (!c.stopped) {
-            EXPECT_EQ(result, c.result);
-        }
+        EXPECT_FALSE(stop.thrown);
+        ASSERT_TRUE(result.has_value());
+        EXPECT_EQ(static_cast<bool>(*result), c.reason.empty());
+        EXPECT_EQ(result->Reason(), c.reason);
         EXPECT_EQ(stop.printed, c.printed);
     }
 }
@@ -177,23 +178,30 @@ TEST(FolderImport, AFolderThatCannotServeIsRefused)
 {
     WorkDir work;
     UnitSpriteGroup unit(1);
-    const testing_support::Stop missing = CatchStop([&] {
-        unit.Import(3, 1, "no such folder");
+    std::string reason;
+    const std::string missing = Printed([&] {
+        reason = unit.Import(3, 1, "no such folder").Reason();
     });
-    EXPECT_TRUE(missing.thrown);
-    EXPECT_EQ(missing.cause, ConversionError::Cause::CannotOpenFile);
-    EXPECT_EQ(missing.printed, "Processing 'no such folder/gu03.txt'\nCould not open 'no such folder/gu03.txt'\n");
+    EXPECT_EQ(reason, "Could not open 'no such folder/gu03.txt'");
+    EXPECT_EQ(missing, "Processing 'no such folder/gu03.txt'\nCould not open 'no such folder/gu03.txt'\n");
 
     // Frame names are kept in fixed buffers: a folder leaving no room for them
     // is refused before a cut name could read another file.
     const std::string longFolder(240, 'f');
     GoodSpriteGroup good(5);
-    int result = -2;
     const std::string printed = Printed([&] {
-        result = good.Import(1, longFolder.c_str());
+        reason = good.Import(1, longFolder.c_str()).Reason();
     });
-    EXPECT_EQ(result, 0);
+    EXPECT_EQ(reason, "the script or its frames have faults; the messages name them");
     EXPECT_EQ(printed, "ERR: Import: the folder " + longFolder + " is too long for the frame file names in it.\n");
+
+    // A script of another kind is told apart from a faulty one.
+    work.Write("units/gg02.txt", "0 UNIT_SPRITE {\n}\n");
+    const std::string other = Printed([&] {
+        reason = good.Import(2, "units").Reason();
+    });
+    EXPECT_EQ(reason, "the script is not a good script");
+    EXPECT_EQ(other, "");
 }
 
 } // namespace

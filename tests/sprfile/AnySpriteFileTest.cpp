@@ -34,11 +34,11 @@ TEST(AnySpriteFile, EachKindLoadsIntoItsGroupWithItsActions)
 {
     PixelFormatGuard format(1);
     TempDir dir;
-    std::string reason;
 
     const std::string unitPath = SavedUnit(dir);
-    const auto unit = AnySpriteFile::Load(unitPath, reason);
-    ASSERT_NE(unit, nullptr) << reason;
+    const auto unitLoad = AnySpriteFile::Load(unitPath);
+    ASSERT_TRUE(unitLoad) << unitLoad.Reason();
+    const auto& unit = unitLoad.Value();
     EXPECT_STREQ(unit->KindName(), "unit");
     EXPECT_EQ(unit->VersionMajor(), 1);
     EXPECT_EQ(unit->VersionMinor(), 3);
@@ -54,15 +54,17 @@ TEST(AnySpriteFile, EachKindLoadsIntoItsGroupWithItsActions)
     EXPECT_EQ(unit->FindAction("vICTORY")->index, 3);
     EXPECT_EQ(unit->FindAction("Flash"), nullptr);
     // What was loaded is the whole group: written again, it is the same file.
-    ASSERT_TRUE(unit->Save(In(dir, "again.spr").c_str()));
+    const Result<void> saved = unit->Save(In(dir, "again.spr").c_str());
+    ASSERT_TRUE(saved) << saved.Reason();
     EXPECT_EQ(dir.ReadFile("again.spr"), dir.ReadFile("unit.spr"));
 
     GoodSpriteGroup good(5);
     good.sprites[0] = MakeSprite(2, 8, 6, 3);
     good.anims[0] = MakeAnim(2, 1);
     ASSERT_TRUE(good.Save(In(dir, "good.spr").c_str()));
-    const auto goodFile = AnySpriteFile::Load(In(dir, "good.spr"), reason);
-    ASSERT_NE(goodFile, nullptr) << reason;
+    const auto goodLoad = AnySpriteFile::Load(In(dir, "good.spr"));
+    ASSERT_TRUE(goodLoad) << goodLoad.Reason();
+    const auto& goodFile = goodLoad.Value();
     EXPECT_STREQ(goodFile->KindName(), "good");
     ASSERT_NE(goodFile->Good(), nullptr);
     EXPECT_EQ(goodFile->Unit(), nullptr);
@@ -72,14 +74,17 @@ TEST(AnySpriteFile, EachKindLoadsIntoItsGroupWithItsActions)
 
     std::unique_ptr<Sprite> sprite(MakeSprite(3, 8, 6, 2));
     ASSERT_TRUE(SaveSingleSprite(In(dir, "one.spr").c_str(), sprite.get()));
-    const auto single = AnySpriteFile::Load(In(dir, "one.spr"), reason);
-    ASSERT_NE(single, nullptr) << reason;
+    const auto singleLoad = AnySpriteFile::Load(In(dir, "one.spr"));
+    ASSERT_TRUE(singleLoad) << singleLoad.Reason();
+    const auto& single = singleLoad.Value();
     EXPECT_STREQ(single->KindName(), "single sprite");
     ASSERT_EQ(single->Actions().size(), 1u);
     ASSERT_NE(single->Actions()[0].sprite, nullptr);
     EXPECT_EQ(single->Actions()[0].sprite->GetNumFrames(), 3);
     // A single sprite has no group, so no script and no group file of its own.
-    EXPECT_FALSE(single->Export(In(dir, "one.txt").c_str()));
+    const Result<void> exported = single->Export(In(dir, "one.txt").c_str());
+    EXPECT_FALSE(exported);
+    EXPECT_EQ(exported.Reason(), "a single sprite file has no description script");
     EXPECT_FALSE(single->Save(In(dir, "one-again.spr").c_str()));
 }
 
@@ -109,11 +114,11 @@ TEST(AnySpriteFile, AFileItCannotLoadGivesTheReasonAndNoFile)
         const std::string path = In(dir, std::string(c.name) + ".spr");
         if (c.contents)
             dir.WriteFile(std::string(c.name) + ".spr", *c.contents);
-        std::string reason;
         testing_support::CapturedMessages messages;
-        const auto file = AnySpriteFile::Load(path, reason);
+        const auto file = AnySpriteFile::Load(path);
         const std::string printed = messages.TakeOut();
-        EXPECT_EQ(file, nullptr);
+        EXPECT_FALSE(file);
+        const std::string& reason = file.Reason();
         if (c.reason.ends_with(": ")) {
             EXPECT_TRUE(reason.starts_with(c.reason)) << reason;
             EXPECT_GT(reason.size(), c.reason.size());
