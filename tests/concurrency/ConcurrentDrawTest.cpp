@@ -1,8 +1,9 @@
 // Sprites drawn on two threads at once, each with a context of its own: into
-// two tiles of one surface, and into two surfaces, while a third thread
-// releases and reloads another group and draws it. Built with
-// ThreadSanitizer too (FRAMESMITH_TSAN): the draws share the forms built on
-// first draw, and the reloads make those forms forget frames meanwhile.
+// two tiles of one surface, and into two surfaces (and one sprite by both
+// threads), while a third thread releases and reloads another group and draws
+// it. Built with ThreadSanitizer too (FRAMESMITH_TSAN): the draws share the
+// forms built on first draw, and the reloads make those forms forget frames
+// meanwhile.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -87,14 +88,16 @@ std::unique_ptr<FacedSprite> FacedFigure(uint32_t seed)
 }
 
 // The i-th of a thread's draws: positions over the surface (some crossing its
-// edges), every facing, full, half and other scales, and the flags a scene uses.
-void DrawNth(const DrawContext& context, Sprite& sprite, int i)
+// edges), every facing, full, half and other scales, and the flags a scene
+// uses. The sprite's current frame is chosen by i unless it is shared.
+void DrawNth(const DrawContext& context, Sprite& sprite, int i, bool shared = false)
 {
     const SurfaceRecord& target = context.Target();
     const int32_t x = (i * 37) % (target.width + 40) - 20, y = (i * 23) % (target.height + 40) - 20;
     const double scales[] = {1.0, 1.0, 0.5, 0.75};
     const uint16_t flags[] = {0, DRAW_ALPHA_EDGES, DRAW_TRANSLUCENT | DRAW_ALPHA_EDGES, DRAW_ALPHA_EDGES};
-    sprite.currentFrame = static_cast<uint16_t>(i % sprite.numFrames);
+    if (!shared)
+        sprite.currentFrame = static_cast<uint16_t>(i % sprite.numFrames);
     if (i % 5 == 4)
         DirectionalDrawSprite(context, sprite, x, y, i % 8, scales[i % 4], 20, 0, flags[i / 4 % 4]);
     else
@@ -145,8 +148,10 @@ Surfaces Blank()
 }
 
 // Thread t's draws: the first 1,000 into its tile of the shared surface, the
-// next 1,000 into its own surface.
-void DrawAll(Surfaces& s, int t, Sprite& sprite)
+// next 1,000 into its own surface; then a sprite both threads draw, whose
+// forms' mirrored colours and edge offsets the first draws make, at the
+// pitches of the tile and of the surface.
+void DrawAll(Surfaces& s, int t, Sprite& sprite, Sprite& common)
 {
     const SurfaceRecord whole{0, s.shared.data(), 2 * kSide * 4, kSide * 3, 2 * kSide * 4 * 2};
     const DrawContext tile(SurfaceTile(whole, t * kSide * 4, 0, kSide * 4, kSide * 3));
@@ -156,6 +161,10 @@ void DrawAll(Surfaces& s, int t, Sprite& sprite)
     const DrawContext separate(SurfaceRecord{0, own.data(), kSide * 2, kSide * 2, kSide * 2 * 2});
     for (int i = 0; i < kDraws; ++i)
         DrawNth(separate, sprite, i + t);
+    for (int i = 0; i < 200; ++i) {
+        DrawNth(tile, common, i, true);
+        DrawNth(separate, common, i + 1, true);
+    }
 }
 
 TEST(ConcurrentDraw, TwoThreadsDrawTilesAndSurfacesWhileAThirdReloadsAGroup)
@@ -166,12 +175,13 @@ TEST(ConcurrentDraw, TwoThreadsDrawTilesAndSurfacesWhileAThirdReloadsAGroup)
     const fs::path saved = SavedGroup(dir.Path());
     std::unique_ptr<FacedSprite> faced = FacedFigure(1);
     std::unique_ptr<Sprite> plain(PlainSprite(100));
+    std::unique_ptr<FacedSprite> common = FacedFigure(300);
 
     // The reference on this thread alone, with no forms held yet.
     SetFirstDrawFormBudget(0);
     Surfaces reference = Blank();
-    DrawAll(reference, 0, *faced);
-    DrawAll(reference, 1, *plain);
+    DrawAll(reference, 0, *faced, *common);
+    DrawAll(reference, 1, *plain, *common);
     SetFirstDrawFormBudget(kDefaultFirstDrawFormBudget);
 
     Surfaces drawn = Blank();
@@ -185,11 +195,11 @@ TEST(ConcurrentDraw, TwoThreadsDrawTilesAndSurfacesWhileAThirdReloadsAGroup)
         });
         std::thread first([&] {
             start.arrive_and_wait();
-            DrawAll(drawn, 0, *faced);
+            DrawAll(drawn, 0, *faced, *common);
         });
         std::thread second([&] {
             start.arrive_and_wait();
-            DrawAll(drawn, 1, *plain);
+            DrawAll(drawn, 1, *plain, *common);
         });
         first.join();
         second.join();
