@@ -8,16 +8,19 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <ctime>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "image/FrameEncoder.h"
 #include "image/PixelFormat.h"
 #include "render/BlitFrame.h"
 #include "render/BlitScaled.h"
+#include "render/DrawContext.h"
 #include "render/DrawReadyFrame.h"
 #include "render/DrawReadyFrames.h"
 #include "render/Surface.h"
@@ -371,6 +374,69 @@ double Highest(const std::vector<double>& values)
     return *std::max_element(values.begin(), values.end());
 }
 
+double Lowest(const std::vector<double>& values)
+{
+    return *std::min_element(values.begin(), values.end());
+}
+
+// The scene drawn through the sprite calls with a context per half of the
+// surface: the left half's draws, then the right half's, on one thread
+// (threads 1), or each half on a thread of its own at once (threads 2).
+// The same draws either way, sharing the forms built on first draw. Timed by
+// the wall clock: "best" of the repetitions is the least time, "median" the
+// median; on a machine busy with other work the second thread may not get a
+// core of its own.
+void BM_SceneSpriteHalves(benchmark::State& state)
+{
+    Scene& scene = Shared();
+    const auto flags = static_cast<uint16_t>(state.range(0));
+    const int threads = static_cast<int>(state.range(1));
+    SetFirstDrawFormBudget(kDefaultFirstDrawFormBudget);
+    constexpr int kHalf = kSurfaceWidth / 2;
+    const SurfaceRecord whole{0, scene.pixels.data(), kSurfaceWidth, kSurfaceHeight, kSurfaceWidth * 2};
+    const DrawContext halves[2] = {DrawContext(SurfaceTile(whole, 0, 0, kHalf, kSurfaceHeight)),
+                                   DrawContext(SurfaceTile(whole, kHalf, 0, kHalf, kSurfaceHeight))};
+    // A sprite per half over the scene's frames, which the scene keeps: the
+    // sprites' entries are cleared before they go.
+    const auto frames = static_cast<uint16_t>(scene.frames.size());
+    Sprite sprites[2];
+    for (Sprite& sprite : sprites) {
+        sprite.width = kSide;
+        sprite.height = kSide;
+        sprite.hotPoint = POINT{0, 0};
+        sprite.numFrames = frames;
+        sprite.AllocFrameArrays();
+        for (uint16_t f = 0; f < frames; ++f)
+            sprite.frames[f] = scene.frames[f];
+    }
+    const auto drawHalf = [&](int half) {
+        Sprite& sprite = sprites[half];
+        for (int p = 0; p < kPositions; ++p)
+            for (uint16_t f = 0; f < frames; ++f) {
+                const auto& [x, y] = scene.positions[(p + f * 37) % kPositions];
+                sprite.currentFrame = f;
+                DrawSprite(halves[half], sprite, x % (kHalf - kSide - 1), y, 2, 1.0, 16, 0, flags);
+            }
+    };
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        if (threads == 1) {
+            drawHalf(0);
+            drawHalf(1);
+        } else {
+            std::thread right(drawHalf, 1);
+            drawHalf(0);
+            right.join();
+        }
+        benchmark::ClobberMemory();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    for (Sprite& sprite : sprites)
+        for (uint16_t f = 0; f < frames; ++f)
+            sprite.frames[f] = nullptr;
+    state.counters["draws"] = 2.0 * kPositions * frames;
+}
+
 void SceneArgs(benchmark::internal::Benchmark* b)
 {
     b->UseManualTime()->Unit(benchmark::kMillisecond)->ComputeStatistics("max", Highest);
@@ -384,6 +450,12 @@ BENCHMARK(BM_SceneDrawReadyDistinct)->Apply(SceneArgs)->ArgsProduct({{0, DRAW_AL
 BENCHMARK(BM_SceneDrawReadyMirrored)->Apply(SceneArgs)->Arg(0)->Arg(DRAW_ALPHA_EDGES);
 BENCHMARK(BM_SceneBlitFrameInstalled)->Apply(SceneArgs)->Arg(0)->Arg(DRAW_ALPHA_EDGES)->Arg(DRAW_TRANSLUCENT);
 BENCHMARK(BM_SceneBlitFrameMirroredInstalled)->Apply(SceneArgs)->Arg(0)->Arg(DRAW_ALPHA_EDGES);
+BENCHMARK(BM_SceneSpriteHalves)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("best", Lowest)
+    ->ArgNames({"flags", "threads"})
+    ->ArgsProduct({{0, DRAW_ALPHA_EDGES}, {1, 2}});
 BENCHMARK(BM_SceneBlitFrameScaled)
     ->Apply(SceneArgs)
     ->Arg(DRAW_ALPHA_EDGES)

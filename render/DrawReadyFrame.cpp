@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <utility>
 
 #include "render/FrameRows.h"
@@ -160,30 +161,55 @@ void DrawReadyFrame::GroupByLength(std::vector<Kind>& spans, GroupStarts& starts
 
 const uint16_t* DrawReadyFrame::ReversedColors() const
 {
-    if (reversedColors_.size() != colors_.size())
-        reversedColors_.assign(colors_.rbegin(), colors_.rend());
-    return reversedColors_.data();
+    MadeOnDraw& made = *madeOnDraw_;
+    if (!made.reversedMade.load(std::memory_order_acquire)) {
+        const std::lock_guard<std::mutex> lock(made.lock);
+        if (!made.reversedMade.load(std::memory_order_relaxed)) {
+            made.reversedColors.assign(colors_.rbegin(), colors_.rend());
+            made.reversedMade.store(true, std::memory_order_release);
+        }
+    }
+    return made.reversedColors.data();
 }
 
 const int32_t* DrawReadyFrame::AlphaOffsets(int32_t pitch, bool mirrored) const
 {
-    AlphaOffsetList& list = alphaOffsets_[mirrored ? 1 : 0];
-    if (list.pitch == pitch && pitch != 0)
-        return list.offsets.data();
     const int64_t farthest = int64_t{height_} * std::abs(int64_t{pitch}) + int64_t{width_} * 2;
     if (pitch == 0 || farthest > INT32_MAX)
         return nullptr;
-    list.offsets.resize(alphaPlaces_.size());
-    for (std::size_t m = 0; m < alphaPlaces_.size(); ++m)
-        list.offsets[m] = AlphaPlaceRow(m) * pitch + AlphaPlaceColumn(m, mirrored) * 2;
-    list.pitch = pitch;
-    return list.offsets.data();
+    const int direction = mirrored ? 1 : 0;
+    MadeOnDraw& made = *madeOnDraw_;
+    const auto fill = [&](std::vector<int32_t>& offsets) {
+        offsets.resize(alphaPlaces_.size());
+        for (std::size_t m = 0; m < alphaPlaces_.size(); ++m)
+            offsets[m] = AlphaPlaceRow(m) * pitch + AlphaPlaceColumn(m, mirrored) * 2;
+        return offsets.data();
+    };
+    if (made.offsetPitch[direction].load(std::memory_order_acquire) == pitch)
+        return made.offsets[direction].data();
+    {
+        const std::lock_guard<std::mutex> lock(made.lock);
+        const int32_t kept = made.offsetPitch[direction].load(std::memory_order_relaxed);
+        if (kept == pitch)
+            return made.offsets[direction].data();
+        if (kept == 0) {
+            const int32_t* offsets = fill(made.offsets[direction]);
+            made.offsetPitch[direction].store(pitch, std::memory_order_release);
+            return offsets;
+        }
+    }
+    // Another thread may be reading the kept offsets: a second pitch gets
+    // offsets of this thread's own.
+    thread_local std::vector<int32_t> otherPitch;
+    return fill(otherPitch);
 }
 
 std::size_t DrawReadyFrame::MemoryBytes() const
 {
-    return sizeof(*this) + (colors_.capacity() + reversedColors_.capacity()) * sizeof(uint16_t) +
-           (alphaOffsets_[0].offsets.capacity() + alphaOffsets_[1].offsets.capacity()) * sizeof(int32_t) +
+    MadeOnDraw& made = *madeOnDraw_;
+    const std::lock_guard<std::mutex> lock(made.lock);
+    return sizeof(*this) + sizeof(made) + (colors_.capacity() + made.reversedColors.capacity()) * sizeof(uint16_t) +
+           (made.offsets[0].capacity() + made.offsets[1].capacity()) * sizeof(int32_t) +
            (copySpans_.capacity() + opaqueSpans_.capacity()) * sizeof(Span) + shadows_.capacity() * sizeof(ShadowSpan) +
            alphaPlaces_.capacity() * sizeof(uint32_t) + alphaColors_.capacity() * sizeof(uint16_t) +
            alphaLevels_.capacity() * sizeof(uint8_t);
@@ -195,9 +221,11 @@ std::size_t DrawReadyFrame::MemoryBytesAtMost() const
         return needed - std::min(needed, held);
     };
     std::size_t bytes = MemoryBytes();
-    for (const AlphaOffsetList& list : alphaOffsets_)
-        bytes += missing(alphaPlaces_.size(), list.offsets.capacity()) * sizeof(int32_t);
-    bytes += missing(colors_.size(), reversedColors_.capacity()) * sizeof(uint16_t);
+    MadeOnDraw& made = *madeOnDraw_;
+    const std::lock_guard<std::mutex> lock(made.lock);
+    for (const std::vector<int32_t>& offsets : made.offsets)
+        bytes += missing(alphaPlaces_.size(), offsets.capacity()) * sizeof(int32_t);
+    bytes += missing(colors_.size(), made.reversedColors.capacity()) * sizeof(uint16_t);
     return bytes;
 }
 
@@ -233,8 +261,8 @@ template <int kCount, class Work>
 // Eight surface pixels s mixed with the colours of their lanes, each at its
 // lane's level. The products of the colours are worked at every draw, not
 // kept with the form: three more multiplies, but 3 bytes read a lane instead
-// of 8, and a scene's forms come from beyond level 2, so fewer bytes measured
-// faster.
+// of 8, and a scene's forms do not fit level 2, where reads cost more than
+// multiplies.
 template <bool k565>
 inline __m128i MixByLevels(__m128i s, const uint16_t* colors, const uint8_t* levels)
 {
@@ -254,8 +282,8 @@ inline __m128i SwapPairLanes(__m128i v)
 // Mixes every alpha pixel of the frame by its own level, eight lanes at a
 // time; at(m) is the surface word of place m. Each group's surface words are
 // all read before any is written, so the padding copies of a place mix the
-// same value as the place itself. Drawn after the copies, which wrote most of
-// the surface lines the places fall in: mixing first measured slower.
+// same value as the place itself. Drawn after the copies, which leave most of
+// the surface lines the places fall in already in cache.
 template <bool k565, bool kMirrored, class Address>
 void MixAlphaLanes(const DrawReadyFrame& frame, Address at)
 {

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "image/EncodedFrame.h"
@@ -74,7 +77,7 @@ public:
     // Colors() in reverse order, so a span's colours read forward land left to
     // right in a mirrored draw: those of the span at color with count pixels
     // begin at ColorCount() - color - count. Made at the first mirrored draw
-    // and kept, as drawing happens on one thread.
+    // and kept; draws on several threads share it.
     const uint16_t* ReversedColors() const;
     std::size_t ColorCount() const { return colors_.size(); }
     // Shadow spans of length group g.
@@ -99,8 +102,10 @@ public:
     const uint8_t* AlphaLevels() const { return alphaLevels_.data(); }
 
     // Byte offsets of the places' left surface words from the frame's origin
-    // on surfaces of the given pitch; null when they do not fit 32 bits. Made
-    // at the first draw at that pitch and direction and kept.
+    // on surfaces of the given pitch; null when they do not fit 32 bits. The
+    // offsets of the first pitch drawn in each direction are made once and
+    // kept, shared by every thread; those of another pitch are made per call
+    // into the calling thread's own buffer, valid until its next call.
     const int32_t* AlphaOffsets(int32_t pitch, bool mirrored) const;
 
     // Bytes this form holds besides the encoded frame, the offsets and
@@ -139,12 +144,17 @@ private:
     std::size_t alphaPairLanes_ = 0;
     std::vector<uint16_t> alphaColors_; // by lane
     std::vector<uint8_t> alphaLevels_;
-    struct AlphaOffsetList {
-        int32_t pitch = 0; // 0: not made yet
-        std::vector<int32_t> offsets;
+    // What draws add to the form, on whichever thread draws first. Each part
+    // is written once under the lock and published by its flag, so later
+    // draws read it without locking. Held by pointer so the form stays movable.
+    struct MadeOnDraw {
+        std::mutex lock;
+        std::atomic<int32_t> offsetPitch[2] = {0, 0}; // unmirrored, mirrored; 0: not made yet
+        std::vector<int32_t> offsets[2];
+        std::atomic<bool> reversedMade = false;
+        std::vector<uint16_t> reversedColors;
     };
-    mutable AlphaOffsetList alphaOffsets_[2]; // unmirrored, mirrored
-    mutable std::vector<uint16_t> reversedColors_;
+    std::unique_ptr<MadeOnDraw> madeOnDraw_ = std::make_unique<MadeOnDraw>();
 };
 
 // Whether a draw-ready form of a w x h frame draws at (x, y) on target with

@@ -1,5 +1,6 @@
 #include "render/DrawReadyFrames.h"
 
+#include <atomic>
 #include <mutex>
 #include <utility>
 
@@ -124,6 +125,16 @@ const DrawReadyFrame* DrawReadyFrames::AddWithinLocked(const EncodedFrame* frame
     return index_.Find(frame);
 }
 
+const DrawReadyFrame* DrawReadyFrames::FindOrAddWithin(const EncodedFrame* frame, int32_t w, int32_t h,
+                                                       std::size_t budget)
+{
+    const std::lock_guard<std::mutex> lock(formsLock);
+    // A held form is never replaced here: another thread may be drawing it.
+    if (frame != nullptr && index_.Find(frame) != nullptr)
+        return FindLocked(frame, w, h);
+    return AddWithinLocked(frame, w, h, budget);
+}
+
 void DrawReadyFrames::Forget(const EncodedFrame* frame)
 {
     const std::lock_guard<std::mutex> lock(formsLock);
@@ -201,50 +212,59 @@ std::size_t DrawReadyFrames::MemoryBytes() const
 
 namespace {
 
-std::size_t firstDrawFormBudget = kDefaultFirstDrawFormBudget;
+std::atomic<std::size_t> firstDrawFormBudget = kDefaultFirstDrawFormBudget;
 
 // Made at the first draw that builds a form and kept to the end of the
 // program: frames released by other static objects' destructors still reach it.
-DrawReadyFrames* firstDrawForms = nullptr;
+std::atomic<DrawReadyFrames*> firstDrawForms = nullptr;
+std::once_flag firstDrawFormsMade;
 
-// Made on the drawing thread, and read there only.
 DrawReadyFrames& FirstDrawForms()
 {
-    if (firstDrawForms == nullptr)
-        firstDrawForms = new DrawReadyFrames();
-    return *firstDrawForms;
+    std::call_once(firstDrawFormsMade, [] {
+        firstDrawForms.store(new DrawReadyFrames(), std::memory_order_release);
+    });
+    return *firstDrawForms.load(std::memory_order_acquire);
+}
+
+DrawReadyFrames* FirstDrawFormsIfMade()
+{
+    return firstDrawForms.load(std::memory_order_acquire);
 }
 
 } // namespace
 
 void SetFirstDrawFormBudget(std::size_t bytes)
 {
-    firstDrawFormBudget = bytes;
+    firstDrawFormBudget.store(bytes, std::memory_order_relaxed);
     // Held forms beyond a lowered budget are let go all at once; the frames
     // drawn next build theirs again.
-    if (firstDrawForms != nullptr && firstDrawForms->MemoryBytesAtMost() > bytes)
-        firstDrawForms->Clear();
+    DrawReadyFrames* forms = FirstDrawFormsIfMade();
+    if (forms != nullptr && forms->MemoryBytesAtMost() > bytes)
+        forms->Clear();
 }
 
 std::size_t FirstDrawFormBudget()
 {
-    return firstDrawFormBudget;
+    return firstDrawFormBudget.load(std::memory_order_relaxed);
 }
 
 std::size_t FirstDrawFormBytes()
 {
-    return firstDrawForms != nullptr ? firstDrawForms->MemoryBytes() : 0;
+    DrawReadyFrames* forms = FirstDrawFormsIfMade();
+    return forms != nullptr ? forms->MemoryBytes() : 0;
 }
 
 std::size_t FirstDrawFormCount()
 {
-    return firstDrawForms != nullptr ? firstDrawForms->Count() : 0;
+    DrawReadyFrames* forms = FirstDrawFormsIfMade();
+    return forms != nullptr ? forms->Count() : 0;
 }
 
 void ForgetFirstDrawForm(const EncodedFrame* frame)
 {
-    if (firstDrawForms != nullptr)
-        firstDrawForms->Forget(frame);
+    if (DrawReadyFrames* forms = FirstDrawFormsIfMade())
+        forms->Forget(frame);
 }
 
 const DrawReadyFrame* DrawReadyFormFor(const SurfaceRecord& target, const EncodedFrame* frame, int32_t x, int32_t y,
@@ -252,10 +272,8 @@ const DrawReadyFrame* DrawReadyFormFor(const SurfaceRecord& target, const Encode
 {
     if (const DrawReadyFrame* installed = FindInstalledDrawReadyFrame(frame, w, h))
         return installed;
-    if (firstDrawFormBudget == 0 || frame == nullptr || !DrawReadyFormDraws(target, x, y, w, h, flags))
+    const std::size_t budget = firstDrawFormBudget.load(std::memory_order_relaxed);
+    if (budget == 0 || frame == nullptr || !DrawReadyFormDraws(target, x, y, w, h, flags))
         return nullptr;
-    DrawReadyFrames& forms = FirstDrawForms();
-    if (const DrawReadyFrame* held = forms.Find(frame, w, h))
-        return held;
-    return forms.AddWithin(frame, w, h, firstDrawFormBudget);
+    return FirstDrawForms().FindOrAddWithin(frame, w, h, budget);
 }

@@ -29,9 +29,10 @@ class Sprite;
 //
 // Frames may be released on any thread (a group imported, loaded or destroyed
 // on another one): every collection's forms are guarded by one lock, taken by
-// each call below. Make, fill, install and destroy collections, and draw, on
-// the one thread that draws; a form handed out stays valid until its frame is
-// released, which its owner does not do while drawing it.
+// each call below. Draws may run on several threads at once (each with its own
+// DrawContext); fill, install and destroy a collection while none of them
+// draws. A form handed out stays valid until its frame is released, which its
+// owner does not do while drawing it.
 class DrawReadyFrames {
 public:
     DrawReadyFrames();
@@ -67,6 +68,10 @@ public:
     // budget bytes however it is drawn (DrawReadyFrame::MemoryBytesAtMost);
     // the form, or null when it would not fit or the frame gives none.
     const DrawReadyFrame* AddWithin(const EncodedFrame* frame, int32_t w, int32_t h, std::size_t budget);
+    // The form held for frame at w x h, else AddWithin's, in one step; a form
+    // held at another size is kept (and null returned), as a draw on another
+    // thread may be going through it.
+    const DrawReadyFrame* FindOrAddWithin(const EncodedFrame* frame, int32_t w, int32_t h, std::size_t budget);
 
 private:
     static void FrameReleased(const EncodedFrame* frame);
@@ -91,10 +96,11 @@ private:
     static DrawReadyFrames* firstLive_;
 };
 
-// The collection BlitFrame and BlitFrameMirrored of encoded frames consult.
-// Set by the program that draws; null (the default) draws every frame from its
-// encoded form as before. A collection destroyed while installed uninstalls
-// itself.
+// The collection BlitFrame and BlitFrameMirrored of encoded frames consult
+// first. Set by the program that draws, while no draw runs; with null (the
+// default) draws go through the forms built on first draw below, or the
+// encoded frame where no form is held. A collection destroyed while installed
+// uninstalls itself.
 extern DrawReadyFrames* drawReadyFrames;
 
 // The installed collection's form of frame at w x h, or null.
@@ -112,8 +118,10 @@ inline const DrawReadyFrame* FindInstalledDrawReadyFrame(const EncodedFrame* fra
 // frames without a form are drawn from the encoded frame until released
 // frames make room. Like every collection it forgets released frames; a frame
 // changed in place after being drawn, or freed without ReleaseEncodedFrame,
-// must be forgotten first (ForgetFirstDrawForm). Same thread rules as
-// collections: set the budget and read the counts on the drawing thread.
+// must be forgotten first (ForgetFirstDrawForm). Draws on several threads
+// share these forms: the first to draw a frame builds its form under the
+// collections' lock, and the others find it. Lower the budget while no draw
+// runs, as that lets go of held forms.
 inline constexpr std::size_t kDefaultFirstDrawFormBudget = std::size_t{32} << 20;
 // 0 builds no more forms and lets go of those held.
 void SetFirstDrawFormBudget(std::size_t bytes);

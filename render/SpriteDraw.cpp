@@ -4,6 +4,7 @@
 #include "render/BlitFlash.h"
 #include "render/BlitFrame.h"
 #include "render/BlitScaled.h"
+#include "render/DrawContext.h"
 #include "render/HitTestFrame.h"
 #include "render/Surface.h"
 #include "sprite/FacedSprite.h"
@@ -112,10 +113,9 @@ struct DrawRequest {
 };
 
 // 1:1 at the full or half scale, otherwise the full-size frame scaled.
-void DrawChosenFrame(const Sprite& sprite, Blitters blitters, const Scales& scales, EncodedFrame* full,
-                     EncodedFrame* half, const DrawRequest& r)
+void DrawChosenFrame(const SurfaceRecord& target, const Sprite& sprite, Blitters blitters, const Scales& scales,
+                     EncodedFrame* full, EncodedFrame* half, const DrawRequest& r)
 {
-    const SurfaceRecord& target = sprite.drawTarget;
     const int32_t w = sprite.width, h = sprite.height;
     if (r.scale != scales.full && r.scale != scales.half) {
         if (full == nullptr)
@@ -145,10 +145,9 @@ void DrawChosenFrame(const Sprite& sprite, Blitters blitters, const Scales& scal
     }
 }
 
-int HitChosenFrame(const Sprite& sprite, const Scales& scales, EncodedFrame* full, EncodedFrame* half, int32_t px,
-                   int32_t py, const DrawRequest& r)
+int HitChosenFrame(const SurfaceRecord& target, const Sprite& sprite, const Scales& scales, EncodedFrame* full,
+                   EncodedFrame* half, int32_t px, int32_t py, const DrawRequest& r)
 {
-    const SurfaceRecord& target = sprite.drawTarget;
     const int32_t w = sprite.width, h = sprite.height;
     if (r.scale != scales.full && r.scale != scales.half) {
         if (full == nullptr)
@@ -165,11 +164,9 @@ int HitChosenFrame(const Sprite& sprite, const Scales& scales, EncodedFrame* ful
                       : HitTestFrame(target, px, py, frame, r.left, r.top, fw, fh);
 }
 
-Scales DisplayScaleSettings()
+Scales ContextScales(const DrawContext& context)
 {
-    static const DisplayScales defaults;
-    const DisplayScales& settings = displayScales != nullptr ? *displayScales : defaults;
-    return Scales{settings.fullSizeScale, settings.halfSizeScale};
+    return Scales{context.Scales().fullSizeScale, context.Scales().halfSizeScale};
 }
 
 // FacedSpriteWshadow draws at fixed scales, whatever the display settings say.
@@ -177,10 +174,9 @@ constexpr Scales kShadowSpriteScales{1.0, 0.5};
 
 enum class ShadowSpriteDraw { Draw, DirectionalDraw, DrawShadow, DirectionalDrawShadow, DrawFlashEffect };
 
-void DrawShadowSprite(FacedSpriteWshadow& sprite, ShadowSpriteDraw kind, int32_t x, int32_t y, int32_t direction,
-                      double scale, uint16_t level, uint16_t color, uint16_t flags)
+void DrawShadowSprite(const DrawContext& context, const FacedSpriteWshadow& sprite, ShadowSpriteDraw kind, int32_t x,
+                      int32_t y, int32_t direction, double scale, uint16_t level, uint16_t color, uint16_t flags)
 {
-    RefreshDrawTarget(sprite.drawTarget);
     if (!ValidDirection(direction))
         return;
     const bool directional =
@@ -215,129 +211,231 @@ void DrawShadowSprite(FacedSpriteWshadow& sprite, ShadowSpriteDraw kind, int32_t
         direction = 0;
     }
 
-    if (WholeFrameOutside(sprite.drawTarget, r.left, r.top, scale, w, h))
+    if (WholeFrameOutside(context.Target(), r.left, r.top, scale, w, h))
         return;
     const int32_t facing = StoredFacing(direction);
     r.mirrored = directional ? DirectionalRuleMirrors(direction) : DrawRuleMirrors(direction);
     EncodedFrame* full = fullFrameOf(facing);
     EncodedFrame* half = arraysExist ? FacingEntry(halfArrays, facing, sprite.currentFrame, sprite.numFrames) : nullptr;
     const Blitters blitters = kind == ShadowSpriteDraw::DrawFlashEffect ? Blitters::Flash : Blitters::Frame;
-    DrawChosenFrame(sprite, blitters, kShadowSpriteScales, full, half, r);
+    DrawChosenFrame(context.Target(), sprite, blitters, kShadowSpriteScales, full, half, r);
+}
+
+void DrawPlainSprite(const DrawContext& context, const Sprite& sprite, int32_t x, int32_t y, int32_t facing,
+                     double scale, uint16_t level, uint16_t color, uint16_t flags)
+{
+    DrawRequest r{0, 0, scale, DrawRuleMirrors(facing), level, color, flags};
+    if (!Corner(x, y, MirroredHotOffset(facing, scale, sprite.width, sprite.hotPoint.x),
+                TruncOffset(scale * sprite.hotPoint.y), r.left, r.top))
+        return;
+    const Blitters blitters = (flags & DRAW_FLASH) ? Blitters::Flash : Blitters::Frame;
+    DrawChosenFrame(context.Target(), sprite, blitters, ContextScales(context), sprite.GetFrame(sprite.currentFrame),
+                    sprite.GetHalfFrame(sprite.currentFrame), r);
+}
+
+void DirectionalDrawPlainSprite(const DrawContext& context, const Sprite& sprite, int32_t x, int32_t y, int32_t facing,
+                                double scale, uint16_t level, uint16_t color, uint16_t flags)
+{
+    DrawRequest r{0, 0, scale, DirectionalRuleMirrors(facing), level, color, flags};
+    if (!Corner(x, y, MirroredHotOffset(facing, scale, sprite.width, sprite.hotPoint.x),
+                TruncOffset(scale * sprite.hotPoint.y), r.left, r.top))
+        return;
+    if (WholeFrameOutside(context.Target(), r.left, r.top, scale, sprite.width, sprite.height))
+        return;
+    DrawChosenFrame(context.Target(), sprite, Blitters::Frame, ContextScales(context),
+                    sprite.GetFrame(sprite.currentFrame), sprite.GetHalfFrame(sprite.currentFrame), r);
+}
+
+int HitTestPlainSprite(const DrawContext& context, const Sprite& sprite, int32_t px, int32_t py, int32_t x, int32_t y,
+                       int32_t facing, double scale, uint16_t level, uint16_t color, uint16_t flags)
+{
+    DrawRequest r{0, 0, scale, DrawRuleMirrors(facing), level, color, flags};
+    if (!Corner(x, y, MirroredHotOffset(facing, scale, sprite.width, sprite.hotPoint.x),
+                TruncOffset(scale * sprite.hotPoint.y), r.left, r.top))
+        return 0;
+    return HitChosenFrame(context.Target(), sprite, ContextScales(context), sprite.GetFrame(sprite.currentFrame),
+                          sprite.GetHalfFrame(sprite.currentFrame), px, py, r);
+}
+
+void DrawFacedSprite(const DrawContext& context, const FacedSprite& sprite, int32_t x, int32_t y, int32_t facing,
+                     double scale, uint16_t level, uint16_t color, uint16_t flags)
+{
+    if (!ValidDirection(facing))
+        return;
+    const int32_t stored = StoredFacing(facing);
+    const POINT hot = sprite.hotPoints[stored];
+    DrawRequest r{0, 0, scale, DrawRuleMirrors(facing), level, color, flags};
+    if (!Corner(x, y, MirroredHotOffset(facing, scale, sprite.width, hot.x), TruncOffset(scale * hot.y), r.left, r.top))
+        return;
+    DrawChosenFrame(context.Target(), sprite, Blitters::Frame, ContextScales(context),
+                    FacingEntry(sprite.facingFrames, stored, sprite.currentFrame, sprite.numFrames),
+                    FacingEntry(sprite.facingHalfFrames, stored, sprite.currentFrame, sprite.numFrames), r);
+}
+
+void DirectionalDrawFacedSprite(const DrawContext& context, const FacedSprite& sprite, int32_t x, int32_t y,
+                                int32_t facing, double scale, uint16_t level, uint16_t color, uint16_t flags)
+{
+    if (!ValidDirection(facing))
+        return;
+    const int32_t stored = StoredFacing(facing);
+    const POINT hot = sprite.hotPoints[stored];
+    const int64_t xOffset =
+        facing <= 4 ? TruncOffset(scale * hot.x) : sprite.width - TruncOffset(scale * (int64_t{sprite.width} - hot.x));
+    DrawRequest r{0, 0, scale, DirectionalRuleMirrors(facing), level, color, flags};
+    if (!Corner(x, y, xOffset, TruncOffset(scale * hot.y), r.left, r.top))
+        return;
+    if (WholeFrameOutside(context.Target(), r.left, r.top, scale, sprite.width, sprite.height))
+        return;
+    DrawChosenFrame(context.Target(), sprite, Blitters::Frame, ContextScales(context),
+                    FacingEntry(sprite.facingFrames, stored, sprite.currentFrame, sprite.numFrames),
+                    FacingEntry(sprite.facingHalfFrames, stored, sprite.currentFrame, sprite.numFrames), r);
+}
+
+int HitTestFacedSprite(const DrawContext& context, const FacedSprite& sprite, int32_t px, int32_t py, int32_t x,
+                       int32_t y, int32_t facing, double scale, uint16_t level, uint16_t color, uint16_t flags)
+{
+    if (!ValidDirection(facing))
+        return 0;
+    const int32_t stored = StoredFacing(facing);
+    const POINT hot = sprite.hotPoints[stored];
+    DrawRequest r{0, 0, scale, DrawRuleMirrors(facing), level, color, flags};
+    if (!Corner(x, y, MirroredHotOffset(facing, scale, sprite.width, hot.x), TruncOffset(scale * hot.y), r.left, r.top))
+        return 0;
+    return HitChosenFrame(context.Target(), sprite, ContextScales(context),
+                          FacingEntry(sprite.facingFrames, stored, sprite.currentFrame, sprite.numFrames),
+                          FacingEntry(sprite.facingHalfFrames, stored, sprite.currentFrame, sprite.numFrames), px, py,
+                          r);
+}
+
+// The context the virtual draws use: currentSurface, copied into the sprite's
+// drawTarget first, where hit tests find it.
+DrawContext RefreshedContext(Sprite& sprite)
+{
+    RefreshDrawTarget(sprite.drawTarget);
+    return DrawContext(sprite.drawTarget);
 }
 
 } // namespace
 
+// Dispatch on the library's sprite classes, whose virtual calls are thin
+// calls of these: a shadowed sprite draws by its own rules, hit-tests as a
+// plain one.
+void DrawSprite(const DrawContext& context, const Sprite& sprite, int32_t x, int32_t y, int32_t facing, double scale,
+                uint16_t level, uint16_t color, uint16_t flags)
+{
+    if (const auto* shadowed = dynamic_cast<const FacedSpriteWshadow*>(&sprite))
+        DrawShadowSprite(context, *shadowed, ShadowSpriteDraw::Draw, x, y, facing, scale, level, color, flags);
+    else if (const auto* faced = dynamic_cast<const FacedSprite*>(&sprite))
+        DrawFacedSprite(context, *faced, x, y, facing, scale, level, color, flags);
+    else
+        DrawPlainSprite(context, sprite, x, y, facing, scale, level, color, flags);
+}
+
+void DirectionalDrawSprite(const DrawContext& context, const Sprite& sprite, int32_t x, int32_t y, int32_t facing,
+                           double scale, uint16_t level, uint16_t color, uint16_t flags)
+{
+    if (const auto* shadowed = dynamic_cast<const FacedSpriteWshadow*>(&sprite))
+        DrawShadowSprite(context, *shadowed, ShadowSpriteDraw::DirectionalDraw, x, y, facing, scale, level, color,
+                         flags);
+    else if (const auto* faced = dynamic_cast<const FacedSprite*>(&sprite))
+        DirectionalDrawFacedSprite(context, *faced, x, y, facing, scale, level, color, flags);
+    else
+        DirectionalDrawPlainSprite(context, sprite, x, y, facing, scale, level, color, flags);
+}
+
+int HitTestSprite(const DrawContext& context, const Sprite& sprite, int32_t px, int32_t py, int32_t x, int32_t y,
+                  int32_t facing, double scale, uint16_t level, uint16_t color, uint16_t flags)
+{
+    if (const auto* faced = dynamic_cast<const FacedSprite*>(&sprite))
+        return HitTestFacedSprite(context, *faced, px, py, x, y, facing, scale, level, color, flags);
+    return HitTestPlainSprite(context, sprite, px, py, x, y, facing, scale, level, color, flags);
+}
+
+void DrawSpriteShadow(const DrawContext& context, const FacedSpriteWshadow& sprite, int32_t x, int32_t y,
+                      int32_t facing, double scale, uint16_t level, uint16_t color, uint16_t flags)
+{
+    DrawShadowSprite(context, sprite, ShadowSpriteDraw::DrawShadow, x, y, facing, scale, level, color, flags);
+}
+
+void DirectionalDrawSpriteShadow(const DrawContext& context, const FacedSpriteWshadow& sprite, int32_t x, int32_t y,
+                                 int32_t facing, double scale, uint16_t level, uint16_t color, uint16_t flags)
+{
+    DrawShadowSprite(context, sprite, ShadowSpriteDraw::DirectionalDrawShadow, x, y, facing, scale, level, color,
+                     flags);
+}
+
+void DrawSpriteFlashEffect(const DrawContext& context, const FacedSpriteWshadow& sprite, int32_t x, int32_t y,
+                           int32_t facing, double scale, uint16_t level, uint16_t color, uint16_t flags)
+{
+    DrawShadowSprite(context, sprite, ShadowSpriteDraw::DrawFlashEffect, x, y, facing, scale, level, color, flags);
+}
+
 void Sprite::Draw(int32_t x, int32_t y, int32_t facing, double scale, uint16_t level, uint16_t color, uint16_t flags)
 {
-    RefreshDrawTarget(drawTarget);
-    DrawRequest r{0, 0, scale, DrawRuleMirrors(facing), level, color, flags};
-    if (!Corner(x, y, MirroredHotOffset(facing, scale, width, hotPoint.x), TruncOffset(scale * hotPoint.y), r.left,
-                r.top))
-        return;
-    const Blitters blitters = (flags & DRAW_FLASH) ? Blitters::Flash : Blitters::Frame;
-    DrawChosenFrame(*this, blitters, DisplayScaleSettings(), GetFrame(currentFrame), GetHalfFrame(currentFrame), r);
+    DrawPlainSprite(RefreshedContext(*this), *this, x, y, facing, scale, level, color, flags);
 }
 
 void Sprite::DirectionalDraw(int32_t x, int32_t y, int32_t facing, double scale, uint16_t level, uint16_t color,
                              uint16_t flags)
 {
-    RefreshDrawTarget(drawTarget);
-    DrawRequest r{0, 0, scale, DirectionalRuleMirrors(facing), level, color, flags};
-    if (!Corner(x, y, MirroredHotOffset(facing, scale, width, hotPoint.x), TruncOffset(scale * hotPoint.y), r.left,
-                r.top))
-        return;
-    if (WholeFrameOutside(drawTarget, r.left, r.top, scale, width, height))
-        return;
-    DrawChosenFrame(*this, Blitters::Frame, DisplayScaleSettings(), GetFrame(currentFrame), GetHalfFrame(currentFrame),
-                    r);
+    DirectionalDrawPlainSprite(RefreshedContext(*this), *this, x, y, facing, scale, level, color, flags);
 }
 
+// Against the surface of the sprite's last draw, not currentSurface.
 int Sprite::HitTest(int32_t px, int32_t py, int32_t x, int32_t y, int32_t facing, double scale, uint16_t level,
                     uint16_t color, uint16_t flags)
 {
-    DrawRequest r{0, 0, scale, DrawRuleMirrors(facing), level, color, flags};
-    if (!Corner(x, y, MirroredHotOffset(facing, scale, width, hotPoint.x), TruncOffset(scale * hotPoint.y), r.left,
-                r.top))
-        return 0;
-    return HitChosenFrame(*this, DisplayScaleSettings(), GetFrame(currentFrame), GetHalfFrame(currentFrame), px, py, r);
+    return HitTestPlainSprite(DrawContext(drawTarget), *this, px, py, x, y, facing, scale, level, color, flags);
 }
 
 void FacedSprite::Draw(int32_t x, int32_t y, int32_t facing, double scale, uint16_t level, uint16_t color,
                        uint16_t flags)
 {
-    RefreshDrawTarget(drawTarget);
-    if (!ValidDirection(facing))
-        return;
-    const int32_t stored = StoredFacing(facing);
-    const POINT hot = hotPoints[stored];
-    DrawRequest r{0, 0, scale, DrawRuleMirrors(facing), level, color, flags};
-    if (!Corner(x, y, MirroredHotOffset(facing, scale, width, hot.x), TruncOffset(scale * hot.y), r.left, r.top))
-        return;
-    DrawChosenFrame(*this, Blitters::Frame, DisplayScaleSettings(),
-                    FacingEntry(facingFrames, stored, currentFrame, numFrames),
-                    FacingEntry(facingHalfFrames, stored, currentFrame, numFrames), r);
+    DrawFacedSprite(RefreshedContext(*this), *this, x, y, facing, scale, level, color, flags);
 }
 
 void FacedSprite::DirectionalDraw(int32_t x, int32_t y, int32_t facing, double scale, uint16_t level, uint16_t color,
                                   uint16_t flags)
 {
-    RefreshDrawTarget(drawTarget);
-    if (!ValidDirection(facing))
-        return;
-    const int32_t stored = StoredFacing(facing);
-    const POINT hot = hotPoints[stored];
-    const int64_t xOffset =
-        facing <= 4 ? TruncOffset(scale * hot.x) : width - TruncOffset(scale * (int64_t{width} - hot.x));
-    DrawRequest r{0, 0, scale, DirectionalRuleMirrors(facing), level, color, flags};
-    if (!Corner(x, y, xOffset, TruncOffset(scale * hot.y), r.left, r.top))
-        return;
-    if (WholeFrameOutside(drawTarget, r.left, r.top, scale, width, height))
-        return;
-    DrawChosenFrame(*this, Blitters::Frame, DisplayScaleSettings(),
-                    FacingEntry(facingFrames, stored, currentFrame, numFrames),
-                    FacingEntry(facingHalfFrames, stored, currentFrame, numFrames), r);
+    DirectionalDrawFacedSprite(RefreshedContext(*this), *this, x, y, facing, scale, level, color, flags);
 }
 
 int FacedSprite::HitTest(int32_t px, int32_t py, int32_t x, int32_t y, int32_t facing, double scale, uint16_t level,
                          uint16_t color, uint16_t flags)
 {
-    if (!ValidDirection(facing))
-        return 0;
-    const int32_t stored = StoredFacing(facing);
-    const POINT hot = hotPoints[stored];
-    DrawRequest r{0, 0, scale, DrawRuleMirrors(facing), level, color, flags};
-    if (!Corner(x, y, MirroredHotOffset(facing, scale, width, hot.x), TruncOffset(scale * hot.y), r.left, r.top))
-        return 0;
-    return HitChosenFrame(*this, DisplayScaleSettings(), FacingEntry(facingFrames, stored, currentFrame, numFrames),
-                          FacingEntry(facingHalfFrames, stored, currentFrame, numFrames), px, py, r);
+    return HitTestFacedSprite(DrawContext(drawTarget), *this, px, py, x, y, facing, scale, level, color, flags);
 }
 
 void FacedSpriteWshadow::Draw(int32_t x, int32_t y, int32_t facing, double scale, uint16_t level, uint16_t color,
                               uint16_t flags)
 {
-    DrawShadowSprite(*this, ShadowSpriteDraw::Draw, x, y, facing, scale, level, color, flags);
+    DrawShadowSprite(RefreshedContext(*this), *this, ShadowSpriteDraw::Draw, x, y, facing, scale, level, color, flags);
 }
 
 void FacedSpriteWshadow::DirectionalDraw(int32_t x, int32_t y, int32_t facing, double scale, uint16_t level,
                                          uint16_t color, uint16_t flags)
 {
-    DrawShadowSprite(*this, ShadowSpriteDraw::DirectionalDraw, x, y, facing, scale, level, color, flags);
+    DrawShadowSprite(RefreshedContext(*this), *this, ShadowSpriteDraw::DirectionalDraw, x, y, facing, scale, level,
+                     color, flags);
 }
 
 void FacedSpriteWshadow::DrawShadow(int32_t x, int32_t y, int32_t facing, double scale, uint16_t level, uint16_t color,
                                     uint16_t flags)
 {
-    DrawShadowSprite(*this, ShadowSpriteDraw::DrawShadow, x, y, facing, scale, level, color, flags);
+    DrawShadowSprite(RefreshedContext(*this), *this, ShadowSpriteDraw::DrawShadow, x, y, facing, scale, level, color,
+                     flags);
 }
 
 void FacedSpriteWshadow::DirectionalDrawShadow(int32_t x, int32_t y, int32_t facing, double scale, uint16_t level,
                                                uint16_t color, uint16_t flags)
 {
-    DrawShadowSprite(*this, ShadowSpriteDraw::DirectionalDrawShadow, x, y, facing, scale, level, color, flags);
+    DrawShadowSprite(RefreshedContext(*this), *this, ShadowSpriteDraw::DirectionalDrawShadow, x, y, facing, scale,
+                     level, color, flags);
 }
 
 void FacedSpriteWshadow::DrawFlashEffect(int32_t x, int32_t y, int32_t facing, double scale, uint16_t level,
                                          uint16_t color, uint16_t flags)
 {
-    DrawShadowSprite(*this, ShadowSpriteDraw::DrawFlashEffect, x, y, facing, scale, level, color, flags);
+    DrawShadowSprite(RefreshedContext(*this), *this, ShadowSpriteDraw::DrawFlashEffect, x, y, facing, scale, level,
+                     color, flags);
 }

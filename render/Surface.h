@@ -4,8 +4,10 @@
 
 #include "image/DrawTarget.h"
 
-// Set by the program that draws; framesmith never does. Every sprite draw copies
-// it into the sprite's drawTarget first; left null, draws see an empty surface.
+// Set by the program that draws through the sprites' virtual calls; framesmith
+// never does. Each of those draws copies it into the sprite's drawTarget first;
+// left null, they see an empty surface. Draws given a DrawContext
+// (render/DrawContext.h) do not read it.
 extern SurfaceRecord* currentSurface;
 
 // The scales at which the stored full-size and half-size frames are drawn 1:1.

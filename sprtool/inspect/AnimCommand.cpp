@@ -95,17 +95,15 @@ int Run(const std::vector<std::string>& args)
         LibraryMessageCapture capture;
         for (const PlaybackFrame& shown : playback.frames) {
             canvas.FillGround(ground);
-            canvas.Target(0, 0, cell.cellWidth, cell.cellHeight);
             const POINT delta = ScaledDelta(anim, shown.step, half);
             uint16_t level = 0, flags = 0;
             StepDrawing(anim, shown.step, level, flags);
-            DrawActionFrame(sprite, anim.FrameAt(shown.step), cell.hotX + delta.x, cell.hotY + delta.y, direction,
-                            scale, level, flags);
+            DrawActionFrame(canvas.Target(0, 0, cell.cellWidth, cell.cellHeight), sprite, anim.FrameAt(shown.step),
+                            cell.hotX + delta.x, cell.hotY + delta.y, direction, scale, level, flags);
             if (!writer.AddFrame(canvas.ToRgb8(true), static_cast<int>(std::max<uint32_t>(shown.durationMs, 1))))
                 throw CommandFailure(parsed.positionals[1], "libwebp refused a frame: " + writer.Error());
         }
         const std::string drawMessages = capture.Finish();
-        currentSurface = nullptr;
 
         std::string bytes;
         if (!writer.Finish(bytes))

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "render/DrawContext.h"
 #include "render/Surface.h"
 #include "sprite/FacedSpriteWshadow.h"
 #include "sprite/Sprite.h"
@@ -47,9 +48,8 @@ public:
     const std::vector<uint16_t>& Draw(const std::function<void(uint16_t, uint16_t)>& draw, uint16_t flags,
                                       uint16_t level)
     {
-        currentSurface = &surface_;
+        const ScopedDrawTarget target(surface_);
         draw(flags, level);
-        currentSurface = nullptr;
         return pixels_;
     }
 

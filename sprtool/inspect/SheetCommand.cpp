@@ -181,14 +181,12 @@ int Run(const std::vector<std::string>& args)
                         std::copy_n(&rgba[static_cast<std::size_t>(y) * row.cell.cellWidth * 4], row.cell.cellWidth * 4,
                                     &image.bytes[((static_cast<std::size_t>(row.y) + y) * width + cellX) * 4]);
                 } else {
-                    canvas.Target(cellX, row.y, row.cell.cellWidth, row.cell.cellHeight);
-                    DrawActionFrame(sprite, frame, row.cell.hotX, row.cell.hotY, row.direction, scale, kOpaqueLevel,
-                                    kSheetFlags);
+                    DrawActionFrame(canvas.Target(cellX, row.y, row.cell.cellWidth, row.cell.cellHeight), sprite, frame,
+                                    row.cell.hotX, row.cell.hotY, row.direction, scale, kOpaqueLevel, kSheetFlags);
                 }
             }
         }
         const std::string drawMessages = capture.Finish();
-        currentSurface = nullptr;
         if (!transparent)
             image.bytes = canvas.ToRgb8(false);
         for (const SheetRow& row : rows) {

@@ -69,13 +69,14 @@ void SpriteCanvas::FillGround(const Ground& ground)
     }
 }
 
-void SpriteCanvas::Target(int32_t x, int32_t y, int32_t width, int32_t height)
+DrawContext SpriteCanvas::Target(int32_t x, int32_t y, int32_t width, int32_t height)
 {
-    surface_.pixels = pixels_.data() + static_cast<std::size_t>(y) * width_ + x;
-    surface_.width = width;
-    surface_.height = height;
-    surface_.pitch = width_ * 2;
-    currentSurface = &surface_;
+    SurfaceRecord whole;
+    whole.pixels = pixels_.data();
+    whole.width = width_;
+    whole.height = height_;
+    whole.pitch = width_ * 2;
+    return DrawContext(SurfaceTile(whole, x, y, width, height));
 }
 
 std::vector<uint8_t> SpriteCanvas::ToRgb8(bool withAlpha) const

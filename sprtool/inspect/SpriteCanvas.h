@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "render/DrawContext.h"
 #include "render/Surface.h"
 #include "script/Point.h"
 
@@ -27,8 +28,8 @@ struct Ground {
     std::string Describe() const;
 };
 
-// A 16-bit drawing surface in the library's pixel format, which the sprite
-// draws go to through currentSurface.
+// A 16-bit drawing surface in the library's pixel format, drawn into through
+// the contexts of its rectangles.
 class SpriteCanvas {
 public:
     SpriteCanvas(int32_t width, int32_t height);
@@ -36,8 +37,8 @@ public:
     int32_t Width() const { return width_; }
     int32_t Height() const { return height_; }
     void FillGround(const Ground& ground);
-    // Makes the rectangle the library's draw target, so draws are clipped to it.
-    void Target(int32_t x, int32_t y, int32_t width, int32_t height);
+    // A context drawing into the rectangle, so draws are clipped to it.
+    DrawContext Target(int32_t x, int32_t y, int32_t width, int32_t height);
     uint16_t Pixel(int32_t x, int32_t y) const { return pixels_[static_cast<std::size_t>(y) * width_ + x]; }
     // Rows of 8-bit red, green, blue (and alpha 255 when withAlpha), the 5-
     // and 6-bit components widened by repeating their top bits.
@@ -47,7 +48,6 @@ private:
     int32_t width_;
     int32_t height_;
     std::vector<uint16_t> pixels_;
-    SurfaceRecord surface_;
 };
 
 // Where frames of one sprite land in a cell: a cell of cellWidth x cellHeight

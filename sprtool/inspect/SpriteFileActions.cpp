@@ -43,11 +43,11 @@ POINT HotPointFor(const Sprite& sprite, int32_t direction)
     return sprite.GetHotPoint();
 }
 
-void DrawActionFrame(Sprite& sprite, uint16_t frame, int32_t x, int32_t y, int32_t direction, double scale,
-                     uint16_t level, uint16_t flags)
+void DrawActionFrame(const DrawContext& context, Sprite& sprite, uint16_t frame, int32_t x, int32_t y,
+                     int32_t direction, double scale, uint16_t level, uint16_t flags)
 {
     sprite.SetCurrentFrame(frame < sprite.GetNumFrames() ? frame : 0);
-    sprite.Draw(x, y, direction, scale, level, 0, flags);
+    DrawSprite(context, sprite, x, y, direction, scale, level, 0, flags);
     if (sprite.GetSpriteType() == 2)
-        static_cast<FacedSpriteWshadow&>(sprite).DrawShadow(x, y, direction, scale, level, 0, flags);
+        DrawSpriteShadow(context, static_cast<FacedSpriteWshadow&>(sprite), x, y, direction, scale, level, 0, flags);
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "render/DrawContext.h"
 #include "script/Point.h"
 #include "sprfile/AnySpriteFile.h"
 
@@ -20,8 +21,8 @@ std::unique_ptr<AnySpriteFile> LoadSpriteFile(const std::string& path);
 // Draws the current frame of an action's sprite with its hot point at (x, y),
 // as the game does: the sprite's Draw, then, for a sprite that keeps its shadow
 // apart, its DrawShadow at the same point (the projectile group's order).
-void DrawActionFrame(Sprite& sprite, uint16_t frame, int32_t x, int32_t y, int32_t direction, double scale,
-                     uint16_t level, uint16_t flags);
+void DrawActionFrame(const DrawContext& context, Sprite& sprite, uint16_t frame, int32_t x, int32_t y,
+                     int32_t direction, double scale, uint16_t level, uint16_t flags);
 
 // Stored facing and hot point shown for a direction 0-7 (faced sprites), or the
 // sprite's single hot point.

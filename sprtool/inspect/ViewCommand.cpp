@@ -147,7 +147,6 @@ int Run(const std::vector<std::string>& args)
             LibraryMessageCapture capture;
             nlohmann::ordered_json model = ViewerModel(*file, name);
             const std::string drawMessages = capture.Finish();
-            currentSurface = nullptr;
             ReportLibraryWarnings(file->Path(), drawMessages);
             files.push_back(std::move(model));
         }

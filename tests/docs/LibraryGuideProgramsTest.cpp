@@ -83,6 +83,17 @@ TEST_F(LibraryGuidePrograms, DrawShowsTheUnitInEveryFacing)
     EXPECT_FALSE(work.Exists("out.ppm"));
 }
 
+TEST_F(LibraryGuidePrograms, TwoSurfacesDrawnOnTwoThreadsAreAlike)
+{
+    TempDir work;
+    const RunResult run = RunProgram(DOCS_TWO_SURFACES_EXE, {(reference->Path() / "gu03.spr").string()}, work.Path());
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    std::smatch counts;
+    ASSERT_TRUE(std::regex_match(run.out, counts, std::regex(R"(drew (\d+) pixels in each surface; all alike\n)")))
+        << run.out;
+    EXPECT_GT(std::stoi(counts[1]), 100);
+}
+
 TEST_F(LibraryGuidePrograms, FrameIsDrawnAndHitWhereTheGuideSays)
 {
     TempDir work;

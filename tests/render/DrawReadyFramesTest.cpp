@@ -13,6 +13,7 @@
 #include "group/Anim.h"
 #include "group/ProjectileSpriteGroup.h"
 #include "group/UnitSpriteGroup.h"
+#include "render/DrawContext.h"
 #include "render/DrawReadyFrames.h"
 #include "sprite/FacedSprite.h"
 #include "sprite/FacedSpriteWshadow.h"
@@ -192,6 +193,28 @@ const std::vector<NamedDraw>& Draws()
         {"DirectionalDrawShadow",
          [](Sprite& s, int32_t x, int32_t y, int32_t f, double sc, uint16_t l, uint16_t fl) {
              static_cast<FacedSpriteWshadow&>(s).DirectionalDrawShadow(x, y, f, sc, l, 0, fl);
+         },
+         true},
+        // The context calls, with a context of the same surface.
+        {"DrawSprite",
+         [](Sprite& s, int32_t x, int32_t y, int32_t f, double sc, uint16_t l, uint16_t fl) {
+             DrawSprite(DrawContext(*currentSurface), s, x, y, f, sc, l, 0, fl);
+         },
+         false},
+        {"DirectionalDrawSprite",
+         [](Sprite& s, int32_t x, int32_t y, int32_t f, double sc, uint16_t l, uint16_t fl) {
+             DirectionalDrawSprite(DrawContext(*currentSurface), s, x, y, f, sc, l, 0, fl);
+         },
+         false},
+        {"DrawSpriteShadow",
+         [](Sprite& s, int32_t x, int32_t y, int32_t f, double sc, uint16_t l, uint16_t fl) {
+             DrawSpriteShadow(DrawContext(*currentSurface), static_cast<FacedSpriteWshadow&>(s), x, y, f, sc, l, 0, fl);
+         },
+         true},
+        {"DirectionalDrawSpriteShadow",
+         [](Sprite& s, int32_t x, int32_t y, int32_t f, double sc, uint16_t l, uint16_t fl) {
+             DirectionalDrawSpriteShadow(DrawContext(*currentSurface), static_cast<FacedSpriteWshadow&>(s), x, y, f, sc,
+                                         l, 0, fl);
          },
          true},
     };

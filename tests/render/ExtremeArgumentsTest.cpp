@@ -7,6 +7,7 @@
 #include <climits>
 #include <vector>
 
+#include "CallPaths.h"
 #include "RenderTestSupport.h"
 #include "group/ProjectileSpriteGroup.h"
 #include "render/BlitFrame.h"
@@ -116,7 +117,10 @@ EncodedFrame* SolidFrame(int32_t w, int32_t h, uint16_t color)
     return Encode(image).release();
 }
 
-TEST(ExtremeArgumentsTest, HotPointsAtTheEndsOfTheirRangePlaceNothingOnTheSurface)
+// The sprites' draws, through the virtual calls and through the context calls.
+class ExtremeSpriteArgumentsTest : public testing::TestWithParam<CallPath> {};
+
+TEST_P(ExtremeSpriteArgumentsTest, HotPointsAtTheEndsOfTheirRangePlaceNothingOnTheSurface)
 {
     FormatScope format(1);
     constexpr int32_t w = 8, h = 8;
@@ -144,7 +148,7 @@ TEST(ExtremeArgumentsTest, HotPointsAtTheEndsOfTheirRangePlaceNothingOnTheSurfac
 
     TestSurface surface(64, 48);
     const TestSurface before(64, 48);
-    SurfaceScope scope(surface);
+    Painter paint(GetParam(), surface);
     int cases = 0;
     for (int32_t hx : extremes) {
         for (int32_t hy : {0, INT32_MIN, INT32_MAX}) {
@@ -157,21 +161,21 @@ TEST(ExtremeArgumentsTest, HotPointsAtTheEndsOfTheirRangePlaceNothingOnTheSurfac
                 for (int32_t direction = 0; direction < 8; ++direction) {
                     // Every offset here is at least 2^29, so no corner reaches the surface.
                     for (int32_t x : {0, 30}) {
-                        plain.Draw(x, 20, direction, scale, 0, 0, 0);
-                        plain.DirectionalDraw(x, 20, direction, scale, 0, 0, 0);
-                        faced.Draw(x, 20, direction, scale, 0, 0, 0);
-                        faced.DirectionalDraw(x, 20, direction, scale, 0, 0, 0);
-                        shadowed.Draw(x, 20, direction, scale, 0, 0, 0);
-                        shadowed.DirectionalDraw(x, 20, direction, scale, 0, 0, 0);
-                        shadowed.DrawShadow(x, 20, direction, scale, 0, 0, 0);
-                        shadowed.DirectionalDrawShadow(x, 20, direction, scale, 0, 0, 0);
-                        shadowed.DrawFlashEffect(x, 20, direction, scale, 0, 0, 0);
+                        paint.Draw(plain, x, 20, direction, scale, 0, 0, 0);
+                        paint.DirectionalDraw(plain, x, 20, direction, scale, 0, 0, 0);
+                        paint.Draw(faced, x, 20, direction, scale, 0, 0, 0);
+                        paint.DirectionalDraw(faced, x, 20, direction, scale, 0, 0, 0);
+                        paint.Draw(shadowed, x, 20, direction, scale, 0, 0, 0);
+                        paint.DirectionalDraw(shadowed, x, 20, direction, scale, 0, 0, 0);
+                        paint.DrawShadow(shadowed, x, 20, direction, scale, 0, 0, 0);
+                        paint.DirectionalDrawShadow(shadowed, x, 20, direction, scale, 0, 0, 0);
+                        paint.DrawFlashEffect(shadowed, x, 20, direction, scale, 0, 0, 0);
                         ASSERT_EQ(surface.Differences(before), 0)
                             << "hot (" << hx << ", " << hy << ") scale " << scale << " direction " << direction;
                         for (int32_t px = 0; px < 64; px += 3) {
-                            EXPECT_EQ(plain.HitTest(px, 20, x, 20, direction, scale, 0, 0, 0), 0);
-                            EXPECT_EQ(faced.HitTest(px, 20, x, 20, direction, scale, 0, 0, 0), 0);
-                            EXPECT_EQ(shadowed.HitTest(px, 20, x, 20, direction, scale, 0, 0, 0), 0);
+                            EXPECT_EQ(paint.HitTest(plain, px, 20, x, 20, direction, scale, 0, 0, 0), 0);
+                            EXPECT_EQ(paint.HitTest(faced, px, 20, x, 20, direction, scale, 0, 0, 0), 0);
+                            EXPECT_EQ(paint.HitTest(shadowed, px, 20, x, 20, direction, scale, 0, 0, 0), 0);
                         }
                         ++cases;
                     }
@@ -182,7 +186,7 @@ TEST(ExtremeArgumentsTest, HotPointsAtTheEndsOfTheirRangePlaceNothingOnTheSurfac
     EXPECT_EQ(cases, 6 * 3 * 4 * 8 * 2);
 }
 
-TEST(ExtremeArgumentsTest, FacedFramesBeyondTheArraysAreAbsent)
+TEST_P(ExtremeSpriteArgumentsTest, FacedFramesBeyondTheArraysAreAbsent)
 {
     FormatScope format(1);
     FacedSprite faced;
@@ -202,26 +206,29 @@ TEST(ExtremeArgumentsTest, FacedFramesBeyondTheArraysAreAbsent)
     shadowed.SetNumFrames(40);
     TestSurface surface(64, 48);
     const TestSurface before(64, 48);
-    SurfaceScope scope(surface);
+    Painter paint(GetParam(), surface);
     for (uint16_t frame : {uint16_t{1}, uint16_t{7}, uint16_t{39}}) {
         faced.SetCurrentFrame(frame);
         shadowed.SetCurrentFrame(frame);
         for (double scale : {1.0, 0.5, 0.75}) {
             for (int32_t direction = 0; direction < 8; ++direction) {
-                faced.Draw(20, 20, direction, scale, 0, 0, 0);
-                faced.DirectionalDraw(20, 20, direction, scale, 0, 0, 0);
-                EXPECT_EQ(faced.HitTest(20, 20, 20, 20, direction, scale, 0, 0, 0), 0);
-                shadowed.DirectionalDraw(20, 20, direction, scale, 0, 0, 0);
-                shadowed.DrawFlashEffect(20, 20, direction, scale, 0, 0, 0);
+                paint.Draw(faced, 20, 20, direction, scale, 0, 0, 0);
+                paint.DirectionalDraw(faced, 20, 20, direction, scale, 0, 0, 0);
+                EXPECT_EQ(paint.HitTest(faced, 20, 20, 20, 20, direction, scale, 0, 0, 0), 0);
+                paint.DirectionalDraw(shadowed, 20, 20, direction, scale, 0, 0, 0);
+                paint.DrawFlashEffect(shadowed, 20, 20, direction, scale, 0, 0, 0);
             }
         }
     }
     EXPECT_EQ(surface.Differences(before), 0);
     // Frame 0 is still drawn.
     faced.SetCurrentFrame(0);
-    faced.Draw(20, 20, 0, 1.0, 0, 0, 0);
+    paint.Draw(faced, 20, 20, 0, 1.0, 0, 0, 0);
     EXPECT_GT(surface.Differences(before), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(CallPaths, ExtremeSpriteArgumentsTest, testing::Values(CallPath::Virtual, CallPath::Context),
+                         CallPathName);
 
 TEST(ExtremeArgumentsTest, OneToOneBlitsAndHitTestsTakeAnyCornerAndSize)
 {

@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "CallPaths.h"
 #include "RenderTestSupport.h"
 #include "render/BlitFlash.h"
 #include "render/BlitScaled.h"
@@ -20,27 +21,9 @@ namespace {
 constexpr uint16_t kRed = 0xF800;
 constexpr uint32_t kRedPixel = Rgba(255, 0, 0, 255);
 
-// Points the process-wide draw settings at a test surface and scales, and puts them back.
-class DrawSettings {
-public:
-    DrawSettings(TestSurface& surface, double full = 1.0, double half = 0.5)
-        : savedSurface_(currentSurface), savedScales_(displayScales), scales_{full, half}
-    {
-        currentSurface = &surface.Record();
-        displayScales = &scales_;
-    }
-    ~DrawSettings()
-    {
-        currentSurface = savedSurface_;
-        displayScales = savedScales_;
-    }
-    void Retarget(TestSurface& surface) { currentSurface = &surface.Record(); }
-
-private:
-    SurfaceRecord* savedSurface_;
-    DisplayScales* savedScales_;
-    DisplayScales scales_;
-};
+// Every test draws through the virtual calls and through the context calls,
+// to the same pixels and hit results.
+class SpriteDrawTest : public testing::TestWithParam<CallPath> {};
 
 // A frame of w x h with one opaque red pixel.
 EncodedFrame* Marker(int32_t w, int32_t h, int32_t column, int32_t row)
@@ -74,7 +57,7 @@ void MakeMarkedSprite(Sprite& sprite)
     sprite.SetHalfFrame(0, Marker(32, 16, 5, 10));
 }
 
-TEST(SpriteDrawTest, PlainSpritePlacesTheHotPointByDirectionAndRule)
+TEST_P(SpriteDrawTest, PlainSpritePlacesTheHotPointByDirectionAndRule)
 {
     FormatScope format(1);
     Sprite sprite;
@@ -90,27 +73,31 @@ TEST(SpriteDrawTest, PlainSpritePlacesTheHotPointByDirectionAndRule)
             {
                 TestSurface surface(200, 120);
                 const TestSurface before(200, 120);
-                DrawSettings settings(surface);
-                sprite.Draw(x, y, direction, scale, 32, 0, 0);
+                Painter settings(GetParam(), surface);
+                settings.Draw(sprite, x, y, direction, scale, 32, 0, 0);
                 EXPECT_EQ(Changed(surface, before), (Points{{x, y}})) << "Draw " << direction << " at " << scale;
                 EXPECT_EQ(surface.At(x, y), kRed);
             }
             {
                 TestSurface surface(200, 120);
                 const TestSurface before(200, 120);
-                DrawSettings settings(surface);
-                sprite.DirectionalDraw(x, y, direction, scale, 32, 0, 0);
+                Painter settings(GetParam(), surface);
+                settings.DirectionalDraw(sprite, x, y, direction, scale, 32, 0, 0);
                 EXPECT_EQ(Changed(surface, before), (Points{{shifted ? x + w - 2 * hx : x, y}}))
                     << "DirectionalDraw " << direction << " at " << scale;
             }
         }
     }
-    // The draw target is the surface record as it was at the draw.
-    EXPECT_EQ(sprite.drawTarget.surface, 0x5EEDu);
-    EXPECT_EQ(sprite.drawTarget.width, 200);
+    if (GetParam() == CallPath::Virtual) {
+        // The draw target is the surface record as it was at the draw.
+        EXPECT_EQ(sprite.drawTarget.surface, 0x5EEDu);
+        EXPECT_EQ(sprite.drawTarget.width, 200);
+    } else {
+        EXPECT_EQ(sprite.drawTarget.width, 0) << "context draws leave the sprite untouched";
+    }
 }
 
-TEST(SpriteDrawTest, FacedSpriteUsesEachFacingsFramesAndHotPoint)
+TEST_P(SpriteDrawTest, FacedSpriteUsesEachFacingsFramesAndHotPoint)
 {
     FormatScope format(1);
     FacedSprite sprite;
@@ -132,8 +119,8 @@ TEST(SpriteDrawTest, FacedSpriteUsesEachFacingsFramesAndHotPoint)
         {
             TestSurface surface(200, 120);
             const TestSurface before(200, 120);
-            DrawSettings settings(surface);
-            sprite.Draw(x, y, direction, 1.0, 32, 0, DRAW_FLASH); // DRAW_FLASH is not tested here
+            Painter settings(GetParam(), surface);
+            settings.Draw(sprite, x, y, direction, 1.0, 32, 0, DRAW_FLASH); // DRAW_FLASH is not tested here
             EXPECT_EQ(Changed(surface, before), (Points{{x, y}})) << "Draw " << direction;
             EXPECT_EQ(surface.At(x, y), kRed);
         }
@@ -141,8 +128,8 @@ TEST(SpriteDrawTest, FacedSpriteUsesEachFacingsFramesAndHotPoint)
             // The corner is x - hx in every direction; 0, 4 and 5 to 7 are mirrored.
             TestSurface surface(200, 120);
             const TestSurface before(200, 120);
-            DrawSettings settings(surface);
-            sprite.DirectionalDraw(x, y, direction, 1.0, 32, 0, 0);
+            Painter settings(GetParam(), surface);
+            settings.DirectionalDraw(sprite, x, y, direction, 1.0, 32, 0, 0);
             const bool mirrored = !(direction >= 1 && direction <= 3);
             EXPECT_EQ(Changed(surface, before), (Points{{mirrored ? x - hx + 40 - hx : x, y}}))
                 << "DirectionalDraw " << direction;
@@ -151,18 +138,18 @@ TEST(SpriteDrawTest, FacedSpriteUsesEachFacingsFramesAndHotPoint)
     // Half scale: the half-size frames, with the offsets computed at scale 0.5.
     TestSurface surface(200, 120);
     const TestSurface before(200, 120);
-    DrawSettings settings(surface);
-    sprite.Draw(x, y, 2, 0.5, 32, 0, 0);
+    Painter settings(GetParam(), surface);
+    settings.Draw(sprite, x, y, 2, 0.5, 32, 0, 0);
     EXPECT_EQ(Changed(surface, before), (Points{{x - 6 + 6, y - 4 + 4}}));
     // Directional at 5 and half scale: offset w - trunc(0.5 * (w - hx)) = 40 - 11, the
     // half frame mirrored, so the hot column 9 lands at x - 29 + 20 - 9.
     TestSurface directional(200, 120);
     settings.Retarget(directional);
-    sprite.DirectionalDraw(x, y, 5, 0.5, 32, 0, 0);
+    settings.DirectionalDraw(sprite, x, y, 5, 0.5, 32, 0, 0);
     EXPECT_EQ(Changed(directional, before), (Points{{x - 18, y}}));
 }
 
-TEST(SpriteDrawTest, DirectionalDrawsNeedTheWholeFrameOnTheSurfaceWhileDrawClips)
+TEST_P(SpriteDrawTest, DirectionalDrawsNeedTheWholeFrameOnTheSurfaceWhileDrawClips)
 {
     FormatScope format(1);
     Sprite sprite;
@@ -177,18 +164,18 @@ TEST(SpriteDrawTest, DirectionalDrawsNeedTheWholeFrameOnTheSurfaceWhileDrawClips
     for (const Case& c : cases) {
         TestSurface drawn(100, 50), directional(100, 50);
         const TestSurface before(100, 50);
-        DrawSettings settings(drawn);
-        sprite.Draw(c.x, c.y, 2, 1.0, 32, 0, 0);
+        Painter settings(GetParam(), drawn);
+        settings.Draw(sprite, c.x, c.y, 2, 1.0, 32, 0, 0);
         EXPECT_EQ(Changed(drawn, before), (Points{{c.x, c.y}})) << c.x << "," << c.y;
         settings.Retarget(directional);
-        sprite.DirectionalDraw(c.x, c.y, 2, 1.0, 32, 0, 0);
+        settings.DirectionalDraw(sprite, c.x, c.y, 2, 1.0, 32, 0, 0);
         EXPECT_EQ(directional.Differences(before) == 1, c.directionalDraws) << c.x << "," << c.y;
     }
 }
 
 // Scales other than the two reference scales draw the full-size frame scaled;
 // DRAW_FLASH switches a plain sprite's Draw to the flash blitters.
-TEST(SpriteDrawTest, ScaleAndFlashFlagChooseTheBlitter)
+TEST_P(SpriteDrawTest, ScaleAndFlashFlagChooseTheBlitter)
 {
     FormatScope format(1);
     std::mt19937 random(3);
@@ -215,8 +202,8 @@ TEST(SpriteDrawTest, ScaleAndFlashFlagChooseTheBlitter)
                           {0.75, 6, DRAW_FLASH}};
     for (const Case& c : cases) {
         TestSurface viaSprite(100, 80), direct(100, 80);
-        DrawSettings settings(viaSprite);
-        sprite.Draw(x, y, c.direction, c.scale, 9, 0x1234, c.flags);
+        Painter settings(GetParam(), viaSprite);
+        settings.Draw(sprite, x, y, c.direction, c.scale, 9, 0x1234, c.flags);
         Sprite target;
         target.width = 20;
         target.height = 16;
@@ -261,7 +248,7 @@ void MakeShadowSprite(FacedSpriteWshadow& sprite)
     sprite.SetFacingShadow(0, 0, Encode(shadow).release());
 }
 
-TEST(SpriteDrawTest, ShadowSpriteFallsBackToFacingZeroAtTheWantedFacingsCorner)
+TEST_P(SpriteDrawTest, ShadowSpriteFallsBackToFacingZeroAtTheWantedFacingsCorner)
 {
     FormatScope format(1);
     FacedSpriteWshadow sprite;
@@ -292,23 +279,23 @@ TEST(SpriteDrawTest, ShadowSpriteFallsBackToFacingZeroAtTheWantedFacingsCorner)
     for (const Case& c : cases) {
         TestSurface surface(150, 100);
         const TestSurface before(150, 100);
-        DrawSettings settings(surface);
+        Painter settings(GetParam(), surface);
         if (c.directional)
-            sprite.DirectionalDraw(x, y, c.direction, c.scale, 32, 0, 0);
+            settings.DirectionalDraw(sprite, x, y, c.direction, c.scale, 32, 0, 0);
         else
-            sprite.Draw(x, y, c.direction, c.scale, 32, 0, 0);
+            settings.Draw(sprite, x, y, c.direction, c.scale, 32, 0, 0);
         EXPECT_EQ(Changed(surface, before), (Points{{c.expectedX, c.expectedY}})) << c.what;
     }
     // The shadow frames of facing 0 darken the surface where the marker would be.
     TestSurface surface(150, 100);
     const TestSurface before(150, 100);
-    DrawSettings settings(surface);
-    sprite.DrawShadow(x, y, 0, 1.0, 32, 0, 0);
+    Painter settings(GetParam(), surface);
+    settings.DrawShadow(sprite, x, y, 0, 1.0, 32, 0, 0);
     EXPECT_EQ(Changed(surface, before), (Points{{x, y}}));
     EXPECT_EQ(surface.At(x, y), DarkenPixel(before.At(x, y)));
 }
 
-TEST(SpriteDrawTest, ShadowSpriteUsesFixedScalesAndFlashBlittersForTheFlashEffect)
+TEST_P(SpriteDrawTest, ShadowSpriteUsesFixedScalesAndFlashBlittersForTheFlashEffect)
 {
     FormatScope format(1);
     FacedSpriteWshadow sprite;
@@ -317,8 +304,8 @@ TEST(SpriteDrawTest, ShadowSpriteUsesFixedScalesAndFlashBlittersForTheFlashEffec
         // Half scale means the half-size frames whatever the display settings say.
         TestSurface surface(150, 100);
         const TestSurface before(150, 100);
-        DrawSettings settings(surface, 2.0, 0.25);
-        sprite.Draw(60, 40, 0, 0.5, 32, 0, 0);
+        Painter settings(GetParam(), surface, 2.0, 0.25);
+        settings.Draw(sprite, 60, 40, 0, 0.5, 32, 0, 0);
         EXPECT_EQ(Changed(surface, before), (Points{{60, 40}}));
     }
     {
@@ -328,8 +315,8 @@ TEST(SpriteDrawTest, ShadowSpriteUsesFixedScalesAndFlashBlittersForTheFlashEffec
         ReleaseEncodedFrame(sprite.facingFrames[0][0]);
         sprite.SetFacingFrame(0, 0, Encode(blue).release());
         TestSurface viaSprite(150, 100), direct(150, 100);
-        DrawSettings settings(viaSprite);
-        sprite.DrawFlashEffect(60, 40, 0, 1.0, 32, 0, 0);
+        Painter settings(GetParam(), viaSprite);
+        settings.DrawFlashEffect(sprite, 60, 40, 0, 1.0, 32, 0, 0);
         Sprite target;
         target.drawTarget = direct.Record();
         BlitFlash(target, sprite.facingFrames[0][0], 56, 35, 30, 20);
@@ -340,16 +327,17 @@ TEST(SpriteDrawTest, ShadowSpriteUsesFixedScalesAndFlashBlittersForTheFlashEffec
         // The whole frame must lie on the surface.
         TestSurface surface(150, 100);
         const TestSurface before(150, 100);
-        DrawSettings settings(surface);
-        sprite.Draw(3, 40, 0, 1.0, 32, 0, 0);
+        Painter settings(GetParam(), surface);
+        settings.Draw(sprite, 3, 40, 0, 1.0, 32, 0, 0);
         EXPECT_EQ(surface.Differences(before), 0);
     }
 }
 
-TEST(SpriteDrawTest, ShadowSpriteWithoutFacingZeroReportsAndDrawsNothing)
+TEST_P(SpriteDrawTest, ShadowSpriteWithoutFacingZeroReportsAndDrawsNothing)
 {
     FormatScope format(1);
-    const testing_support::RunResult run = testing_support::RunInChild([] {
+    const CallPath path = GetParam();
+    const testing_support::RunResult run = testing_support::RunInChild([path] {
         FacedSpriteWshadow sprite;
         sprite.width = 30;
         sprite.height = 20;
@@ -357,19 +345,19 @@ TEST(SpriteDrawTest, ShadowSpriteWithoutFacingZeroReportsAndDrawsNothing)
         sprite.AllocFrameArrays();
         TestSurface surface(150, 100);
         const TestSurface before(150, 100);
-        DrawSettings settings(surface);
-        sprite.Draw(60, 40, 2, 1.0, 32, 0, 0);
-        sprite.DirectionalDraw(60, 40, 2, 1.0, 32, 0, 0);
-        sprite.DrawFlashEffect(60, 40, 2, 1.0, 32, 0, 0);
-        sprite.DrawShadow(60, 40, 2, 1.0, 32, 0, 0);
-        sprite.DirectionalDrawShadow(60, 40, 2, 1.0, 32, 0, 0);
+        Painter settings(path, surface);
+        settings.Draw(sprite, 60, 40, 2, 1.0, 32, 0, 0);
+        settings.DirectionalDraw(sprite, 60, 40, 2, 1.0, 32, 0, 0);
+        settings.DrawFlashEffect(sprite, 60, 40, 2, 1.0, 32, 0, 0);
+        settings.DrawShadow(sprite, 60, 40, 2, 1.0, 32, 0, 0);
+        settings.DirectionalDrawShadow(sprite, 60, 40, 2, 1.0, 32, 0, 0);
         // Arrays never made, and shadows switched off.
         FacedSpriteWshadow empty;
-        empty.DrawShadow(60, 40, 1, 1.0, 32, 0, 0);
+        settings.DrawShadow(empty, 60, 40, 1, 1.0, 32, 0, 0);
         FacedSpriteWshadow noShadows;
         MakeShadowSprite(noShadows);
         noShadows.hasShadows = 0;
-        noShadows.DrawShadow(60, 40, 0, 1.0, 32, 0, 0);
+        settings.DrawShadow(noShadows, 60, 40, 0, 1.0, 32, 0, 0);
         std::printf("changed %d\n", surface.Differences(before));
     });
     EXPECT_EQ(run.exitCode, 0);
@@ -380,7 +368,7 @@ TEST(SpriteDrawTest, ShadowSpriteWithoutFacingZeroReportsAndDrawsNothing)
               "changed 0\n");
 }
 
-TEST(SpriteDrawTest, HitTestFindsDrawnPixelsAtEveryScale)
+TEST_P(SpriteDrawTest, HitTestFindsDrawnPixelsAtEveryScale)
 {
     FormatScope format(1);
     // Hot point (0, 0); row 1 holds an opaque, a shadow, an alpha and a transparent pixel.
@@ -398,11 +386,13 @@ TEST(SpriteDrawTest, HitTestFindsDrawnPixelsAtEveryScale)
     sprite.SetFrame(0, Encode(image).release());
     sprite.SetHalfFrame(0, Encode(half).release());
 
-    EXPECT_EQ(sprite.HitTest(12, 11, 10, 10, 0, 1.0, 0, 0, 0), 0) << "never drawn: a surface of zeros";
+    if (GetParam() == CallPath::Virtual) {
+        EXPECT_EQ(sprite.HitTest(12, 11, 10, 10, 0, 1.0, 0, 0, 0), 0) << "never drawn: a surface of zeros";
+    }
 
     TestSurface surface(40, 30);
-    DrawSettings settings(surface);
-    sprite.Draw(10, 10, 0, 1.0, 32, 0, 0);
+    Painter settings(GetParam(), surface);
+    settings.Draw(sprite, 10, 10, 0, 1.0, 32, 0, 0);
     struct Case {
         int32_t px, py, direction;
         double scale;
@@ -422,30 +412,30 @@ TEST(SpriteDrawTest, HitTestFindsDrawnPixelsAtEveryScale)
         {12, 11, 0, 0.5, 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(sprite.HitTest(c.px, c.py, 10, 10, c.direction, c.scale, 0, 0, 0), c.expected)
+        EXPECT_EQ(settings.HitTest(sprite, c.px, c.py, 10, 10, c.direction, c.scale, 0, 0, 0), c.expected)
             << c.px << "," << c.py << " direction " << c.direction << " scale " << c.scale;
     // Other scales: the scaled walk of the full-size frame.
     for (int32_t py = 8; py < 18; ++py)
         for (int32_t px = 8; px < 18; ++px)
-            EXPECT_EQ(sprite.HitTest(px, py, 10, 10, 0, 0.75, 0, 0, 0),
+            EXPECT_EQ(settings.HitTest(sprite, px, py, 10, 10, 0, 0.75, 0, 0, 0),
                       HitTestFrameScaled(sprite, px, py, sprite.frames[0], 10, 10, 6, 4, 0, 0, 0, false));
     // A frame touching the surface edge is never hit.
-    EXPECT_EQ(sprite.HitTest(34, 11, 32, 10, 0, 1.0, 0, 0, 0), 0);
-    EXPECT_EQ(sprite.HitTest(33, 11, 31, 10, 0, 1.0, 0, 0, 0), 1);
+    EXPECT_EQ(settings.HitTest(sprite, 34, 11, 32, 10, 0, 1.0, 0, 0, 0), 0);
+    EXPECT_EQ(settings.HitTest(sprite, 33, 11, 31, 10, 0, 1.0, 0, 0, 0), 1);
 
     // The shadow sprite's hit test looks at frame arrays it never fills.
     FacedSpriteWshadow shadowSprite;
     MakeShadowSprite(shadowSprite);
-    shadowSprite.Draw(60, 40, 0, 1.0, 32, 0, 0);
-    EXPECT_EQ(shadowSprite.HitTest(60, 40, 60, 40, 0, 1.0, 0, 0, 0), 0);
+    settings.Draw(shadowSprite, 60, 40, 0, 1.0, 32, 0, 0);
+    EXPECT_EQ(settings.HitTest(shadowSprite, 60, 40, 60, 40, 0, 1.0, 0, 0, 0), 0);
 }
 
-TEST(SpriteDrawTest, AbsentFramesAndFacingsDrawNothingAndAreNeverHit)
+TEST_P(SpriteDrawTest, AbsentFramesAndFacingsDrawNothingAndAreNeverHit)
 {
     FormatScope format(1);
     TestSurface surface(100, 80);
     const TestSurface before(100, 80);
-    DrawSettings settings(surface);
+    Painter settings(GetParam(), surface);
 
     Sprite sprite;
     MakeMarkedSprite(sprite);
@@ -465,22 +455,28 @@ TEST(SpriteDrawTest, AbsentFramesAndFacingsDrawNothingAndAreNeverHit)
     for (double scale : {1.0, 0.5, 0.75})
         for (int32_t direction : {0, 2, 6}) {
             for (Sprite* s : std::initializer_list<Sprite*>{&sprite, &noArrays, &faced, &facedEmptyEntries}) {
-                s->Draw(50, 40, direction, scale, 32, 0, DRAW_FLASH);
-                s->DirectionalDraw(50, 40, direction, scale, 32, 0, 0);
-                EXPECT_EQ(s->HitTest(50, 40, 50, 40, direction, scale, 0, 0, 0), 0);
+                settings.Draw(*s, 50, 40, direction, scale, 32, 0, DRAW_FLASH);
+                settings.DirectionalDraw(*s, 50, 40, direction, scale, 32, 0, 0);
+                EXPECT_EQ(settings.HitTest(*s, 50, 40, 50, 40, direction, scale, 0, 0, 0), 0);
             }
         }
     // Directions outside 0 to 7 never index past the five stored facings.
-    faced.Draw(50, 40, 9, 1.0, 32, 0, 0);
-    facedEmptyEntries.DirectionalDraw(50, 40, -1, 1.0, 32, 0, 0);
+    settings.Draw(faced, 50, 40, 9, 1.0, 32, 0, 0);
+    settings.DirectionalDraw(facedEmptyEntries, 50, 40, -1, 1.0, 32, 0, 0);
     EXPECT_EQ(surface.Differences(before), 0);
 
-    // Without a current surface every draw sees an empty one.
+    // Without a current surface every virtual draw sees an empty one.
     currentSurface = nullptr;
     sprite.currentFrame = 0;
     sprite.Draw(50, 40, 0, 1.0, 32, 0, 0);
     EXPECT_EQ(sprite.drawTarget.width, 0);
     EXPECT_EQ(surface.Differences(before), 0);
+    // A context of an empty surface draws nothing either.
+    DrawSprite(DrawContext(SurfaceRecord{}), sprite, 50, 40, 0, 1.0, 32, 0, 0);
+    EXPECT_EQ(surface.Differences(before), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(CallPaths, SpriteDrawTest, testing::Values(CallPath::Virtual, CallPath::Context),
+                         CallPathName);
 
 } // namespace
