@@ -13,7 +13,7 @@
 #include "script/Token.h"
 #include "sprite/Sprite.h"
 
-GoodSpriteGroup::GoodSpriteGroup(int32_t groupType) : ActionSpriteGroup(groupType), value3(0) {}
+GoodSpriteGroup::GoodSpriteGroup(int32_t groupType) : ActionSpriteGroup(groupType), reserved3(0) {}
 
 int GoodSpriteGroup::Import(uint16_t spriteNumber)
 {

@@ -18,7 +18,7 @@
 #include "sprite/SpriteBlock.h"
 
 ProjectileSpriteGroup::ProjectileSpriteGroup(int32_t groupType)
-    : ActionSpriteGroup(groupType), firePointCount(0), firePoints{}, moveOffsets{}, value3(0), value4(0)
+    : ActionSpriteGroup(groupType), firePointCount(0), firePoints{}, moveOffsets{}, reserved3(0), reserved4(0)
 {
 }
 
