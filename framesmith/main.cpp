@@ -2,89 +2,47 @@
 #include "common/ConversionError.h"
 #include "framesmith/AllocatorSettings.h"
 #include "framesmith/ProgramAllocator.h"
-#include "group/EffectSpriteGroup.h"
-#include "group/GoodSpriteGroup.h"
-#include "group/ProjectileSpriteGroup.h"
-#include "group/UnitSpriteGroup.h"
+#include "group/GroupKinds.h"
+#include "group/SpriteGroup.h"
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 
 namespace {
 
 constexpr int kMaxSpriteId = 99;
 
-struct ConversionOption {
-    const char* flag;
-    int32_t groupType;
-    const char* outputFormat;
-    const char* scriptFormat;
-    // 1 when the import succeeded and the whole file was written, else 0.
-    int (*convert)(const ConversionOption& option, uint16_t id);
-};
-
-// The output name comes from a fixed format and an id of at most 99, so it always fits.
-void FormatOutputPath(const ConversionOption& option, uint16_t id, char (&path)[260])
+// The kind of an option such as "-u", or null for any other argument.
+const GroupKind* KindOfOption(const char* option)
 {
-    std::snprintf(path, sizeof path, option.outputFormat, id);
+    if (option[0] != '-' || option[1] == '\0' || option[2] != '\0')
+        return nullptr;
+    return FindGroupKind(option[1]);
 }
 
-template <typename Group, typename ImportCall>
-int ImportAndSave(const ConversionOption& option, uint16_t id, ImportCall importCall)
+// 1 when the import succeeded and the whole file was written, else 0.
+int Convert(const GroupKind& kind, uint16_t id)
 {
-    Group group(option.groupType);
-    int result = importCall(group);
+    std::unique_ptr<SpriteGroup> group = kind.make();
+    const int result = kind.import(*group, id, nullptr);
     if (result == -1) {
         std::printf("File is not a Good file or is corrupted.\n");
         return 0;
     }
     if (result == 0)
         return 0;
-    char path[260];
-    FormatOutputPath(option, id, path);
-    return group.Save(path) ? 1 : 0;
+    // The name comes from the kind and an id of at most 99, so it always fits.
+    char name[32];
+    FormatGroupFileName(kind, id, ".spr", name, sizeof name);
+    char path[40];
+    std::snprintf(path, sizeof path, "./%s", name);
+    return kind.save(*group, path) ? 1 : 0;
 }
-
-int ConvertGood(const ConversionOption& option, uint16_t id)
-{
-    return ImportAndSave<GoodSpriteGroup>(option, id, [id](GoodSpriteGroup& group) {
-        return group.Import(id);
-    });
-}
-
-int ConvertUnit(const ConversionOption& option, uint16_t id)
-{
-    return ImportAndSave<UnitSpriteGroup>(option, id, [&](UnitSpriteGroup& group) {
-        return group.Import(id, option.groupType);
-    });
-}
-
-int ConvertProjectile(const ConversionOption& option, uint16_t id)
-{
-    return ImportAndSave<ProjectileSpriteGroup>(option, id, [id](ProjectileSpriteGroup& group) {
-        return group.Import(id);
-    });
-}
-
-int ConvertEffect(const ConversionOption& option, uint16_t id)
-{
-    return ImportAndSave<EffectSpriteGroup>(option, id, [id](EffectSpriteGroup& group) {
-        return group.Import(id);
-    });
-}
-
-// Matched in this order; cities use the unit group with their own group type.
-const ConversionOption kOptions[] = {
-    {"-g", 5, "./gg%#.2d.spr", "gg%.2d.txt", ConvertGood},
-    {"-u", 1, "./gu%#.2d.spr", "gu%.2d.txt", ConvertUnit},
-    {"-p", 2, "./gp%#.2d.spr", "gp%.2d.txt", ConvertProjectile},
-    {"-x", 3, "./gx%#.2d.spr", "gx%.2d.txt", ConvertEffect},
-    {"-c", 4, "./gc%#.3d.spr", "gc%.3d.txt", ConvertUnit},
-};
 
 // The id as a whole decimal number (white space and a sign in front, as strtol
 // takes them). Anything else is refused rather than read up to its first
@@ -127,23 +85,17 @@ int main(int argc, char** argv)
     }
 
     int succeeded = 0;
-    const ConversionOption* chosen = nullptr;
-    for (const ConversionOption& option : kOptions) {
-        if (std::strcmp(argv[1], option.flag) == 0) {
-            chosen = &option;
-            break;
-        }
-    }
+    const GroupKind* chosen = KindOfOption(argv[1]);
     if (chosen != nullptr) {
         try {
-            succeeded = chosen->convert(*chosen, static_cast<uint16_t>(id));
+            succeeded = Convert(*chosen, static_cast<uint16_t>(id));
         } catch (const ConversionError&) {
             // The library has printed why; such a run has no final line.
             return 255;
         } catch (const std::bad_alloc&) {
             // Unwound: the group is gone and no partial .spr is left. Nor has this run a final line.
             char script[32];
-            std::snprintf(script, sizeof script, chosen->scriptFormat, static_cast<int>(id));
+            FormatGroupFileName(*chosen, static_cast<int>(id), ".txt", script, sizeof script);
             ReportOutOfMemory(script);
             return 1;
         }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fuzz/FuzzSupport.h"
+#include "group/GroupKinds.h"
 #include "sprfile/AnySpriteFile.h"
 #include "sprfile/SpriteFile.h"
 
@@ -84,19 +85,15 @@ Outcome RunSprtool(const std::vector<std::string>& args, const std::string& work
 
 // The name unpack is told, one of the file's own kind so that it goes past
 // the name check to the frames.
-const char* SpriteNameFor(const std::string& path)
+std::string SpriteNameFor(const std::string& path)
 {
     const Result<std::unique_ptr<AnySpriteFile>> file = AnySpriteFile::Load(path);
-    switch (file ? file.Value()->FileKind() : FILE_KIND_UNIT) {
-    case FILE_KIND_PROJECTILE:
-        return "gp01";
-    case FILE_KIND_EFFECT:
-        return "gx01";
-    case FILE_KIND_GOOD:
-        return "gg01";
-    default:
-        return "gu01";
+    const uint32_t fileKind = file ? file.Value()->FileKind() : FILE_KIND_UNIT;
+    for (const GroupKind& kind : kGroupKinds) {
+        if (kind.fileKind == fileKind)
+            return GroupKindBaseName(kind, 1);
     }
+    return "gu01"; // a single sprite file: refused whatever it is called
 }
 
 std::vector<std::string> Listing(const fs::path& folder)

@@ -5,14 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "common/ConversionError.h"
 #include "fuzz/FuzzSupport.h"
-#include "group/EffectSpriteGroup.h"
-#include "group/GoodSpriteGroup.h"
-#include "group/ProjectileSpriteGroup.h"
-#include "group/UnitSpriteGroup.h"
+#include "group/GroupKinds.h"
+#include "group/SpriteGroup.h"
 
 namespace {
 
@@ -23,14 +22,11 @@ namespace fs = std::filesystem;
 struct Kind {
     const char* script;
     uint16_t number;
-    int32_t groupType;
+    char letter;
 };
-constexpr Kind kUnit{"gu03.txt", 3, 1};
-constexpr Kind kCity{"gc004.txt", 4, 4};
-constexpr Kind kGood{"gg01.txt", 1, 5};
-constexpr Kind kProjectile{"gp05.txt", 5, 2};
-constexpr Kind kEffect{"gx02.txt", 2, 3};
-constexpr Kind kKinds[] = {kUnit, kCity, kGood, kProjectile, kEffect};
+constexpr Kind kKinds[] = {
+    {"gu03.txt", 3, 'u'}, {"gc004.txt", 4, 'c'}, {"gg01.txt", 1, 'g'}, {"gp05.txt", 5, 'p'}, {"gx02.txt", 2, 'x'},
+};
 
 const ScratchDirectory& FrameFolder()
 {
@@ -53,43 +49,27 @@ const ScratchDirectory& FrameFolder()
     return *folder;
 }
 
-int ImportKind(UnitSpriteGroup& group, const Kind& kind)
-{
-    return group.Import(kind.number, kind.groupType);
-}
-int ImportKind(GoodSpriteGroup& group, const Kind& kind)
-{
-    return group.Import(kind.number);
-}
-int ImportKind(ProjectileSpriteGroup& group, const Kind& kind)
-{
-    return group.Import(kind.number);
-}
-int ImportKind(EffectSpriteGroup& group, const Kind& kind)
-{
-    return group.Import(kind.number);
-}
-
 // Import, save, load back, save again.
-template <typename Group>
 std::string RoundTrip(const Kind& kind)
 {
+    const GroupKind& group = *FindGroupKind(kind.letter);
     const std::string first = FrameFolder().File("first.spr");
     const std::string second = FrameFolder().File("second.spr");
-    Group imported(kind.groupType);
+    std::unique_ptr<SpriteGroup> imported = group.make();
     try {
-        if (ImportKind(imported, kind) != 1)
+        if (group.import(*imported, kind.number, nullptr) != 1)
             return std::string();
     } catch (const ConversionError&) {
         return std::string(); // reported and released; the group is destroyed below
     }
-    if (!imported.Save(first.c_str()))
+    if (!group.save(*imported, first.c_str()))
         return std::string();
-    Group loaded(kind.groupType);
-    if (!loaded.LoadFull(first.c_str()))
+    std::unique_ptr<SpriteGroup> loaded = group.make();
+    if (!group.loadFull(*loaded, first.c_str()))
         return std::string(kind.script) + ": a group that was imported and saved does not load back";
     std::string firstBytes, secondBytes;
-    if (!loaded.Save(second.c_str()) || !ReadWholeFile(first, firstBytes) || !ReadWholeFile(second, secondBytes))
+    if (!group.save(*loaded, second.c_str()) || !ReadWholeFile(first, firstBytes) ||
+        !ReadWholeFile(second, secondBytes))
         return std::string(kind.script) + ": a loaded group does not save again";
     if (firstBytes != secondBytes)
         return std::string(kind.script) + ": a group saved, loaded and saved again changed";
@@ -112,14 +92,7 @@ std::string CheckScript(const uint8_t* data, std::size_t size)
             finding = "the script could not be stored";
             break;
         }
-        if (kind.groupType == kGood.groupType)
-            finding = RoundTrip<GoodSpriteGroup>(kind);
-        else if (kind.groupType == kProjectile.groupType)
-            finding = RoundTrip<ProjectileSpriteGroup>(kind);
-        else if (kind.groupType == kEffect.groupType)
-            finding = RoundTrip<EffectSpriteGroup>(kind);
-        else
-            finding = RoundTrip<UnitSpriteGroup>(kind);
+        finding = RoundTrip(kind);
         if (!finding.empty())
             break;
     }

@@ -32,3 +32,24 @@ void StoreImportedAction(SpriteType*& spriteSlot, std::unique_ptr<SpriteType> sp
     animSlot = anim.release();
     EmitMessage(MessageStream::Out, "]\n");
 }
+
+// One action of an import, in the order every kind keeps: the sprite block,
+// its ANIM block, then the progress label and `importFrames(sprite)`, which
+// names and loads the frames and returns the sprite's Import result. Returns
+// 1 once the group holds the action; 0 as soon as a step fails, the group's
+// entries untouched.
+template <typename SpriteType, typename SlotType, typename ImportFrames>
+int ImportAction(Token& token, const char* label, SlotType*& spriteSlot, Anim*& animSlot, ImportFrames importFrames)
+{
+    auto sprite = std::make_unique<SpriteType>();
+    if (!sprite->Parse(token))
+        return 0;
+    std::unique_ptr<Anim> anim = ParseActionAnim(token);
+    if (anim == nullptr)
+        return 0;
+    EmitMessage(MessageStream::Out, label);
+    if (!importFrames(*sprite))
+        return 0;
+    StoreImportedAction(spriteSlot, std::unique_ptr<SlotType>(std::move(sprite)), animSlot, std::move(anim));
+    return 1;
+}

@@ -8,10 +8,10 @@
 class Anim;
 
 // The part every group with one sprite and one Anim per action shares (the
-// effect's effect and flash count as its actions): two values nothing sets or
-// stores, the two arrays, in this order, and their accessors. The group owns
-// what the arrays point at and destroys it with itself, sprites first. An
-// index outside the arrays reads as null (0 frames) and stores nothing.
+// effect's effect and flash count as its actions): two reserved words, the
+// two arrays, in this order, and their accessors. The group owns what the
+// arrays point at and destroys it with itself, sprites first. An index
+// outside the arrays reads as null (0 frames) and stores nothing.
 template <typename SpriteType, int Count>
 class ActionSpriteGroup : public SpriteGroup {
 public:
@@ -23,11 +23,13 @@ public:
     void SetAnim(int32_t index, Anim* anim) { StoreEntry(anims, index, anim); }
     uint16_t GetNumFrames(int32_t index) const;
 
-    int32_t GetValue1() const { return value1; }
-    int32_t GetValue2() const { return value2; }
+    int32_t GetReserved1() const { return reserved1; }
+    int32_t GetReserved2() const { return reserved2; }
 
-    int32_t value1 = 0;
-    int32_t value2 = 0;
+    // Reserved words of the group's layout: 0, never set by the library and
+    // never stored in a file, kept so the fields after them stay in place.
+    int32_t reserved1 = 0;
+    int32_t reserved2 = 0;
     SpriteType* sprites[Count] = {};
     Anim* anims[Count] = {};
 

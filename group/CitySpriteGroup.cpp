@@ -3,7 +3,7 @@
 #include "sprite/Sprite.h"
 
 CitySpriteGroup::CitySpriteGroup(int32_t groupType)
-    : SpriteGroup(groupType), value1(0), value2(0), sprites{}, currentSprite(0)
+    : SpriteGroup(groupType), reserved1(0), reserved2(0), sprites{}, currentSprite(0)
 {
 }
 

@@ -18,11 +18,12 @@ public:
     void Draw(int32_t x, int32_t y, int32_t facing, double scale, int16_t level, uint16_t colour,
               uint16_t flags) override;
 
-    int32_t GetValue1() const { return value1; }
-    int32_t GetValue2() const { return value2; }
+    int32_t GetReserved1() const { return reserved1; }
+    int32_t GetReserved2() const { return reserved2; }
 
-    int32_t value1;
-    int32_t value2;
+    // Reserved words, as in ActionSpriteGroup: 0, never set or stored.
+    int32_t reserved1;
+    int32_t reserved2;
     Sprite* sprites[kSpriteCount];
     int32_t currentSprite;
 };

@@ -55,55 +55,44 @@ int EffectSpriteGroup::ImportFromFolder(uint16_t spriteNumber, const char* folde
         return 0;
     }
     if (present != 0) {
-        auto sprite = std::make_unique<Sprite>();
-        if (!sprite->Parse(token)) {
+        const int imported =
+            ImportAction<Sprite>(token, " [Effect", sprites[kEffect], anims[kEffect], [&](Sprite& sprite) {
+                effectFrames = sprite.GetNumFrames();
+                int names = NamesToFill(effectFrames);
+                for (int i = 0; i < names; ++i) {
+                    int frameNumber = sprite.GetFirstFrame() + i;
+                    FormatName(shadowNames[0][i], "%sgx%.2des.%d.tif", directory, spriteNumber, frameNumber);
+                    FormatName(imageNames[0][i], "%sgx%.2dea.%d.tif", directory, spriteNumber, frameNumber);
+                }
+                return sprite.Import(effectFrames, imageNames[0], shadowNames[0]);
+            });
+        if (!imported) {
             return 0;
         }
-        std::unique_ptr<Anim> anim = ParseActionAnim(token);
-        if (anim == nullptr) {
-            return 0;
-        }
-        EmitMessage(MessageStream::Out, " [Effect");
-        effectFrames = sprite->GetNumFrames();
-        int names = NamesToFill(effectFrames);
-        for (int i = 0; i < names; ++i) {
-            int frameNumber = sprite->GetFirstFrame() + i;
-            FormatName(shadowNames[0][i], "%sgx%.2des.%d.tif", directory, spriteNumber, frameNumber);
-            FormatName(imageNames[0][i], "%sgx%.2dea.%d.tif", directory, spriteNumber, frameNumber);
-        }
-        if (!sprite->Import(effectFrames, imageNames[0], shadowNames[0])) {
-            return 0;
-        }
-        StoreImportedAction(sprites[kEffect], std::move(sprite), anims[kEffect], std::move(anim));
     }
 
     if (!token.ExpectKeywordInt(kw::EFFECT_SPRITE_FLASH, &present)) {
         return 0;
     }
     if (present != 0) {
-        auto sprite = std::make_unique<Sprite>();
-        if (!sprite->Parse(token)) {
+        const int imported =
+            ImportAction<Sprite>(token, " [Flash", sprites[kFlash], anims[kFlash], [&](Sprite& sprite) {
+                if (effectFrames != 0 && sprite.GetNumFrames() != effectFrames) {
+                    EmitMessage(MessageStream::Out, "\n Must have same number of special frames as effect frames ");
+                    return 0;
+                }
+                // Flash frames have no shadows: every shadow name is empty.
+                shadowNames = NewNameLists(1);
+                int names = NamesToFill(sprite.GetNumFrames());
+                for (int i = 0; i < names; ++i) {
+                    FormatName(imageNames[0][i], "%sgx%.2dfa.%d.tif", directory, spriteNumber,
+                               sprite.GetFirstFrame() + i);
+                }
+                return sprite.Import(sprite.GetNumFrames(), imageNames[0], shadowNames[0]);
+            });
+        if (!imported) {
             return 0;
         }
-        std::unique_ptr<Anim> anim = ParseActionAnim(token);
-        if (anim == nullptr) {
-            return 0;
-        }
-        EmitMessage(MessageStream::Out, " [Flash");
-        if (effectFrames != 0 && sprite->GetNumFrames() != effectFrames) {
-            EmitMessage(MessageStream::Out, "\n Must have same number of special frames as effect frames ");
-            return 0;
-        }
-        // Flash frames have no shadows: every shadow name is empty.
-        shadowNames = NewNameLists(1);
-        int names = NamesToFill(sprite->GetNumFrames());
-        for (int i = 0; i < names; ++i) {
-            FormatName(imageNames[0][i], "%sgx%.2dfa.%d.tif", directory, spriteNumber, sprite->GetFirstFrame() + i);
-        }
-        if (!sprite->Import(sprite->GetNumFrames(), imageNames[0], shadowNames[0])) {
-            return 0;
-        }
-        StoreImportedAction(sprites[kFlash], std::move(sprite), anims[kFlash], std::move(anim));
     }
     return 1;
 }

@@ -14,7 +14,7 @@
 #include "script/Token.h"
 #include "sprite/Sprite.h"
 
-GoodSpriteGroup::GoodSpriteGroup(int32_t groupType) : ActionSpriteGroup(groupType), value3(0) {}
+GoodSpriteGroup::GoodSpriteGroup(int32_t groupType) : ActionSpriteGroup(groupType), reserved3(0) {}
 
 int GoodSpriteGroup::Import(uint16_t spriteNumber)
 {
@@ -55,25 +55,18 @@ int GoodSpriteGroup::ImportFromFolder(uint16_t spriteNumber, const char* folder)
         return 0;
     }
     if (hasIdle != 0) {
-        auto sprite = std::make_unique<Sprite>();
-        if (!sprite->Parse(token)) {
+        const int imported = ImportAction<Sprite>(token, " [Idle", sprites[0], anims[0], [&](Sprite& sprite) {
+            int names = NamesToFill(sprite.GetNumFrames());
+            for (int i = 0; i < names; ++i) {
+                int frameNumber = sprite.GetFirstFrame() + i;
+                FormatName(shadowNames[0][i], "%sgg%.2ds.%d.tif", directory, spriteNumber, frameNumber);
+                FormatName(imageNames[0][i], "%sgg%.2da.%d.tif", directory, spriteNumber, frameNumber);
+            }
+            return sprite.Import(sprite.GetNumFrames(), imageNames[0], shadowNames[0]);
+        });
+        if (!imported) {
             return 0;
         }
-        std::unique_ptr<Anim> anim = ParseActionAnim(token);
-        if (anim == nullptr) {
-            return 0;
-        }
-        EmitMessage(MessageStream::Out, " [Idle");
-        int names = NamesToFill(sprite->GetNumFrames());
-        for (int i = 0; i < names; ++i) {
-            int frameNumber = sprite->GetFirstFrame() + i;
-            FormatName(shadowNames[0][i], "%sgg%.2ds.%d.tif", directory, spriteNumber, frameNumber);
-            FormatName(imageNames[0][i], "%sgg%.2da.%d.tif", directory, spriteNumber, frameNumber);
-        }
-        if (!sprite->Import(sprite->GetNumFrames(), imageNames[0], shadowNames[0])) {
-            return 0;
-        }
-        StoreImportedAction(sprites[0], std::move(sprite), anims[0], std::move(anim));
     }
     return 1;
 }

@@ -34,9 +34,10 @@ public:
     void Draw(int32_t action, uint16_t frame, int32_t x, int32_t y, int32_t direction, double scale, int16_t level,
               uint16_t color, uint16_t flags);
 
-    int32_t GetValue3() const { return value3; }
+    int32_t GetReserved3() const { return reserved3; }
 
-    int32_t value3;
+    // A reserved word after the arrays: 0, never set or stored.
+    int32_t reserved3;
 
 private:
     // Import as framesmith runs it: 1, 0, -1, or ConversionError thrown.

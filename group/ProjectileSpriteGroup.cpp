@@ -11,6 +11,7 @@
 #include "group/FolderImportResult.h"
 #include "group/FrameNames.h"
 #include "group/PointSetExport.h"
+#include "group/PointSetImport.h"
 #include "group/ScriptHeader.h"
 #include "script/KeywordTable.h"
 #include "script/Token.h"
@@ -18,7 +19,7 @@
 #include "sprite/SpriteBlock.h"
 
 ProjectileSpriteGroup::ProjectileSpriteGroup(int32_t groupType)
-    : ActionSpriteGroup(groupType), firePointCount(0), firePoints{}, moveOffsets{}, value3(0), value4(0)
+    : ActionSpriteGroup(groupType), firePointCount(0), firePoints{}, moveOffsets{}, reserved3(0), reserved4(0)
 {
 }
 
@@ -60,72 +61,34 @@ int ProjectileSpriteGroup::ImportFromFolder(uint16_t spriteNumber, const char* f
         return 0;
     }
     if (present != 0) {
-        auto sprite = std::make_unique<FacedSpriteWshadow>();
-        if (!sprite->Parse(token)) {
+        const int imported =
+            ImportAction<FacedSpriteWshadow>(token, " [Move", sprites[0], anims[0], [&](FacedSpriteWshadow& sprite) {
+                int names = NamesToFill(sprite.GetNumFrames());
+                for (int f = 0; f < kFacings; ++f) {
+                    for (int i = 0; i < names; ++i) {
+                        int frameNumber = sprite.GetFirstFrame() + i;
+                        FormatName(shadowNames[f][i], "%sgp%.2dms%d.%d.tif", directory, spriteNumber, f + 1,
+                                   frameNumber);
+                        FormatName(imageNames[f][i], "%sgp%.2dma%d.%d.tif", directory, spriteNumber, f + 1,
+                                   frameNumber);
+                    }
+                }
+                return sprite.Import(sprite.GetNumFrames(), imageNames.get(), shadowNames.get());
+            });
+        if (!imported) {
             return 0;
         }
-        std::unique_ptr<Anim> anim = ParseActionAnim(token);
-        if (anim == nullptr) {
-            return 0;
-        }
-        EmitMessage(MessageStream::Out, " [Move");
-        int names = NamesToFill(sprite->GetNumFrames());
-        for (int f = 0; f < kFacings; ++f) {
-            for (int i = 0; i < names; ++i) {
-                int frameNumber = sprite->GetFirstFrame() + i;
-                FormatName(shadowNames[f][i], "%sgp%.2dms%d.%d.tif", directory, spriteNumber, f + 1, frameNumber);
-                FormatName(imageNames[f][i], "%sgp%.2dma%d.%d.tif", directory, spriteNumber, f + 1, frameNumber);
-            }
-        }
-        if (!sprite->Import(sprite->GetNumFrames(), imageNames.get(), shadowNames.get())) {
-            return 0;
-        }
-        StoreImportedAction(sprites[0], std::move(sprite), anims[0], std::move(anim));
     }
 
-    int32_t count = 0;
-    if (!token.ExpectKeywordInt(kw::PROJECTILE_SPRITE_FIREPOINTS, &count)) {
+    if (!ReadPointSets(token, kw::PROJECTILE_SPRITE_FIREPOINTS, firePointCount, firePoints)) {
         return 0;
-    }
-    // More sets than the table holds would overrun it, and a negative count
-    // would be stored as 65535 sets.
-    if (count < 0 || count > kMaxFirePointSets) {
-        token.ReportError("a count from 0 to 8", "%s %d is out of range: from 0 to %d sets are allowed.",
-                          KeywordName(kw::PROJECTILE_SPRITE_FIREPOINTS), count, kMaxFirePointSets);
-        return 0;
-    }
-    if (count != 0) {
-        firePointCount = count;
-        for (int32_t set = 0; set < count; ++set) {
-            if (!token.ExpectOpenBrace()) {
-                return 0;
-            }
-            for (POINT& point : firePoints[set]) {
-                if (!token.ExpectPoint(&point)) {
-                    return 0;
-                }
-            }
-            if (!token.ExpectCloseBrace()) {
-                return 0;
-            }
-        }
     }
 
     if (!token.ExpectKeywordInt(kw::PROJECTILE_SPRITE_MOVEOFFSETS, &present)) {
         return 0;
     }
-    if (present != 0) {
-        if (!token.ExpectOpenBrace()) {
-            return 0;
-        }
-        for (POINT& offset : moveOffsets) {
-            if (!token.ExpectPoint(&offset)) {
-                return 0;
-            }
-        }
-        if (!token.ExpectCloseBrace()) {
-            return 0;
-        }
+    if (present != 0 && !ReadBracedPoints(token, moveOffsets)) {
+        return 0;
     }
     return 1;
 }

@@ -42,16 +42,17 @@ public:
     void Draw(int32_t action, uint16_t frame, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t direction,
               double scale, int16_t level, uint16_t color, uint16_t flags, int32_t unused, int32_t directional);
 
-    int32_t GetValue3() const { return value3; }
-    void SetValue3(int32_t value) { value3 = value; }
-    int32_t GetValue4() const { return value4; }
-    void SetValue4(int32_t value) { value4 = value; }
+    int32_t GetReserved3() const { return reserved3; }
+    void SetReserved3(int32_t value) { reserved3 = value; }
+    int32_t GetReserved4() const { return reserved4; }
+    void SetReserved4(int32_t value) { reserved4 = value; }
 
     int32_t firePointCount;
     POINT firePoints[kMaxFirePointSets][kFacings];
     POINT moveOffsets[kFacings];
-    int32_t value3;
-    int32_t value4;
+    // Reserved words after the tables: 0 unless a program sets them; never stored.
+    int32_t reserved3;
+    int32_t reserved4;
 
 private:
     // Import as framesmith runs it: 1, 0, -1, or ConversionError thrown.

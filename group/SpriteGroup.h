@@ -16,7 +16,8 @@
 // Import reads the group's script from a folder and its frames from
 // <folder>/<number>/; `import` lines in the script name files in the folder.
 // The overloads without a folder read from the current directory ("."), and
-// name files in messages as they always have ("gu03.txt", "./3/gu03ma1.0.tif");
+// name files in messages as framesmith prints them, which its users read and
+// match ("gu03.txt", "./3/gu03ma1.0.tif");
 // another folder shows in every name ("art/gu03.txt", "art/3/gu03ma1.0.tif").
 // Faults in the script or frames are printed and make it
 // return 0; the first fault in the script ends the import there (an action's
@@ -52,6 +53,8 @@ public:
     virtual void DestroyExtraAnims();
     virtual void Draw(int32_t x, int32_t y, int32_t facing, double scale, int16_t level, uint16_t colour,
                       uint16_t flags);
+    // Does nothing; it keeps its place in the virtual order, which programs
+    // that load sprite files depend on.
     virtual void SpareOperation();
     virtual void AddHold();
     virtual void ReleaseHold();

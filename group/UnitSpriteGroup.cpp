@@ -11,6 +11,7 @@
 #include "group/FolderImportResult.h"
 #include "group/FrameNames.h"
 #include "group/PointSetExport.h"
+#include "group/PointSetImport.h"
 #include "group/ScriptHeader.h"
 #include "script/KeywordTable.h"
 #include "script/Token.h"
@@ -41,40 +42,6 @@ int StoredFacing(int32_t facing)
         return 8 - facing;
     }
     return -1;
-}
-
-// Reads `count` braced sets of five points. A count beyond the table would
-// overrun it (and a negative one would be stored as 65535 sets), so both are
-// refused before anything is read.
-int ReadPointSets(Token& token, int32_t keyword, uint16_t& count, POINT (&sets)[8][5])
-{
-    int32_t n = 0;
-    if (!token.ExpectKeywordInt(keyword, &n)) {
-        return 0;
-    }
-    if (n < 0 || n > UnitSpriteGroup::kMaxFirePointSets) {
-        token.ReportError("a count from 0 to 8", "%s %d is out of range: from 0 to %d sets are allowed.",
-                          KeywordName(keyword), n, UnitSpriteGroup::kMaxFirePointSets);
-        return 0;
-    }
-    if (n == 0) {
-        return 1;
-    }
-    count = static_cast<uint16_t>(n);
-    for (int32_t k = 0; k < n; ++k) {
-        if (!token.ExpectOpenBrace()) {
-            return 0;
-        }
-        for (int f = 0; f < UnitSpriteGroup::kFacings; ++f) {
-            if (!token.ExpectPoint(&sets[k][f])) {
-                return 0;
-            }
-        }
-        if (!token.ExpectCloseBrace()) {
-            return 0;
-        }
-    }
-    return 1;
 }
 
 } // namespace
@@ -126,64 +93,44 @@ struct ActionImport {
     // Patterns take directory, sprite number, facing number (1 to 5), frame number.
     int Faced(int action, const char* label, const char* imagePattern, const char* shadowPattern)
     {
-        auto sprite = std::make_unique<FacedSprite>();
-        if (!sprite->Parse(token)) {
-            return 0;
-        }
-        std::unique_ptr<Anim> anim = ParseActionAnim(token);
-        if (anim == nullptr) {
-            return 0;
-        }
-        EmitMessage(MessageStream::Out, label);
-        std::unique_ptr<FrameNameList[]> imageNames = NewNameLists(kStoredFacings);
-        std::unique_ptr<FrameNameList[]> shadowNames = NewNameLists(kStoredFacings);
-        int names = NamesToFill(sprite->GetNumFrames());
-        for (int f = 0; f < kStoredFacings; ++f) {
-            for (int i = 0; i < names; ++i) {
-                int frameNumber = sprite->GetFirstFrame() + i;
-                FormatName(imageNames[f][i], imagePattern, directory, spriteNumber, f + 1, frameNumber);
-                FormatName(shadowNames[f][i], shadowPattern, directory, spriteNumber, f + 1, frameNumber);
-            }
-        }
-        if (!sprite->Import(sprite->GetNumFrames(), imageNames.get(), shadowNames.get())) {
-            return 0;
-        }
-        StoreImportedAction(group.sprites[action], std::unique_ptr<Sprite>(std::move(sprite)), group.anims[action],
-                            std::move(anim));
-        return 1;
+        return ImportAction<FacedSprite>(
+            token, label, group.sprites[action], group.anims[action], [&](FacedSprite& sprite) {
+                std::unique_ptr<FrameNameList[]> imageNames = NewNameLists(kStoredFacings);
+                std::unique_ptr<FrameNameList[]> shadowNames = NewNameLists(kStoredFacings);
+                int names = NamesToFill(sprite.GetNumFrames());
+                for (int f = 0; f < kStoredFacings; ++f) {
+                    for (int i = 0; i < names; ++i) {
+                        int frameNumber = sprite.GetFirstFrame() + i;
+                        FormatName(imageNames[f][i], imagePattern, directory, spriteNumber, f + 1, frameNumber);
+                        FormatName(shadowNames[f][i], shadowPattern, directory, spriteNumber, f + 1, frameNumber);
+                    }
+                }
+                return sprite.Import(sprite.GetNumFrames(), imageNames.get(), shadowNames.get());
+            });
     }
 
     // Unit patterns take directory, sprite number, facing number, frame
     // number; the city pattern has no facing number.
     int Plain(int action, const char* label, bool city, const char* imagePattern, const char* shadowPattern)
     {
-        auto sprite = std::make_unique<Sprite>();
-        if (!sprite->Parse(token)) {
-            return 0;
-        }
-        std::unique_ptr<Anim> anim = ParseActionAnim(token);
-        if (anim == nullptr) {
-            return 0;
-        }
-        EmitMessage(MessageStream::Out, label);
-        std::unique_ptr<FrameNameList[]> imageNames = NewNameLists(1);
-        std::unique_ptr<FrameNameList[]> shadowNames = NewNameLists(1);
-        int names = NamesToFill(sprite->GetNumFrames());
-        for (int i = 0; i < names; ++i) {
-            int frameNumber = sprite->GetFirstFrame() + i;
-            if (city) {
-                FormatName(imageNames[0][i], "%sgc%.3da.%d.tif", directory, spriteNumber, frameNumber);
-                FormatName(shadowNames[0][i], "%sgc%.3ds.%d.tif", directory, spriteNumber, frameNumber);
-            } else {
-                FormatName(imageNames[0][i], imagePattern, directory, spriteNumber, kPlainFacingNumber, frameNumber);
-                FormatName(shadowNames[0][i], shadowPattern, directory, spriteNumber, kPlainFacingNumber, frameNumber);
+        return ImportAction<Sprite>(token, label, group.sprites[action], group.anims[action], [&](Sprite& sprite) {
+            std::unique_ptr<FrameNameList[]> imageNames = NewNameLists(1);
+            std::unique_ptr<FrameNameList[]> shadowNames = NewNameLists(1);
+            int names = NamesToFill(sprite.GetNumFrames());
+            for (int i = 0; i < names; ++i) {
+                int frameNumber = sprite.GetFirstFrame() + i;
+                if (city) {
+                    FormatName(imageNames[0][i], "%sgc%.3da.%d.tif", directory, spriteNumber, frameNumber);
+                    FormatName(shadowNames[0][i], "%sgc%.3ds.%d.tif", directory, spriteNumber, frameNumber);
+                } else {
+                    FormatName(imageNames[0][i], imagePattern, directory, spriteNumber, kPlainFacingNumber,
+                               frameNumber);
+                    FormatName(shadowNames[0][i], shadowPattern, directory, spriteNumber, kPlainFacingNumber,
+                               frameNumber);
+                }
             }
-        }
-        if (!sprite->Import(sprite->GetNumFrames(), imageNames[0], shadowNames[0])) {
-            return 0;
-        }
-        StoreImportedAction(group.sprites[action], std::move(sprite), group.anims[action], std::move(anim));
-        return 1;
+            return sprite.Import(sprite.GetNumFrames(), imageNames[0], shadowNames[0]);
+        });
     }
 };
 
@@ -310,18 +257,8 @@ int UnitSpriteGroup::ImportFromFolder(uint16_t spriteNumber, int32_t kind, const
     if (!token.ExpectKeywordInt(kw::UNIT_SPRITE_MOVEOFFSETS, &present)) {
         return 0;
     }
-    if (present != 0) {
-        if (!token.ExpectOpenBrace()) {
-            return 0;
-        }
-        for (POINT& offset : moveOffsets) {
-            if (!token.ExpectPoint(&offset)) {
-                return 0;
-            }
-        }
-        if (!token.ExpectCloseBrace()) {
-            return 0;
-        }
+    if (present != 0 && !ReadBracedPoints(token, moveOffsets)) {
+        return 0;
     }
 
     if (!token.ExpectKeywordInt(kw::UNIT_SPRITE_SHIELDPOINTS, &present)) {

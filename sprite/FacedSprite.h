@@ -30,12 +30,16 @@ public:
     void AllocFrameArrays();
 
     // No range checks: facing < kStoredFacings, index < numFrames, arrays made.
+    // The setters take the frame over and release the one they replace.
     EncodedFrame* GetFacingFrame(uint16_t facing, uint16_t index) const { return facingFrames[facing][index]; }
     EncodedFrame* GetFacingHalfFrame(uint16_t facing, uint16_t index) const { return facingHalfFrames[facing][index]; }
-    void SetFacingFrame(uint16_t facing, uint16_t index, EncodedFrame* frame) { facingFrames[facing][index] = frame; }
+    void SetFacingFrame(uint16_t facing, uint16_t index, EncodedFrame* frame)
+    {
+        ReplaceHeldFrame(facingFrames[facing][index], frame);
+    }
     void SetFacingHalfFrame(uint16_t facing, uint16_t index, EncodedFrame* frame)
     {
-        facingHalfFrames[facing][index] = frame;
+        ReplaceHeldFrame(facingHalfFrames[facing][index], frame);
     }
 
     POINT GetHotPoint(uint16_t facing) const { return hotPoints[facing]; }

@@ -28,6 +28,7 @@ public:
     void AllocFrameArrays();
 
     // No range checks: facing < kStoredFacings, index < numFrames, arrays made.
+    // The setters take the frame over and release the one they replace.
     EncodedFrame* GetFacingFrame(uint16_t facing, uint16_t index) const { return facingFrames[facing][index]; }
     EncodedFrame* GetFacingHalfFrame(uint16_t facing, uint16_t index) const { return facingHalfFrames[facing][index]; }
     EncodedFrame* GetFacingShadow(uint16_t facing, uint16_t index) const { return facingShadows[facing][index]; }
@@ -35,15 +36,21 @@ public:
     {
         return facingHalfShadows[facing][index];
     }
-    void SetFacingFrame(uint16_t facing, uint16_t index, EncodedFrame* frame) { facingFrames[facing][index] = frame; }
+    void SetFacingFrame(uint16_t facing, uint16_t index, EncodedFrame* frame)
+    {
+        ReplaceHeldFrame(facingFrames[facing][index], frame);
+    }
     void SetFacingHalfFrame(uint16_t facing, uint16_t index, EncodedFrame* frame)
     {
-        facingHalfFrames[facing][index] = frame;
+        ReplaceHeldFrame(facingHalfFrames[facing][index], frame);
     }
-    void SetFacingShadow(uint16_t facing, uint16_t index, EncodedFrame* frame) { facingShadows[facing][index] = frame; }
+    void SetFacingShadow(uint16_t facing, uint16_t index, EncodedFrame* frame)
+    {
+        ReplaceHeldFrame(facingShadows[facing][index], frame);
+    }
     void SetFacingHalfShadow(uint16_t facing, uint16_t index, EncodedFrame* frame)
     {
-        facingHalfShadows[facing][index] = frame;
+        ReplaceHeldFrame(facingHalfShadows[facing][index], frame);
     }
 
     uint16_t GetHasShadows() const { return hasShadows; }

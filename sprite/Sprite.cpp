@@ -32,6 +32,13 @@ void ReleaseFrameArray(EncodedFrame** array)
     MemFree(array);
 }
 
+void ReplaceHeldFrame(EncodedFrame*& entry, EncodedFrame* frame)
+{
+    if (entry != frame)
+        ReleaseEncodedFrame(entry);
+    entry = frame;
+}
+
 void NewFacingFrameArrays(FacingFrameArrays& arrays, uint16_t count)
 {
     for (EncodedFrame**& array : arrays)
@@ -166,16 +173,12 @@ void Sprite::SetFrame(uint16_t index, EncodedFrame* frame)
 {
     if (frame == nullptr || index >= numFrames || index >= FrameArrayLength(frames))
         return;
-    if (frames[index] != frame)
-        ReleaseEncodedFrame(frames[index]);
-    frames[index] = frame;
+    ReplaceHeldFrame(frames[index], frame);
 }
 
 void Sprite::SetHalfFrame(uint16_t index, EncodedFrame* frame)
 {
     if (frame == nullptr || index >= numFrames || index >= FrameArrayLength(halfFrames))
         return;
-    if (halfFrames[index] != frame)
-        ReleaseEncodedFrame(halfFrames[index]);
-    halfFrames[index] = frame;
+    ReplaceHeldFrame(halfFrames[index], frame);
 }

@@ -108,6 +108,9 @@ EncodedFrame** NewFrameArray(uint16_t count);
 std::size_t FrameArrayLength(EncodedFrame* const* array);
 // Releases every frame in the array, then the array.
 void ReleaseFrameArray(EncodedFrame** array);
+// Stores frame in a held entry, releasing the frame it replaces: the entry
+// owned that one, and nobody else will free it.
+void ReplaceHeldFrame(EncodedFrame*& entry, EncodedFrame* frame);
 
 // A faced sprite's frame arrays of one kind, one per stored facing.
 using FacingFrameArrays = EncodedFrame** [kStoredFacings];

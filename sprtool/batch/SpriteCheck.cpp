@@ -17,10 +17,8 @@
 
 #include "common/ConversionError.h"
 #include "group/Anim.h"
-#include "group/EffectSpriteGroup.h"
-#include "group/GoodSpriteGroup.h"
-#include "group/ProjectileSpriteGroup.h"
-#include "group/UnitSpriteGroup.h"
+#include "group/GroupKinds.h"
+#include "group/SpriteGroup.h"
 #include "image/FrameEncoder.h"
 #include "image/FrameFileLoader.h"
 #include "image/PixelFormat.h"
@@ -124,13 +122,6 @@ struct SpriteAnims {
     const Anim* anim;
 };
 
-// A stand-in folder's import as framesmith's result; only the first run, in the
-// current folder, has its result and stop reported.
-int FolderRunResult(const Result<void>& imported)
-{
-    return imported ? 1 : 0;
-}
-
 // Runs the group import of framesmith for the script (in `folder`, else the
 // current one) with the observer in place. Returns the import's result; the sprites and their animations are
 // handed to `found` while the group lives.
@@ -140,43 +131,14 @@ int ImportGroup(const SpriteScript& script, const std::string& folder, std::stri
     const uint16_t id = static_cast<uint16_t>(script.id);
     const char* in = folder.empty() ? nullptr : folder.c_str();
     try {
+        const GroupKind& kind = *FindGroupKind(script.kind);
+        std::unique_ptr<SpriteGroup> group = kind.make();
+        const int result = kind.import(*group, id, in);
         std::vector<SpriteAnims> pairs;
-        switch (script.kind) {
-        case 'u':
-        case 'c': {
-            const int32_t kind = script.kind == 'u' ? UnitSpriteGroup::kUnitKind : UnitSpriteGroup::kCityKind;
-            UnitSpriteGroup group(kind);
-            const int result = in != nullptr ? FolderRunResult(group.Import(id, kind, in)) : group.Import(id, kind);
-            for (int a = 0; a < UnitSpriteGroup::kActionCount; ++a)
-                pairs.push_back({group.sprites[a], group.anims[a]});
-            found(pairs);
-            return result;
-        }
-        case 'g': {
-            GoodSpriteGroup group(5);
-            const int result = in != nullptr ? FolderRunResult(group.Import(id, in)) : group.Import(id);
-            for (int a = 0; a < GoodSpriteGroup::kActionCount; ++a)
-                pairs.push_back({group.sprites[a], group.anims[a]});
-            found(pairs);
-            return result;
-        }
-        case 'p': {
-            ProjectileSpriteGroup group(2);
-            const int result = in != nullptr ? FolderRunResult(group.Import(id, in)) : group.Import(id);
-            for (int a = 0; a < ProjectileSpriteGroup::kActionCount; ++a)
-                pairs.push_back({group.sprites[a], group.anims[a]});
-            found(pairs);
-            return result;
-        }
-        default: {
-            EffectSpriteGroup group(3);
-            const int result = in != nullptr ? FolderRunResult(group.Import(id, in)) : group.Import(id);
-            for (int a = 0; a < EffectSpriteGroup::kSpriteCount; ++a)
-                pairs.push_back({group.sprites[a], group.anims[a]});
-            found(pairs);
-            return result;
-        }
-        }
+        for (const ActionEntry& action : kind.actions(*group))
+            pairs.push_back({action.sprite, action.anim});
+        found(pairs);
+        return result;
     } catch (const ConversionError& error) {
         *stopped = error.what();
         return 0;

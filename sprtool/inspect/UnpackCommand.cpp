@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "group/GroupKinds.h"
 #include "sprfile/SpriteFile.h"
 #include "sprtool/CommandLine.h"
 #include "sprtool/SprtoolCommand.h"
@@ -54,20 +55,6 @@ bool ParseSpriteName(std::string name, SpriteScript& script)
     return ParseSpriteScriptName(name + ".txt", &script);
 }
 
-uint32_t FileKindOf(char kind)
-{
-    switch (kind) {
-    case 'p':
-        return FILE_KIND_PROJECTILE;
-    case 'x':
-        return FILE_KIND_EFFECT;
-    case 'g':
-        return FILE_KIND_GOOD;
-    default:
-        return FILE_KIND_UNIT;
-    }
-}
-
 int Run(const std::vector<std::string>& args)
 {
     return RunCommand(kSyntax, args, [](const ParsedArgs& parsed) {
@@ -100,7 +87,7 @@ int Run(const std::vector<std::string>& args)
         auto file = LoadSpriteFile(path);
         if (file->FileKind() == FILE_KIND_SINGLE_SPRITE)
             throw CommandFailure(path, "a single sprite file has no description script to build it from");
-        if (file->FileKind() != FileKindOf(script.kind))
+        if (file->FileKind() != FindGroupKind(script.kind)->fileKind)
             throw CommandFailure(path, std::string("it holds a ") + file->KindName() + " group, but " +
                                            script.baseName + " names a " + script.KindName() + " (name it with --as)");
 

@@ -217,8 +217,8 @@ TEST(GoodAccessors, EmptyGroupAndOutOfRangeActions)
 {
     GoodSpriteGroup group(5);
     EXPECT_EQ(group.GetGroupType(), 5);
-    EXPECT_EQ(group.GetValue1(), 0);
-    EXPECT_EQ(group.GetValue3(), 0);
+    EXPECT_EQ(group.GetReserved1(), 0);
+    EXPECT_EQ(group.GetReserved3(), 0);
     EXPECT_EQ(group.GetHotPoint(0).x, 0);
     EXPECT_EQ(group.GetHotPoint(0).y, 0);
     EXPECT_EQ(group.GetNumFrames(0), 0);

@@ -1,8 +1,12 @@
+#include <functional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "SpriteTestSupport.h"
+#include "sprite/FacedSprite.h"
+#include "sprite/FacedSpriteWshadow.h"
 #include "sprite/Sprite.h"
 #include "support/CapturedMessages.h"
 
@@ -41,6 +45,77 @@ TEST(SpriteFrames, AccessorsStayInsideTheArrays)
     sprite.SetFrame(10, outside);
     EXPECT_EQ(sprite.GetFrame(10), nullptr);
     ReleaseEncodedFrame(outside);
+}
+
+std::vector<const EncodedFrame*> releasedFrames;
+
+void NoteReleased(const EncodedFrame* frame)
+{
+    releasedFrames.push_back(frame);
+}
+
+// Every setter that takes a frame over: replacing an entry must release the
+// frame it held (a leak otherwise), and setting the held frame again must not.
+TEST(SpriteFrames, SettersReleaseTheFrameTheyReplace)
+{
+    FacedSprite faced;
+    FacedSpriteWshadow shadowed;
+    Sprite plain;
+    for (Sprite* sprite : {static_cast<Sprite*>(&faced), static_cast<Sprite*>(&shadowed), &plain})
+        sprite->SetNumFrames(2);
+    faced.AllocFrameArrays();
+    shadowed.AllocFrameArrays();
+    plain.AllocFrameArrays();
+
+    using Setter = std::function<void(EncodedFrame*)>;
+    const std::vector<std::pair<const char*, Setter>> setters = {
+        {"Sprite::SetFrame",
+         [&](EncodedFrame* f) {
+             plain.SetFrame(1, f);
+         }},
+        {"Sprite::SetHalfFrame",
+         [&](EncodedFrame* f) {
+             plain.SetHalfFrame(1, f);
+         }},
+        {"FacedSprite::SetFacingFrame",
+         [&](EncodedFrame* f) {
+             faced.SetFacingFrame(3, 1, f);
+         }},
+        {"FacedSprite::SetFacingHalfFrame",
+         [&](EncodedFrame* f) {
+             faced.SetFacingHalfFrame(3, 1, f);
+         }},
+        {"FacedSpriteWshadow::SetFacingFrame",
+         [&](EncodedFrame* f) {
+             shadowed.SetFacingFrame(4, 0, f);
+         }},
+        {"FacedSpriteWshadow::SetFacingHalfFrame",
+         [&](EncodedFrame* f) {
+             shadowed.SetFacingHalfFrame(4, 0, f);
+         }},
+        {"FacedSpriteWshadow::SetFacingShadow",
+         [&](EncodedFrame* f) {
+             shadowed.SetFacingShadow(4, 0, f);
+         }},
+        {"FacedSpriteWshadow::SetFacingHalfShadow",
+         [&](EncodedFrame* f) {
+             shadowed.SetFacingHalfShadow(4, 0, f);
+         }},
+    };
+
+    const EncodedFrameReleaseObserver saved = encodedFrameReleaseObserver.exchange(NoteReleased);
+    for (const auto& [name, set] : setters) {
+        SCOPED_TRACE(name);
+        releasedFrames.clear();
+        EncodedFrame* first = NewFrame(1);
+        EncodedFrame* second = NewFrame(2);
+        set(first);
+        set(first);
+        EXPECT_TRUE(releasedFrames.empty());
+        set(second);
+        EXPECT_EQ(releasedFrames, std::vector<const EncodedFrame*>{first});
+    }
+    encodedFrameReleaseObserver.store(saved);
 }
 
 void AppendU16(std::string& bytes, uint32_t value)
