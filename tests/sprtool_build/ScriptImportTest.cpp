@@ -6,7 +6,7 @@
 
 #include "common/ConversionError.h"
 #include "script/Token.h"
-#include "sprtool/build/ScriptImports.h"
+#include "sprtool/batch/ScriptImports.h"
 
 #include <gtest/gtest.h>
 

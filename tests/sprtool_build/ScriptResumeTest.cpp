@@ -1,6 +1,6 @@
 // check's repair of a script with a syntax error in one action: the action
 // becomes absent, and everything else stays where the tokenizer saw it.
-#include "sprtool/build/ScriptResume.h"
+#include "sprtool/batch/ScriptResume.h"
 
 #include "support/InDirectory.h"
 #include "support/RunProgram.h"
