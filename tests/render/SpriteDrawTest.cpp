@@ -312,8 +312,7 @@ TEST_P(SpriteDrawTest, ShadowSpriteUsesFixedScalesAndFlashBlittersForTheFlashEff
         // A marker with blue bits, which the flash adds to the surface.
         SourceImage blue = ClearImage(30, 20);
         blue.At(4, 5) = Rgba(0, 0, 80, 255);
-        ReleaseEncodedFrame(sprite.facingFrames[0][0]);
-        sprite.SetFacingFrame(0, 0, Encode(blue).release());
+        sprite.SetFacingFrame(0, 0, Encode(blue).release()); // releases the frame it replaces
         TestSurface viaSprite(150, 100), direct(150, 100);
         Painter settings(GetParam(), viaSprite);
         settings.DrawFlashEffect(sprite, 60, 40, 0, 1.0, 32, 0, 0);
