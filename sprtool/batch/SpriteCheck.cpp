@@ -401,8 +401,6 @@ public:
     }
 
 private:
-    using OwnedPixels = std::unique_ptr<uint32_t, decltype(&std::free)>;
-
     // A file framesmith reads, as it names it relative to the script's folder.
     void Read(const std::string& path)
     {
@@ -416,9 +414,7 @@ private:
     {
         if (name.empty())
             return;
-        FrameFileLoad load = LoadFrameFile(name.c_str());
-        std::free(load.pixels);
-        Read(load.path);
+        Read(FrameFileRead(LoadFrameFile(name.c_str())));
         HalfFrameFile half = ReadHalfFrameFile(name.c_str(), 0, 0);
         std::free(half.pixels);
         Read(half.path);
@@ -440,7 +436,7 @@ private:
             AddFrame(half.path, Severity::Warning, "half-frame-stale",
                      "is older than " + ShownPath(dir_, fullPath) + ": the half-size frame may show old art (delete " +
                          ShownPath(dir_, half.path) + " to have it computed, or redraw it)");
-        return OwnedPixels(half.pixels, &std::free);
+        return OwnedPixels(half.pixels);
     }
 
     // Whether `path` was last written before `than`, as a half drawn before its
@@ -457,24 +453,26 @@ private:
                     const ScriptSpot* block, std::optional<std::pair<int, int>>& size)
     {
         const std::string shown = ShownPath(dir_, imageName);
-        FrameFileLoad image = LoadFrameFile(imageName.c_str());
-        OwnedPixels pixels(image.pixels, &std::free);
-        Read(image.path);
-        if (image.status != FrameFileLoad::Status::Loaded) {
+        FrameFileLoad imageLoad = LoadFrameFile(imageName.c_str());
+        Read(FrameFileRead(imageLoad));
+        if (!imageLoad || !imageLoad.Value()) {
             Claim(imageName);
             Claim(shadowName);
         }
-        if (image.status == FrameFileLoad::Status::Missing) {
+        if (!imageLoad) {
+            const std::string& path = imageLoad.Failure().path;
+            AddFrame(path, Severity::Error, "frame-unreadable",
+                     "cannot be read: " + WithoutOwnName(imageLoad.Reason(), path));
+            return;
+        }
+        if (!imageLoad.Value()) {
             Add(script_.scriptName, block, Severity::Error, "frame-missing",
                 "frame file " + shown + " is missing" +
                     (sprite.missingImageStops ? " (framesmith stops there)" : " (its frame stays empty)"));
             return;
         }
-        if (image.status == FrameFileLoad::Status::Unreadable) {
-            AddFrame(image.path, Severity::Error, "frame-unreadable",
-                     "cannot be read: " + WithoutOwnName(image.reason, image.path));
-            return;
-        }
+        FrameFile& image = *imageLoad.Value();
+        const OwnedPixels pixels = std::move(image.pixels);
         const int width = image.width;
         const int height = image.height;
         if (!size) {
@@ -501,28 +499,29 @@ private:
         OwnedPixels halfImage = CheckHalfFile(imageName, image.path, width, height, files.halfImage);
         ClearTransparentPngPixels(files.halfImage, halfImage.get(), static_cast<std::size_t>(width / 2) * (height / 2));
 
-        OwnedPixels shadowPixels(nullptr, &std::free);
-        OwnedPixels halfShadow(nullptr, &std::free);
+        OwnedPixels shadowPixels;
+        OwnedPixels halfShadow;
         if (!shadowName.empty()) {
-            FrameFileLoad shadow = LoadFrameFile(shadowName.c_str());
-            shadowPixels.reset(shadow.pixels);
-            Read(shadow.path);
-            files.shadow = shadow.path;
-            if (shadow.status == FrameFileLoad::Status::Unreadable) {
-                AddFrame(shadow.path, Severity::Warning, "shadow-unreadable",
-                         "cannot be read: " + WithoutOwnName(shadow.reason, shadow.path) +
+            FrameFileLoad shadowLoad = LoadFrameFile(shadowName.c_str());
+            Read(FrameFileRead(shadowLoad));
+            files.shadow = FrameFileRead(shadowLoad);
+            if (!shadowLoad) {
+                const std::string& path = shadowLoad.Failure().path;
+                AddFrame(path, Severity::Warning, "shadow-unreadable",
+                         "cannot be read: " + WithoutOwnName(shadowLoad.Reason(), path) +
                              " (the frame goes on without its shadow)");
                 Claim(shadowName);
-            } else if (shadow.status == FrameFileLoad::Status::Loaded &&
-                       (shadow.width != width || shadow.height != height)) {
+            } else if (shadowLoad.Value() &&
+                       (shadowLoad.Value()->width != width || shadowLoad.Value()->height != height)) {
+                const FrameFile& shadow = *shadowLoad.Value();
                 AddFrame(
                     shadow.path, Severity::Error, "shadow-size",
                     "is " + SizeText(shadow.width, shadow.height) + " pixels, its frame " + SizeText(width, height));
-                shadowPixels.reset();
                 Claim(shadowName);
-            } else if (shadow.status == FrameFileLoad::Status::Loaded) {
+            } else if (shadowLoad.Value()) {
+                shadowPixels = std::move(shadowLoad.Value()->pixels);
                 // A half shadow is only read beside a shadow file that is there.
-                halfShadow = CheckHalfFile(shadowName, shadow.path, width, height, files.halfShadow);
+                halfShadow = CheckHalfFile(shadowName, shadowLoad.Value()->path, width, height, files.halfShadow);
             }
         }
         CheckPixels(sprite, files, pixels.get(), shadowPixels.get(), halfImage.get(), halfShadow.get(), width, height);
