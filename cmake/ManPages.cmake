@@ -24,6 +24,11 @@ if(PANDOC_EXECUTABLE AND GZIP_EXECUTABLE)
     install(FILES ${output}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT programs)
   endforeach()
   add_custom_target(man_pages ALL DEPENDS ${MAN_PAGES})
+  # A build of the programs alone (scripts/convert-examples.sh) is installed
+  # whole too, their pages included.
+  foreach(program framesmith sprtool savemend)
+    add_dependencies(${program} man_pages)
+  endforeach()
 else()
   message(STATUS "pandoc or gzip not found: the manual pages are not made")
 endif()

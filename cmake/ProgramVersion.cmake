@@ -16,7 +16,8 @@ if(EXISTS "${SOURCE_DIR}/.git")
       set(commit "")
     endif()
     if(commit)
-      execute_process(COMMAND "${GIT_EXECUTABLE}" -C "${SOURCE_DIR}" diff-index --quiet HEAD --
+      # diff rather than diff-index: it looks past a file's changed time to its contents.
+      execute_process(COMMAND "${GIT_EXECUTABLE}" -C "${SOURCE_DIR}" diff --quiet HEAD --
         RESULT_VARIABLE changed ERROR_QUIET)
       if(NOT changed EQUAL 0)
         string(APPEND commit "-modified")
