@@ -35,7 +35,7 @@ case $service in
     (( $+sprtool_specs[$command] )) || return 1
     shift 1 words
     (( CURRENT-- ))
-    eval "_arguments -s '--help[explain the command]' $sprtool_specs[$command]"
+    eval "_arguments '--help[explain the command]' $sprtool_specs[$command]"
     ;;
   framesmith)
     if (( CURRENT == 2 )); then
