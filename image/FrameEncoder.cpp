@@ -315,6 +315,45 @@ EncodedFrame* EncodeMergedRows(FrameEncodeBuffer& buffer, uint16_t width, uint16
     });
 }
 
+// Merges shadow into image, as EncodeFrame documents; returns the shadow when
+// its background is black (its colours then explain a refused pixel), else null.
+const uint32_t* MergeForEncoding(uint32_t* image, const uint32_t* shadow, uint16_t width, uint16_t height)
+{
+    if (shadow == nullptr)
+        return nullptr;
+    MergeShadow(image, shadow, width, height);
+    return width != 0 && height != 0 && ShadowBackground(shadow) == 0 ? shadow : nullptr;
+}
+
+// Work memory the calls without a buffer keep between calls on a thread:
+// enough for frames up to about 700 x 700.
+constexpr std::size_t kKeptBufferBytes = std::size_t{2} << 20;
+
+thread_local FrameEncodeBuffer threadBuffer;
+thread_local bool threadBufferInUse = false;
+
+// Runs encode(buffer) with this thread's buffer. A call made while the
+// thread's buffer is in use (by a message sink printing an encoder's
+// refusal, say) gets a buffer of its own.
+template <typename Encode>
+EncodedFrame* WithThreadBuffer(Encode&& encode)
+{
+    if (threadBufferInUse) {
+        FrameEncodeBuffer own;
+        return encode(own);
+    }
+    struct Done {
+        ~Done()
+        {
+            threadBufferInUse = false;
+            threadBuffer.ReleaseAbove(kKeptBufferBytes);
+        }
+    };
+    threadBufferInUse = true;
+    const Done done;
+    return encode(threadBuffer);
+}
+
 } // namespace
 
 EncodingSource::EncodingSource(const char* fileName, bool halfSize)
@@ -371,14 +410,31 @@ uint32_t* FrameEncodeBuffer::Pixels(std::size_t count)
     return pixels_.get();
 }
 
+std::size_t FrameEncodeBuffer::HeldBytes() const
+{
+    return wordCapacity_ * sizeof(uint16_t) + pixelCapacity_ * sizeof(uint32_t) +
+           classWidth_ * (sizeof(uint16_t) + sizeof(uint8_t)) + 3 * ClassWords(classWidth_) * sizeof(uint64_t);
+}
+
+void FrameEncodeBuffer::ReleaseAbove(std::size_t bytes)
+{
+    if (HeldBytes() > bytes)
+        *this = FrameEncodeBuffer();
+}
+
 EncodedFrame* EncodeFrame(uint32_t* image, const uint32_t* shadow, uint16_t width, uint16_t height)
 {
-    const uint32_t* blackShadow = nullptr;
-    if (shadow != nullptr) {
-        MergeShadow(image, shadow, width, height);
-        if (width != 0 && height != 0 && ShadowBackground(shadow) == 0)
-            blackShadow = shadow;
-    }
+    const uint32_t* blackShadow = MergeForEncoding(image, shadow, width, height);
+    return WithThreadBuffer([&](FrameEncodeBuffer& buffer) {
+        return EncodeRows<false>(buffer, width, height, [&](std::size_t y) {
+            return RowPixels{image + y * width, blackShadow != nullptr ? blackShadow + y * width : nullptr};
+        });
+    });
+}
+
+EncodedFrame* EncodeFramePlain(uint32_t* image, const uint32_t* shadow, uint16_t width, uint16_t height)
+{
+    const uint32_t* blackShadow = MergeForEncoding(image, shadow, width, height);
     FrameEncodeBuffer buffer;
     return EncodeRows<false, true>(buffer, width, height, [&](std::size_t y) {
         return RowPixels{image + y * width, blackShadow != nullptr ? blackShadow + y * width : nullptr};
@@ -399,6 +455,13 @@ EncodedFrame* EncodeMergedFrame(const uint32_t* image, const uint32_t* shadow, u
 }
 
 EncodedFrame* EncodeFrameWhiteTransparent(const uint32_t* image, uint16_t width, uint16_t height)
+{
+    return WithThreadBuffer([&](FrameEncodeBuffer& buffer) {
+        return EncodeFrameWhiteTransparent(image, width, height, buffer);
+    });
+}
+
+EncodedFrame* EncodeFrameWhiteTransparentPlain(const uint32_t* image, uint16_t width, uint16_t height)
 {
     FrameEncodeBuffer buffer;
     return EncodeRows<true, true>(buffer, width, height, [&](std::size_t y) {
