@@ -7,6 +7,10 @@
 #include "image/HalveImage.h"
 #include "image/PixelFormat.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr uint16_t kWhite = 0xFFFF;
@@ -197,6 +201,20 @@ RowToClassify ToClassify(const MergedRowPixels<kWhiteBackground>& row, bool)
             kWhiteBackground ? ShadowMerge::WhiteBackground : ShadowMerge::BlackBackground, false};
 }
 
+// Copies count colour words in steps of eight: a short run costs a step or
+// two rather than a copy call's set-up. It reads and writes up to seven words
+// past the run, which the buffers leave room for (kColorCopySlack).
+inline void CopyColors(uint16_t* to, const uint16_t* from, std::size_t count)
+{
+#if defined(__SSE2__)
+    for (std::size_t i = 0; i < count; i += 8)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+#else
+    std::memcpy(to, from, count * sizeof(uint16_t));
+#endif
+}
+
 // EncodeRowIn's runs from a classified row; pixels gives the pixels again
 // (merged), read only for the message about a refused pixel.
 template <typename Pixels>
@@ -218,7 +236,7 @@ int EncodeClassifiedRow(const ClassifiedRow& row, const Pixels& pixels, uint16_t
             for (std::size_t at = start; at < x;) {
                 const std::size_t count = x - at < kMaxRunLength ? x - at : kMaxRunLength;
                 *cursor++ = MakeRunHeader(RUN_OPAQUE, static_cast<unsigned>(count), at + count == width);
-                std::memcpy(cursor, row.colors + at, count * sizeof(uint16_t));
+                CopyColors(cursor, row.colors + at, count);
                 cursor += count;
                 at += count;
             }
@@ -245,8 +263,9 @@ int EncodeClassifiedRow(const ClassifiedRow& row, const Pixels& pixels, uint16_t
 template <bool kPlain, bool kWhiteTransparent, bool k565, typename RowSource>
 EncodedFrame* EncodeRowsIn(FrameEncodeBuffer& buffer, uint16_t width, uint16_t height, RowSource& rowAt)
 {
-    // At most two words per pixel (an alpha run), plus the height and the offsets.
-    const std::size_t capacity = 1 + std::size_t{height} + 2 * std::size_t{width} * height;
+    // At most two words per pixel (an alpha run), plus the height and the
+    // offsets, and room for the colour copies' last step.
+    const std::size_t capacity = 1 + std::size_t{height} + 2 * std::size_t{width} * height + kColorCopySlack;
     uint16_t* const work = buffer.Words(capacity);
     uint16_t* const runData = work + 1 + height;
     uint16_t* cursor = runData;
@@ -392,7 +411,7 @@ ClassifiedRow FrameEncodeBuffer::Classes(std::size_t width)
 {
     const std::size_t words = ClassWords(width);
     if (width > classWidth_) {
-        colors_.reset(new uint16_t[width]);
+        colors_.reset(new uint16_t[width + kColorCopySlack]);
         alphas_.reset(new uint8_t[width]);
         classSets_.reset(new uint64_t[3 * words]);
         classWidth_ = width;
@@ -412,8 +431,10 @@ uint32_t* FrameEncodeBuffer::Pixels(std::size_t count)
 
 std::size_t FrameEncodeBuffer::HeldBytes() const
 {
-    return wordCapacity_ * sizeof(uint16_t) + pixelCapacity_ * sizeof(uint32_t) +
-           classWidth_ * (sizeof(uint16_t) + sizeof(uint8_t)) + 3 * ClassWords(classWidth_) * sizeof(uint64_t);
+    const std::size_t classes = classWidth_ == 0 ? 0
+                                                 : (classWidth_ + kColorCopySlack) * sizeof(uint16_t) + classWidth_ +
+                                                       3 * ClassWords(classWidth_) * sizeof(uint64_t);
+    return wordCapacity_ * sizeof(uint16_t) + pixelCapacity_ * sizeof(uint32_t) + classes;
 }
 
 void FrameEncodeBuffer::ReleaseAbove(std::size_t bytes)
