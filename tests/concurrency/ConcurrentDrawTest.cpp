@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <latch>
 #include <memory>
 #include <thread>
@@ -133,6 +134,32 @@ int ReloadAndDraw(const fs::path& path, const std::atomic<bool>& running)
     return loads;
 }
 
+// Runs `one` and `other` on two threads started at once, while a third
+// reloads the group saved at `saved` and draws it; the loads it made.
+int WhileAGroupReloads(const fs::path& saved, const std::function<void()>& one, const std::function<void()>& other)
+{
+    std::atomic<bool> running{true};
+    int loads = 0;
+    std::latch start(3);
+    std::thread reloader([&] {
+        start.arrive_and_wait();
+        loads = ReloadAndDraw(saved, running);
+    });
+    std::thread first([&] {
+        start.arrive_and_wait();
+        one();
+    });
+    std::thread second([&] {
+        start.arrive_and_wait();
+        other();
+    });
+    first.join();
+    second.join();
+    running = false;
+    reloader.join();
+    return loads;
+}
+
 struct Surfaces {
     std::vector<uint16_t> shared;        // two tiles, left and right
     std::vector<uint16_t> first, second; // two surfaces
@@ -185,27 +212,14 @@ TEST(ConcurrentDraw, TwoThreadsDrawTilesAndSurfacesWhileAThirdReloadsAGroup)
     SetFirstDrawFormBudget(kDefaultFirstDrawFormBudget);
 
     Surfaces drawn = Blank();
-    std::atomic<bool> running{true};
-    int loads = 0;
-    {
-        std::latch start(3);
-        std::thread reloader([&] {
-            start.arrive_and_wait();
-            loads = ReloadAndDraw(saved, running);
-        });
-        std::thread first([&] {
-            start.arrive_and_wait();
+    const int loads = WhileAGroupReloads(
+        saved,
+        [&] {
             DrawAll(drawn, 0, *faced, *common);
-        });
-        std::thread second([&] {
-            start.arrive_and_wait();
+        },
+        [&] {
             DrawAll(drawn, 1, *plain, *common);
         });
-        first.join();
-        second.join();
-        running = false;
-        reloader.join();
-    }
     EXPECT_GT(loads, 0);
     EXPECT_GT(FirstDrawFormCount(), 0u) << "the draws went through forms built on first draw";
     EXPECT_TRUE(drawn.shared == reference.shared) << "tiles of one surface";
@@ -248,27 +262,14 @@ TEST(ConcurrentDraw, TwoThreadsBuildTheSameFormsAtOnce)
     SetFirstDrawFormBudget(kDefaultFirstDrawFormBudget);
 
     std::vector<uint16_t> first = blank, second = blank;
-    std::atomic<bool> running{true};
-    int loads = 0;
-    {
-        std::latch start(3);
-        std::thread reloader([&] {
-            start.arrive_and_wait();
-            loads = ReloadAndDraw(saved, running);
-        });
-        std::thread one([&] {
-            start.arrive_and_wait();
+    const int loads = WhileAGroupReloads(
+        saved,
+        [&] {
             drawEach(first);
-        });
-        std::thread other([&] {
-            start.arrive_and_wait();
+        },
+        [&] {
             drawEach(second);
         });
-        one.join();
-        other.join();
-        running = false;
-        reloader.join();
-    }
     EXPECT_GT(loads, 0);
     // One form for each sprite's full and half frame: built once, whichever thread came first.
     EXPECT_EQ(FirstDrawFormCount(), 2u * kSprites);
