@@ -15,6 +15,7 @@
 #include "group/GroupKinds.h"
 #include "sprfile/AnySpriteFile.h"
 #include "sprfile/SpriteFile.h"
+#include "tests/support/ChildLimits.h"
 
 namespace {
 
@@ -24,21 +25,6 @@ namespace fs = std::filesystem;
 // than what the files that once ran away asked for.
 constexpr unsigned kSecondsPerPreview = 60;
 constexpr rlim_t kMemoryPerPreview = rlim_t{4} << 30;
-
-bool UnderAddressSanitizer()
-{
-#if defined(__SANITIZE_ADDRESS__)
-    return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    return true;
-#else
-    return false;
-#endif
-#else
-    return false;
-#endif
-}
 
 struct Outcome {
     int status = -1; // exit status, or -1 when a signal ended it
@@ -60,7 +46,7 @@ Outcome RunSprtool(const std::vector<std::string>& args, const std::string& work
         dup2(none, STDOUT_FILENO);
         dup2(err, STDERR_FILENO);
         alarm(kSecondsPerPreview);
-        if (!UnderAddressSanitizer()) {
+        if (!testing_support::UnderAddressSanitizer()) {
             const rlimit limit{kMemoryPerPreview, kMemoryPerPreview};
             setrlimit(RLIMIT_AS, &limit);
         }

@@ -14,13 +14,16 @@ CitySpriteGroup::~CitySpriteGroup()
     }
 }
 
+// Entries are filled by the programs that draw cities.
+Sprite* CitySpriteGroup::SpriteShowing() const
+{
+    return currentSprite >= 0 && currentSprite < kSpriteCount ? sprites[currentSprite] : nullptr;
+}
+
 void CitySpriteGroup::Draw(int32_t x, int32_t y, int32_t facing, double scale, int16_t level, uint16_t colour,
                            uint16_t flags)
 {
-    // Entries are filled by the programs that draw cities; an empty or
-    // out-of-range choice draws nothing.
-    if (currentSprite < 0 || currentSprite >= kSpriteCount || sprites[currentSprite] == nullptr) {
-        return;
+    if (Sprite* sprite = SpriteShowing()) {
+        sprite->Draw(x, y, facing, scale, level, colour, flags);
     }
-    sprites[currentSprite]->Draw(x, y, facing, scale, level, colour, flags);
 }

@@ -17,6 +17,8 @@ public:
 
     void Draw(int32_t x, int32_t y, int32_t facing, double scale, int16_t level, uint16_t colour,
               uint16_t flags) override;
+    // The entry Draw draws; null for an empty or out-of-range choice.
+    Sprite* SpriteShowing() const;
 
     int32_t GetReserved1() const { return reserved1; }
     int32_t GetReserved2() const { return reserved2; }

@@ -125,16 +125,21 @@ POINT EffectSpriteGroup::GetHotPoint() const
     return sprites[kEffect] != nullptr ? sprites[kEffect]->GetHotPoint() : POINT{0, 0};
 }
 
-void EffectSpriteGroup::Draw(int32_t index, uint16_t frame, int32_t x, int32_t y, int32_t, int32_t, int32_t direction,
-                             double scale, int16_t level, uint16_t color, uint16_t flags)
+Sprite* EffectSpriteGroup::SpriteShowing(int32_t index, uint16_t frame)
 {
     Sprite* sprite = GetSprite(index);
     if (sprite == nullptr) {
-        return;
+        return nullptr;
     }
     // Stored as given: the sprite's draw shows nothing for a frame it does not have.
     sprite->SetCurrentFrame(frame);
-    if (index == kEffect) {
+    return index == kEffect ? sprite : nullptr;
+}
+
+void EffectSpriteGroup::Draw(int32_t index, uint16_t frame, int32_t x, int32_t y, int32_t, int32_t, int32_t direction,
+                             double scale, int16_t level, uint16_t color, uint16_t flags)
+{
+    if (Sprite* sprite = SpriteShowing(index, frame)) {
         sprite->Draw(x, y, direction, scale, level, color, flags);
     }
 }

@@ -35,6 +35,9 @@ public:
     // Only the effect sprite is drawn; (x2, y2) is accepted and not used.
     void Draw(int32_t index, uint16_t frame, int32_t x, int32_t y, int32_t x2, int32_t y2, int32_t direction,
               double scale, int16_t level, uint16_t color, uint16_t flags);
+    // Stores `frame` unclamped as the current frame of sprite `index`, as Draw
+    // does, and gives the sprite Draw then draws: the effect's, never the flash's.
+    Sprite* SpriteShowing(int32_t index, uint16_t frame);
 
 private:
     // Import as framesmith runs it: 1, 0, -1, or ConversionError thrown.

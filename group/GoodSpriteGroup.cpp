@@ -97,13 +97,19 @@ POINT GoodSpriteGroup::GetHotPoint(int32_t action) const
     return sprite != nullptr ? sprite->GetHotPoint() : POINT{0, 0};
 }
 
+Sprite* GoodSpriteGroup::SpriteShowing(int32_t action, uint16_t frame)
+{
+    Sprite* sprite = GetSprite(action);
+    if (sprite != nullptr) {
+        sprite->SetCurrentFrame(frame < sprite->GetNumFrames() ? frame : 0);
+    }
+    return sprite;
+}
+
 void GoodSpriteGroup::Draw(int32_t action, uint16_t frame, int32_t x, int32_t y, int32_t direction, double scale,
                            int16_t level, uint16_t color, uint16_t flags)
 {
-    Sprite* sprite = GetSprite(action);
-    if (sprite == nullptr) {
-        return;
+    if (Sprite* sprite = SpriteShowing(action, frame)) {
+        sprite->Draw(x, y, direction, scale, level, color, flags);
     }
-    sprite->SetCurrentFrame(frame < sprite->GetNumFrames() ? frame : 0);
-    sprite->Draw(x, y, direction, scale, level, color, flags);
 }

@@ -33,6 +33,9 @@ public:
     using SpriteGroup::Draw;
     void Draw(int32_t action, uint16_t frame, int32_t x, int32_t y, int32_t direction, double scale, int16_t level,
               uint16_t color, uint16_t flags);
+    // The sprite Draw draws for an action, its current frame set to `frame`,
+    // or 0 for a frame it does not have; null when there is none.
+    Sprite* SpriteShowing(int32_t action, uint16_t frame);
 
     int32_t GetReserved3() const { return reserved3; }
 

@@ -132,15 +132,23 @@ POINT* ProjectileSpriteGroup::GetFirePoints(int32_t set)
     return set >= 0 && set < kMaxFirePointSets ? firePoints[set] : nullptr;
 }
 
+FacedSpriteWshadow* ProjectileSpriteGroup::SpriteShowing(int32_t action, uint16_t frame)
+{
+    FacedSpriteWshadow* sprite = GetSprite(action);
+    if (sprite != nullptr) {
+        sprite->SetCurrentFrame(frame);
+    }
+    return sprite;
+}
+
 void ProjectileSpriteGroup::Draw(int32_t action, uint16_t frame, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                                  int32_t direction, double scale, int16_t level, uint16_t color, uint16_t flags,
                                  int32_t, int32_t directional)
 {
-    FacedSpriteWshadow* sprite = GetSprite(action);
+    FacedSpriteWshadow* sprite = SpriteShowing(action, frame);
     if (sprite == nullptr) {
         return;
     }
-    sprite->SetCurrentFrame(frame);
     if (directional == 0) {
         sprite->Draw(x1, y1, direction, scale, level, color, flags);
         sprite->DrawShadow(x2, y2, direction, scale, level, color, flags);

@@ -41,6 +41,9 @@ public:
     // Draws the image at (x1, y1) and then its shadow at (x2, y2).
     void Draw(int32_t action, uint16_t frame, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t direction,
               double scale, int16_t level, uint16_t color, uint16_t flags, int32_t unused, int32_t directional);
+    // The sprite Draw draws for an action, its current frame set to `frame`
+    // as given; null when there is none.
+    FacedSpriteWshadow* SpriteShowing(int32_t action, uint16_t frame);
 
     int32_t GetReserved3() const { return reserved3; }
     void SetReserved3(int32_t value) { reserved3 = value; }

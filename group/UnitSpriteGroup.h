@@ -66,6 +66,10 @@ public:
     // 1 when (px, py) falls on a drawn pixel of the frame, else 0.
     int HitTest(int32_t px, int32_t py, int32_t action, uint16_t frame, int32_t x, int32_t y, int32_t facing,
                 double scale, int16_t level, uint16_t colour, uint16_t flags, int32_t forceMove);
+    // The sprite that Draw and HitTest use for an action, with its current frame
+    // set to the frame to show; null when there is none. The context draws
+    // (render/GroupDraw.h) choose through it too.
+    Sprite* SpriteShowing(int32_t action, uint16_t frame, int32_t forceMove);
 
     uint16_t firePointCount;
     POINT firePoints[kMaxFirePointSets][kFacings];
@@ -81,7 +85,4 @@ private:
     int ImportFromFolder(uint16_t spriteNumber, int32_t kind, const char* folder);
     // The kind table (GroupKinds.h) runs it from any folder, as check does.
     friend struct GroupKindImport;
-    // The sprite that Draw and HitTest use for an action, with its current frame
-    // set to the frame to show; null when there is none.
-    Sprite* SpriteShowing(int32_t action, uint16_t frame, int32_t forceMove);
 };

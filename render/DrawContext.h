@@ -13,7 +13,10 @@ class FacedSpriteWshadow;
 // with different contexts may run on different threads at once, also into
 // disjoint tiles of one pixel buffer (SurfaceTile). The pixel format and the
 // installed draw-ready forms stay program-wide: set them before any thread
-// draws.
+// draws. The pixel format is not the target's alone to choose: every frame
+// holds its colours in the format in force when it was imported or loaded,
+// and a draw copies them to the surface as they are, so a surface of another
+// format would need a copy of every frame in its format.
 class DrawContext {
 public:
     // The display scales are copied from displayScales (its defaults when null).

@@ -1,6 +1,7 @@
 #include "render/DrawReadyFrames.h"
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <utility>
 
@@ -18,6 +19,17 @@ namespace {
 // Constant-initialised with no destructor to run, so frames released by
 // static objects' destructors at exit still find it.
 constinit std::mutex formsLock;
+
+// Counts the changes after which a form found before may no longer be the
+// one to draw: a form destroyed (forgotten, cleared, replaced, its collection
+// gone) or one added by the program rather than by a first draw. Draws check
+// it to use what they found before without the lock (RecentForms).
+constinit std::atomic<uint64_t> formsChanged{0};
+
+void NoteFormsChanged()
+{
+    formsChanged.fetch_add(1, std::memory_order_release);
+}
 
 void AddArray(DrawReadyFrames& forms, EncodedFrame* const* array, int32_t w, int32_t h)
 {
@@ -50,6 +62,7 @@ DrawReadyFrames::~DrawReadyFrames()
     if (drawReadyFrames == this)
         drawReadyFrames = nullptr;
     const std::lock_guard<std::mutex> lock(formsLock);
+    NoteFormsChanged();
     (previous_ != nullptr ? previous_->next_ : firstLive_) = next_;
     if (next_ != nullptr)
         next_->previous_ = previous_;
@@ -70,6 +83,7 @@ void DrawReadyFrames::Add(const EncodedFrame* frame, int32_t w, int32_t h)
         return;
     DrawReadyFrame form(frame, w, h);
     const std::lock_guard<std::mutex> lock(formsLock);
+    NoteFormsChanged();
     if (form.Drawable())
         Insert(frame, std::move(form));
     else
@@ -103,6 +117,7 @@ const DrawReadyFrame* DrawReadyFrames::FindLocked(const EncodedFrame* frame, int
 const DrawReadyFrame* DrawReadyFrames::AddWithin(const EncodedFrame* frame, int32_t w, int32_t h, std::size_t budget)
 {
     const std::lock_guard<std::mutex> lock(formsLock);
+    NoteFormsChanged();
     return AddWithinLocked(frame, w, h, budget);
 }
 
@@ -146,6 +161,7 @@ void DrawReadyFrames::ForgetLocked(const EncodedFrame* frame)
     const auto found = forms_.find(frame);
     if (found == forms_.end())
         return;
+    NoteFormsChanged();
     bytesAtMost_ -= found->second.MemoryBytesAtMost();
     index_.Erase(frame);
     forms_.erase(found);
@@ -160,6 +176,7 @@ void DrawReadyFrames::Clear()
 
 void DrawReadyFrames::ClearLocked()
 {
+    NoteFormsChanged();
     forms_.clear();
     index_.Clear();
     bytesAtMost_ = 0;
@@ -267,13 +284,58 @@ void ForgetFirstDrawForm(const EncodedFrame* frame)
         forms->Forget(frame);
 }
 
+namespace {
+
+// The forms this thread found lately, so that drawing a frame again takes no
+// lock. An entry holds while formsChanged is as it was when it was found and
+// the same collection is installed: until then its form is not destroyed, as
+// a form goes only when forgotten or cleared, and the frame being drawn is not
+// released meanwhile. A frame at the address of a released one never finds
+// the old form: the release changed the count first.
+struct RecentForm {
+    const EncodedFrame* frame = nullptr;
+    int32_t w = 0;
+    int32_t h = 0;
+    const DrawReadyFrames* installed = nullptr;
+    uint64_t changes = 0;
+    bool fromInstalled = false;
+    const DrawReadyFrame* form = nullptr;
+};
+
+constexpr std::size_t kRecentForms = 256; // a scene's frames, at 48 bytes each
+thread_local RecentForm recentForms[kRecentForms];
+
+RecentForm& RecentSlot(const EncodedFrame* frame, int32_t w)
+{
+    const auto address = reinterpret_cast<std::uintptr_t>(frame);
+    return recentForms[(address >> 4 ^ address >> 12 ^ static_cast<std::uintptr_t>(w)) % kRecentForms];
+}
+
+} // namespace
+
 const DrawReadyFrame* DrawReadyFormFor(const SurfaceRecord& target, const EncodedFrame* frame, int32_t x, int32_t y,
                                        int32_t w, int32_t h, uint16_t flags)
 {
-    if (const DrawReadyFrame* installed = FindInstalledDrawReadyFrame(frame, w, h))
-        return installed;
+    const DrawReadyFrames* installed = drawReadyFrames;
     const std::size_t budget = firstDrawFormBudget.load(std::memory_order_relaxed);
-    if (budget == 0 || frame == nullptr || !DrawReadyFormDraws(target, x, y, w, h, flags))
-        return nullptr;
-    return FirstDrawForms().FindOrAddWithin(frame, w, h, budget);
+    const uint64_t changes = formsChanged.load(std::memory_order_acquire);
+    RecentForm& recent = RecentSlot(frame, w);
+    if (frame != nullptr && recent.frame == frame && recent.w == w && recent.h == h && recent.installed == installed &&
+        recent.changes == changes) {
+        if (recent.fromInstalled)
+            return recent.form;
+        if (budget != 0 && DrawReadyFormDraws(target, x, y, w, h, flags))
+            return recent.form;
+    }
+
+    const DrawReadyFrame* form = FindInstalledDrawReadyFrame(frame, w, h);
+    const bool fromInstalled = form != nullptr;
+    if (form == nullptr) {
+        if (budget == 0 || frame == nullptr || !DrawReadyFormDraws(target, x, y, w, h, flags))
+            return nullptr;
+        form = FirstDrawForms().FindOrAddWithin(frame, w, h, budget);
+    }
+    if (form != nullptr)
+        recent = RecentForm{frame, w, h, installed, changes, fromInstalled, form};
+    return form;
 }

@@ -133,6 +133,8 @@ void ForgetFirstDrawForm(const EncodedFrame* frame);
 
 // The form a 1:1 draw of frame at w x h at (x, y) on target with flags is to
 // go through: the installed collection's, else one built on first draw, else
-// null (draw the encoded frame).
+// null (draw the encoded frame). A thread that found the frame's form before
+// finds it again without the lock, as long as no form was forgotten or added
+// by the program since.
 const DrawReadyFrame* DrawReadyFormFor(const SurfaceRecord& target, const EncodedFrame* frame, int32_t x, int32_t y,
                                        int32_t w, int32_t h, uint16_t flags);

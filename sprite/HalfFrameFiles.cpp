@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "common/Diagnostics.h"
 #include "common/Messages.h"
@@ -15,11 +16,6 @@ namespace {
 
 constexpr char kFrameSuffix[] = ".tif";
 constexpr char kHalfSuffix[] = ".half.tif";
-
-struct FreeImage {
-    void operator()(uint32_t* image) const { std::free(image); }
-};
-using OwnedImage = std::unique_ptr<uint32_t, FreeImage>;
 
 } // namespace
 
@@ -32,47 +28,45 @@ std::string HalfFrameFileName(const char* frameName)
     return std::string(frameName, length - suffix) + kHalfSuffix;
 }
 
-HalfFrameFile ReadHalfFrameFile(const char* frameName, uint16_t width, uint16_t height)
+Result<std::optional<HalfFrame>, RefusedHalfFrame> ReadHalfFrameFile(const char* frameName, uint16_t width,
+                                                                     uint16_t height)
 {
-    HalfFrameFile half;
-    half.name = HalfFrameFileName(frameName);
-    if (half.name.empty())
-        return half;
+    const std::string name = HalfFrameFileName(frameName);
+    if (name.empty())
+        return std::optional<HalfFrame>();
     // Through the one frame loader, so a half-size file may be of any layout
     // or format a frame file may be.
-    FrameFileLoad load = LoadFrameFile(half.name.c_str());
-    half.path = FrameFileRead(load);
-    if (!load) {
-        half.result = HalfFrameLoadResult::Refused;
-        half.problem = "cannot be read: " + load.Reason();
-        return half;
-    }
+    FrameFileLoad load = LoadFrameFile(name.c_str());
+    if (!load)
+        return RefusedHalfFrame{{"cannot be read: " + load.Reason()}, load.Failure().path};
     if (!load.Value())
-        return half;
+        return std::optional<HalfFrame>();
     FrameFile& file = *load.Value();
-    if (file.width != width / 2 || file.height != height / 2) {
-        half.result = HalfFrameLoadResult::Refused;
-        half.problem = "is " + std::to_string(file.width) + " x " + std::to_string(file.height) +
-                       " pixels, half of its " + std::to_string(width) + " x " + std::to_string(height) + " frame is " +
-                       std::to_string(width / 2) + " x " + std::to_string(height / 2);
-        return half;
-    }
-    half.result = HalfFrameLoadResult::Loaded;
-    half.pixels = file.pixels.release();
-    return half;
+    if (file.width != width / 2 || file.height != height / 2)
+        return RefusedHalfFrame{{"is " + std::to_string(file.width) + " x " + std::to_string(file.height) +
+                                 " pixels, half of its " + std::to_string(width) + " x " + std::to_string(height) +
+                                 " frame is " + std::to_string(width / 2) + " x " + std::to_string(height / 2)},
+                                file.path};
+    return std::optional<HalfFrame>(HalfFrame{std::move(file.pixels), std::move(file.path)});
 }
 
 HalfFrameLoadResult LoadHalfFrameFile(const char* label, const char* frameName, uint16_t width, uint16_t height,
                                       uint32_t*& out, std::string& path)
 {
-    HalfFrameFile half = ReadHalfFrameFile(frameName, width, height);
-    out = half.pixels;
-    path = half.path;
-    if (half.result == HalfFrameLoadResult::Refused) {
+    auto half = ReadHalfFrameFile(frameName, width, height);
+    out = nullptr;
+    path.clear();
+    if (!half) {
+        path = half.Failure().path;
         EmitMessage(MessageStream::Out, "\n");
-        LogError(label, ": half-size file %s %s.", half.path.c_str(), half.problem.c_str());
+        LogError(label, ": half-size file %s %s.", path.c_str(), half.Reason().c_str());
+        return HalfFrameLoadResult::Refused;
     }
-    return half.result;
+    if (!half.Value())
+        return HalfFrameLoadResult::Absent;
+    path = half.Value()->path;
+    out = half.Value()->pixels.release();
+    return HalfFrameLoadResult::Loaded;
 }
 
 EncodedFrame* EncodeMergedHalfFrame(const uint32_t* image, const uint32_t* shadow, const uint32_t* halfImage,
@@ -81,8 +75,8 @@ EncodedFrame* EncodeMergedHalfFrame(const uint32_t* image, const uint32_t* shado
 {
     if (halfImage == nullptr && halfShadow == nullptr)
         return EncodeHalfFrame(image, shadow, width, height, buffer);
-    OwnedImage reducedImage;
-    OwnedImage reducedShadow;
+    OwnedPixels reducedImage;
+    OwnedPixels reducedShadow;
     if (halfImage == nullptr) {
         uint32_t* reduced = nullptr;
         reducedImage.reset(HalveImage(image, width, height, reduced, true));

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "common/Result.h"
 #include "image/FrameEncoder.h"
+#include "image/FrameImage.h"
 
 // Hand-drawn half-size frames: beside a frame image or shadow file NAME.tif an
 // artist may put NAME.half.tif, of exactly (width / 2) x (height / 2) pixels,
@@ -14,22 +17,28 @@
 // for a name that does not end in ".tif" (such as the flash's empty shadow names).
 std::string HalfFrameFileName(const char* frameName);
 
+// A hand-drawn half read, and the file it came from: the half-size name or
+// its PNG, as messages give it.
+struct HalfFrame {
+    OwnedPixels pixels;
+    std::string path;
+};
+// A half-size file framesmith refuses; the reason reads on from the file's
+// name: "is 3 x 2 pixels, half of its 8 x 8 frame is 4 x 4", "cannot be read: ...".
+struct RefusedHalfFrame : Failure {
+    std::string path;
+};
+
+// The half-size file beside frameName for a frame of width x height, read
+// without a word printed; no value when there is none (the reduction is used).
+Result<std::optional<HalfFrame>, RefusedHalfFrame> ReadHalfFrameFile(const char* frameName, uint16_t width,
+                                                                     uint16_t height);
+
 enum class HalfFrameLoadResult {
     Loaded,  // out holds the half-size image (malloc block)
     Absent,  // no half-size file: the reduction is used
     Refused, // reported under label: a half-size file of the wrong size, or one that cannot be read
 };
-
-// The half-size file beside frameName for a frame of width x height, read
-// without a word printed.
-struct HalfFrameFile {
-    HalfFrameLoadResult result = HalfFrameLoadResult::Absent;
-    uint32_t* pixels = nullptr; // Loaded: malloc block, owned by the caller
-    std::string name;           // the half-size name beside frameName
-    std::string path;           // the file read, Loaded or Refused: name or its PNG, as messages give it
-    std::string problem;        // Refused: "is 3 x 2 pixels, half of its 8 x 8 frame is 4 x 4", "cannot be read: ..."
-};
-HalfFrameFile ReadHalfFrameFile(const char* frameName, uint16_t width, uint16_t height);
 
 // Loads the half-size file beside frameName for a frame of width x height,
 // and gives the file read in path; a refusal is reported under label.

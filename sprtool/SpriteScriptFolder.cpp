@@ -3,17 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "group/GroupKinds.h"
+
 namespace {
-
-struct ScriptKind {
-    char letter;
-    const char* name;
-    int digits; // the width framesmith pads the id to
-};
-
-const ScriptKind kKinds[] = {
-    {'u', "unit", 2}, {'c', "city", 3}, {'g', "good", 2}, {'p', "projectile", 2}, {'x', "effect", 2},
-};
 
 constexpr int kMaxSpriteId = 99;
 
@@ -28,11 +20,8 @@ bool AllDigits(const std::string& text)
 
 const char* SpriteScript::KindName() const
 {
-    for (const ScriptKind& candidate : kKinds) {
-        if (candidate.letter == kind)
-            return candidate.name;
-    }
-    return "sprite";
+    const GroupKind* found = FindGroupKind(kind);
+    return found != nullptr ? found->name : "sprite";
 }
 
 std::string SpriteScript::Option() const
@@ -56,26 +45,24 @@ bool ParseSpriteScriptName(const std::string& fileName, SpriteScript* script)
     if (fileName.size() < 2 + kSuffix.size() || fileName[0] != 'g' ||
         fileName.compare(fileName.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0)
         return false;
-    for (const ScriptKind& kind : kKinds) {
-        if (fileName[1] != kind.letter)
-            continue;
-        const std::string digits = fileName.substr(2, fileName.size() - 2 - kSuffix.size());
-        // framesmith pads to exactly this width and ids stop at 99, so "gu5.txt"
-        // and "gc100.txt" are no script of any sprite.
-        if (static_cast<int>(digits.size()) != kind.digits || !AllDigits(digits))
-            return false;
-        const int id = std::stoi(digits);
-        if (id > kMaxSpriteId)
-            return false;
-        script->kind = kind.letter;
-        script->id = id;
-        script->baseName = fileName.substr(0, fileName.size() - kSuffix.size());
-        script->scriptName = fileName;
-        script->outputName = script->baseName + ".spr";
-        script->framesFolder = std::to_string(id);
-        return true;
-    }
-    return false;
+    const GroupKind* kind = FindGroupKind(fileName[1]);
+    if (kind == nullptr)
+        return false;
+    const std::string digits = fileName.substr(2, fileName.size() - 2 - kSuffix.size());
+    // framesmith pads to exactly this width and ids stop at 99, so "gu5.txt"
+    // and "gc100.txt" are no script of any sprite.
+    if (static_cast<int>(digits.size()) != kind->idDigits || !AllDigits(digits))
+        return false;
+    const int id = std::stoi(digits);
+    if (id > kMaxSpriteId)
+        return false;
+    script->kind = kind->letter;
+    script->id = id;
+    script->baseName = fileName.substr(0, fileName.size() - kSuffix.size());
+    script->scriptName = fileName;
+    script->outputName = script->baseName + ".spr";
+    script->framesFolder = std::to_string(id);
+    return true;
 }
 
 std::vector<SpriteScript> FindSpriteScripts(const std::filesystem::path& dir)

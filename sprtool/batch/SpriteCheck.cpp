@@ -211,9 +211,8 @@ private:
         if (name.empty())
             return;
         Read(LoadFrame(name).path);
-        HalfFrameFile half = ReadHalfFrameFile(Opened(name).c_str(), 0, 0);
-        std::free(half.pixels);
-        Read(Named(half.path));
+        const auto half = ReadHalfFrameFile(Opened(name).c_str(), 0, 0);
+        Read(Named(!half ? half.Failure().path : half.Value() ? half.Value()->path : std::string()));
     }
 
     // The hand-drawn half beside `name` (read from `fullPath`), when there is
@@ -221,19 +220,28 @@ private:
     OwnedPixels CheckHalfFile(const std::string& name, const std::string& fullPath, int width, int height,
                               std::string& halfPath)
     {
-        HalfFrameFile half =
+        auto half =
             ReadHalfFrameFile(Opened(name).c_str(), static_cast<uint16_t>(width), static_cast<uint16_t>(height));
-        OwnedPixels pixels(half.pixels);
-        halfPath = Named(half.path);
-        Read(halfPath);
-        if (half.result == HalfFrameLoadResult::Refused)
+        if (!half) {
+            const std::string& read = half.Failure().path;
+            halfPath = Named(read);
+            Read(halfPath);
             AddFrame(halfPath, Severity::Error, "half-frame-refused",
-                     WithoutOwnName(half.problem, half.path) + " (framesmith refuses the sprite)");
-        if (half.result == HalfFrameLoadResult::Loaded && IsOlder(half.path, Opened(fullPath)))
+                     WithoutOwnName(half.Reason(), read) + " (framesmith refuses the sprite)");
+            return OwnedPixels();
+        }
+        if (!half.Value()) {
+            halfPath.clear();
+            return OwnedPixels();
+        }
+        const std::string read = half.Value()->path;
+        halfPath = Named(read);
+        Read(halfPath);
+        if (IsOlder(read, Opened(fullPath)))
             AddFrame(halfPath, Severity::Warning, "half-frame-stale",
                      "is older than " + ShownPath(dir_, fullPath) + ": the half-size frame may show old art (delete " +
                          ShownPath(dir_, halfPath) + " to have it computed, or redraw it)");
-        return pixels;
+        return std::move(half.Value()->pixels);
     }
 
     // Whether `path` was last written before `than`, as a half drawn before its

@@ -45,11 +45,10 @@ public:
     }
     std::vector<uint16_t>& Pixels() { return pixels_; }
     // Draws over the current pixels and returns what the draw left.
-    const std::vector<uint16_t>& Draw(const std::function<void(uint16_t, uint16_t)>& draw, uint16_t flags,
-                                      uint16_t level)
+    const std::vector<uint16_t>& Draw(const std::function<void(const DrawContext&, uint16_t, uint16_t)>& draw,
+                                      uint16_t flags, uint16_t level)
     {
-        const ScopedDrawTarget target(surface_);
-        draw(flags, level);
+        draw(DrawContext(surface_), flags, level);
         return pixels_;
     }
 
@@ -97,8 +96,9 @@ uint16_t ApplyEffect(const PixelEffect& effect, uint16_t ground)
     }
 }
 
-std::vector<PixelEffect> ProbeDrawEffect(int32_t width, int32_t height, uint16_t flags, uint16_t level,
-                                         const std::function<void(uint16_t flags, uint16_t level)>& draw)
+std::vector<PixelEffect> ProbeDrawEffect(
+    int32_t width, int32_t height, uint16_t flags, uint16_t level,
+    const std::function<void(const DrawContext& context, uint16_t flags, uint16_t level)>& draw)
 {
     ProbeCanvas canvas(width, height);
     const std::size_t count = canvas.Pixels().size();
@@ -186,14 +186,16 @@ std::vector<std::vector<PixelEffect>> ProbeActionFrame(Sprite& sprite, uint16_t 
     const double scale = half ? 0.5 : 1.0;
     sprite.SetCurrentFrame(frame < sprite.GetNumFrames() ? frame : 0);
     std::vector<std::vector<PixelEffect>> layers;
-    layers.push_back(ProbeDrawEffect(width, height, flags, level, [&](uint16_t f, uint16_t l) {
-        sprite.Draw(hotX, hotY, direction, scale, l, 0, f);
-    }));
+    layers.push_back(
+        ProbeDrawEffect(width, height, flags, level, [&](const DrawContext& context, uint16_t f, uint16_t l) {
+            DrawSprite(context, sprite, hotX, hotY, direction, scale, l, 0, f);
+        }));
     if (sprite.GetSpriteType() == 2) {
         auto& shadowed = static_cast<FacedSpriteWshadow&>(sprite);
-        layers.push_back(ProbeDrawEffect(width, height, flags, level, [&](uint16_t f, uint16_t l) {
-            shadowed.DrawShadow(hotX, hotY, direction, scale, l, 0, f);
-        }));
+        layers.push_back(
+            ProbeDrawEffect(width, height, flags, level, [&](const DrawContext& context, uint16_t f, uint16_t l) {
+                DrawSpriteShadow(context, shadowed, hotX, hotY, direction, scale, l, 0, f);
+            }));
     }
     return layers;
 }

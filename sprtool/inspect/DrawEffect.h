@@ -4,6 +4,8 @@
 #include <functional>
 #include <vector>
 
+#include "render/DrawContext.h"
+
 // What one draw of the sprite library does to each pixel of a cell, found by
 // letting the library draw over chosen grounds. Every blitter the tools use
 // leaves a pixel alone, replaces it, or mixes a colour into it at a level
@@ -16,11 +18,11 @@ struct PixelEffect {
     uint16_t colour = 0; // 5:6:5
 };
 
-// draw(flags, level) must draw into currentSurface, which is set to a canvas
-// of width x height before each call. flags and level are those the real
-// draw uses.
-std::vector<PixelEffect> ProbeDrawEffect(int32_t width, int32_t height, uint16_t flags, uint16_t level,
-                                         const std::function<void(uint16_t flags, uint16_t level)>& draw);
+// draw(context, flags, level) must draw into the context, a canvas of width x
+// height. flags and level are those the real draw uses.
+std::vector<PixelEffect> ProbeDrawEffect(
+    int32_t width, int32_t height, uint16_t flags, uint16_t level,
+    const std::function<void(const DrawContext& context, uint16_t flags, uint16_t level)>& draw);
 
 // The library's mix of colour over ground at level t/32 (0 becomes 1).
 uint16_t MixColour(uint16_t colour, uint16_t ground, unsigned level);

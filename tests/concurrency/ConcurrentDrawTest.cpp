@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <latch>
 #include <memory>
 #include <thread>
@@ -133,6 +134,32 @@ int ReloadAndDraw(const fs::path& path, const std::atomic<bool>& running)
     return loads;
 }
 
+// Runs `one` and `other` on two threads started at once, while a third
+// reloads the group saved at `saved` and draws it; the loads it made.
+int WhileAGroupReloads(const fs::path& saved, const std::function<void()>& one, const std::function<void()>& other)
+{
+    std::atomic<bool> running{true};
+    int loads = 0;
+    std::latch start(3);
+    std::thread reloader([&] {
+        start.arrive_and_wait();
+        loads = ReloadAndDraw(saved, running);
+    });
+    std::thread first([&] {
+        start.arrive_and_wait();
+        one();
+    });
+    std::thread second([&] {
+        start.arrive_and_wait();
+        other();
+    });
+    first.join();
+    second.join();
+    running = false;
+    reloader.join();
+    return loads;
+}
+
 struct Surfaces {
     std::vector<uint16_t> shared;        // two tiles, left and right
     std::vector<uint16_t> first, second; // two surfaces
@@ -185,33 +212,70 @@ TEST(ConcurrentDraw, TwoThreadsDrawTilesAndSurfacesWhileAThirdReloadsAGroup)
     SetFirstDrawFormBudget(kDefaultFirstDrawFormBudget);
 
     Surfaces drawn = Blank();
-    std::atomic<bool> running{true};
-    int loads = 0;
-    {
-        std::latch start(3);
-        std::thread reloader([&] {
-            start.arrive_and_wait();
-            loads = ReloadAndDraw(saved, running);
-        });
-        std::thread first([&] {
-            start.arrive_and_wait();
+    const int loads = WhileAGroupReloads(
+        saved,
+        [&] {
             DrawAll(drawn, 0, *faced, *common);
-        });
-        std::thread second([&] {
-            start.arrive_and_wait();
+        },
+        [&] {
             DrawAll(drawn, 1, *plain, *common);
         });
-        first.join();
-        second.join();
-        running = false;
-        reloader.join();
-    }
     EXPECT_GT(loads, 0);
     EXPECT_GT(FirstDrawFormCount(), 0u) << "the draws went through forms built on first draw";
     EXPECT_TRUE(drawn.shared == reference.shared) << "tiles of one surface";
     EXPECT_TRUE(drawn.first == reference.first) << "first surface";
     EXPECT_TRUE(drawn.second == reference.second) << "second surface";
     EXPECT_FALSE(reference.shared == Blank().shared);
+}
+
+// Two threads draw the same sprites, never drawn before, in the same order
+// and at once, so that they reach each frame's first draw together and race
+// to build its form, while a third releases and reloads another group. Each
+// sprite keeps its one frame current: the threads change nothing in them.
+TEST(ConcurrentDraw, TwoThreadsBuildTheSameFormsAtOnce)
+{
+    InitPixelTables();
+    PixelFormatGuard format(1);
+    testing_support::TempDir dir;
+    const fs::path saved = SavedGroup(dir.Path());
+    constexpr int kSprites = 12;
+    std::vector<std::unique_ptr<Sprite>> sprites;
+    for (int s = 0; s < kSprites; ++s) {
+        sprites.emplace_back(PlainSprite(500 + 10 * s));
+        sprites.back()->numFrames = 1;
+    }
+    // Wholly inside the surface at 1:1, as a form is built for such draws only.
+    const auto drawEach = [&](std::vector<uint16_t>& pixels) {
+        const DrawContext context(SurfaceRecord{0, pixels.data(), 3 * kSide, 3 * kSide, 6 * kSide});
+        for (int round = 0; round < 40; ++round)
+            for (const std::unique_ptr<Sprite>& sprite : sprites) {
+                const uint16_t flags = round % 2 == 0 ? DRAW_ALPHA_EDGES : DRAW_TRANSLUCENT;
+                const int32_t x = kSide + round % 9 * 4, y = 2 * kSide + round % 7 * 3;
+                DrawSprite(context, *sprite, x, y, round % 8, round % 3 == 2 ? 0.5 : 1.0, 20, 0, flags);
+            }
+    };
+    const std::vector<uint16_t> blank(9 * kSide * kSide, 0x2345);
+
+    SetFirstDrawFormBudget(0); // the reference without forms, which also lets go of any held
+    std::vector<uint16_t> reference = blank;
+    drawEach(reference);
+    SetFirstDrawFormBudget(kDefaultFirstDrawFormBudget);
+
+    std::vector<uint16_t> first = blank, second = blank;
+    const int loads = WhileAGroupReloads(
+        saved,
+        [&] {
+            drawEach(first);
+        },
+        [&] {
+            drawEach(second);
+        });
+    EXPECT_GT(loads, 0);
+    // One form for each sprite's full and half frame: built once, whichever thread came first.
+    EXPECT_EQ(FirstDrawFormCount(), 2u * kSprites);
+    EXPECT_TRUE(first == reference);
+    EXPECT_TRUE(second == reference);
+    EXPECT_FALSE(reference == blank);
 }
 
 } // namespace

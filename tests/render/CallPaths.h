@@ -104,6 +104,14 @@ public:
             DrawSpriteFlashEffect(*context_, s, x, y, facing, scale, level, color, flags);
     }
 
+    // A draw or hit test of the calls with parameters of their own (the
+    // groups'): `old` through currentSurface, or `withContext` given the context.
+    template <typename Old, typename WithContext>
+    auto Either(Old old, WithContext withContext)
+    {
+        return Virtual() ? old() : withContext(*context_);
+    }
+
 private:
     CallPath path_;
     SurfaceRecord* savedSurface_;

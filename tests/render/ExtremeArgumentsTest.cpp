@@ -12,6 +12,7 @@
 #include "group/ProjectileSpriteGroup.h"
 #include "render/BlitFrame.h"
 #include "render/BlitScaled.h"
+#include "render/GroupDraw.h"
 #include "render/HitTestFrame.h"
 #include "render/PixelOps.h"
 #include "sprite/FacedSprite.h"
@@ -21,15 +22,6 @@
 using namespace render_test;
 
 namespace {
-
-class SurfaceScope {
-public:
-    explicit SurfaceScope(TestSurface& surface) : saved_(currentSurface) { currentSurface = &surface.Record(); }
-    ~SurfaceScope() { currentSurface = saved_; }
-
-private:
-    SurfaceRecord* saved_;
-};
 
 // One row of opaque pixels with the given colours.
 EncodedFrame* OpaqueRow(const std::vector<uint16_t>& colors)
@@ -99,13 +91,22 @@ TEST(ExtremeArgumentsTest, ProjectileDrawTurnsLevelMinusOneInto65535)
     ProjectileSpriteGroup group(2);
     group.SetSprite(0, sprite);
 
-    TestSurface surface(8, 4);
-    for (size_t i = 0; i < under.size(); ++i)
-        surface.At(static_cast<int32_t>(i), 0) = under[i];
-    SurfaceScope scope(surface);
-    group.Draw(0, 0, 0, 0, 0, 0, 0, 1.0, -1, 0, DRAW_TRANSLUCENT, 0, 0);
-    for (size_t i = 0; i < colors.size(); ++i)
-        EXPECT_EQ(surface.At(static_cast<int32_t>(i), 0), WrappingMix(colors[i], under[i], 65535, true)) << i;
+    for (const CallPath path : {CallPath::Virtual, CallPath::Context}) {
+        TestSurface surface(8, 4);
+        for (size_t i = 0; i < under.size(); ++i)
+            surface.At(static_cast<int32_t>(i), 0) = under[i];
+        Painter paint(path, surface);
+        paint.Either(
+            [&] {
+                group.Draw(0, 0, 0, 0, 0, 0, 0, 1.0, -1, 0, DRAW_TRANSLUCENT, 0, 0);
+            },
+            [&](const DrawContext& c) {
+                DrawGroup(c, group, 0, 0, 0, 0, 0, 0, 0, 1.0, -1, 0, DRAW_TRANSLUCENT, 0, 0);
+            });
+        for (size_t i = 0; i < colors.size(); ++i)
+            EXPECT_EQ(surface.At(static_cast<int32_t>(i), 0), WrappingMix(colors[i], under[i], 65535, true))
+                << i << (paint.Virtual() ? " through the group's call" : " through DrawGroup");
+    }
 }
 
 // A w x h frame with every pixel opaque, so every drawn output pixel changes.

@@ -369,4 +369,21 @@ void ReferenceReflection(TestSurface& surface, const DecodedFrame& frame, int32_
     }
 }
 
+EncodedFrame* Marker(int32_t w, int32_t h, int32_t column, int32_t row)
+{
+    SourceImage image = ClearImage(w, h);
+    image.At(column, row) = Rgba(255, 0, 0, 255);
+    return Encode(image).release();
+}
+
+std::vector<std::pair<int32_t, int32_t>> TestSurface::Changed(const TestSurface& before) const
+{
+    std::vector<std::pair<int32_t, int32_t>> points;
+    for (int32_t row = 0; row < Height(); ++row)
+        for (int32_t column = 0; column < Width(); ++column)
+            if (At(column, row) != before.At(column, row))
+                points.emplace_back(column, row);
+    return points;
+}
+
 } // namespace render_test

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "image/EncodedFrame.h"
@@ -37,6 +38,9 @@ using FramePtr = std::unique_ptr<EncodedFrame, FrameDeleter>;
 
 // The encoder's frame of an image in the current pixel format.
 FramePtr Encode(const SourceImage& image);
+
+// A frame of w x h with one opaque red pixel, which tells where it was drawn.
+EncodedFrame* Marker(int32_t w, int32_t h, int32_t column, int32_t row);
 
 // Frames as a damaged file could hold them, each to be drawn 4 x 2 (the first
 // stores height 3): row offsets past the block, runs wider than the frame or
@@ -77,6 +81,8 @@ public:
     int32_t Height() const { return record_.height; }
     // Number of surface pixels that differ from another surface of the same size.
     int Differences(const TestSurface& other) const;
+    // The pixels that differ from another surface of the same size, row by row.
+    std::vector<std::pair<int32_t, int32_t>> Changed(const TestSurface& before) const;
 
 private:
     std::vector<uint16_t> words_;

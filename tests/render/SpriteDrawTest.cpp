@@ -20,30 +20,11 @@ namespace {
 
 constexpr uint16_t kRed = 0xF800;
 constexpr uint32_t kRedPixel = Rgba(255, 0, 0, 255);
+using Points = std::vector<std::pair<int32_t, int32_t>>;
 
 // Every test draws through the virtual calls and through the context calls,
 // to the same pixels and hit results.
 class SpriteDrawTest : public testing::TestWithParam<CallPath> {};
-
-// A frame of w x h with one opaque red pixel.
-EncodedFrame* Marker(int32_t w, int32_t h, int32_t column, int32_t row)
-{
-    SourceImage image = ClearImage(w, h);
-    image.At(column, row) = kRedPixel;
-    return Encode(image).release();
-}
-
-std::vector<std::pair<int32_t, int32_t>> Changed(const TestSurface& after, const TestSurface& before)
-{
-    std::vector<std::pair<int32_t, int32_t>> points;
-    for (int32_t row = 0; row < after.Height(); ++row)
-        for (int32_t column = 0; column < after.Width(); ++column)
-            if (after.At(column, row) != before.At(column, row))
-                points.emplace_back(column, row);
-    return points;
-}
-
-using Points = std::vector<std::pair<int32_t, int32_t>>;
 
 // A plain sprite of 64 x 32, hot point (10, 20), whose frames mark the hot point.
 void MakeMarkedSprite(Sprite& sprite)
@@ -75,7 +56,7 @@ TEST_P(SpriteDrawTest, PlainSpritePlacesTheHotPointByDirectionAndRule)
                 const TestSurface before(200, 120);
                 Painter settings(GetParam(), surface);
                 settings.Draw(sprite, x, y, direction, scale, 32, 0, 0);
-                EXPECT_EQ(Changed(surface, before), (Points{{x, y}})) << "Draw " << direction << " at " << scale;
+                EXPECT_EQ(surface.Changed(before), (Points{{x, y}})) << "Draw " << direction << " at " << scale;
                 EXPECT_EQ(surface.At(x, y), kRed);
             }
             {
@@ -83,7 +64,7 @@ TEST_P(SpriteDrawTest, PlainSpritePlacesTheHotPointByDirectionAndRule)
                 const TestSurface before(200, 120);
                 Painter settings(GetParam(), surface);
                 settings.DirectionalDraw(sprite, x, y, direction, scale, 32, 0, 0);
-                EXPECT_EQ(Changed(surface, before), (Points{{shifted ? x + w - 2 * hx : x, y}}))
+                EXPECT_EQ(surface.Changed(before), (Points{{shifted ? x + w - 2 * hx : x, y}}))
                     << "DirectionalDraw " << direction << " at " << scale;
             }
         }
@@ -121,7 +102,7 @@ TEST_P(SpriteDrawTest, FacedSpriteUsesEachFacingsFramesAndHotPoint)
             const TestSurface before(200, 120);
             Painter settings(GetParam(), surface);
             settings.Draw(sprite, x, y, direction, 1.0, 32, 0, DRAW_FLASH); // DRAW_FLASH is not tested here
-            EXPECT_EQ(Changed(surface, before), (Points{{x, y}})) << "Draw " << direction;
+            EXPECT_EQ(surface.Changed(before), (Points{{x, y}})) << "Draw " << direction;
             EXPECT_EQ(surface.At(x, y), kRed);
         }
         {
@@ -131,7 +112,7 @@ TEST_P(SpriteDrawTest, FacedSpriteUsesEachFacingsFramesAndHotPoint)
             Painter settings(GetParam(), surface);
             settings.DirectionalDraw(sprite, x, y, direction, 1.0, 32, 0, 0);
             const bool mirrored = !(direction >= 1 && direction <= 3);
-            EXPECT_EQ(Changed(surface, before), (Points{{mirrored ? x - hx + 40 - hx : x, y}}))
+            EXPECT_EQ(surface.Changed(before), (Points{{mirrored ? x - hx + 40 - hx : x, y}}))
                 << "DirectionalDraw " << direction;
         }
     }
@@ -140,13 +121,13 @@ TEST_P(SpriteDrawTest, FacedSpriteUsesEachFacingsFramesAndHotPoint)
     const TestSurface before(200, 120);
     Painter settings(GetParam(), surface);
     settings.Draw(sprite, x, y, 2, 0.5, 32, 0, 0);
-    EXPECT_EQ(Changed(surface, before), (Points{{x - 6 + 6, y - 4 + 4}}));
+    EXPECT_EQ(surface.Changed(before), (Points{{x - 6 + 6, y - 4 + 4}}));
     // Directional at 5 and half scale: offset w - trunc(0.5 * (w - hx)) = 40 - 11, the
     // half frame mirrored, so the hot column 9 lands at x - 29 + 20 - 9.
     TestSurface directional(200, 120);
     settings.Retarget(directional);
     settings.DirectionalDraw(sprite, x, y, 5, 0.5, 32, 0, 0);
-    EXPECT_EQ(Changed(directional, before), (Points{{x - 18, y}}));
+    EXPECT_EQ(directional.Changed(before), (Points{{x - 18, y}}));
 }
 
 TEST_P(SpriteDrawTest, DirectionalDrawsNeedTheWholeFrameOnTheSurfaceWhileDrawClips)
@@ -166,7 +147,7 @@ TEST_P(SpriteDrawTest, DirectionalDrawsNeedTheWholeFrameOnTheSurfaceWhileDrawCli
         const TestSurface before(100, 50);
         Painter settings(GetParam(), drawn);
         settings.Draw(sprite, c.x, c.y, 2, 1.0, 32, 0, 0);
-        EXPECT_EQ(Changed(drawn, before), (Points{{c.x, c.y}})) << c.x << "," << c.y;
+        EXPECT_EQ(drawn.Changed(before), (Points{{c.x, c.y}})) << c.x << "," << c.y;
         settings.Retarget(directional);
         settings.DirectionalDraw(sprite, c.x, c.y, 2, 1.0, 32, 0, 0);
         EXPECT_EQ(directional.Differences(before) == 1, c.directionalDraws) << c.x << "," << c.y;
@@ -284,14 +265,14 @@ TEST_P(SpriteDrawTest, ShadowSpriteFallsBackToFacingZeroAtTheWantedFacingsCorner
             settings.DirectionalDraw(sprite, x, y, c.direction, c.scale, 32, 0, 0);
         else
             settings.Draw(sprite, x, y, c.direction, c.scale, 32, 0, 0);
-        EXPECT_EQ(Changed(surface, before), (Points{{c.expectedX, c.expectedY}})) << c.what;
+        EXPECT_EQ(surface.Changed(before), (Points{{c.expectedX, c.expectedY}})) << c.what;
     }
     // The shadow frames of facing 0 darken the surface where the marker would be.
     TestSurface surface(150, 100);
     const TestSurface before(150, 100);
     Painter settings(GetParam(), surface);
     settings.DrawShadow(sprite, x, y, 0, 1.0, 32, 0, 0);
-    EXPECT_EQ(Changed(surface, before), (Points{{x, y}}));
+    EXPECT_EQ(surface.Changed(before), (Points{{x, y}}));
     EXPECT_EQ(surface.At(x, y), DarkenPixel(before.At(x, y)));
 }
 
@@ -306,7 +287,7 @@ TEST_P(SpriteDrawTest, ShadowSpriteUsesFixedScalesAndFlashBlittersForTheFlashEff
         const TestSurface before(150, 100);
         Painter settings(GetParam(), surface, 2.0, 0.25);
         settings.Draw(sprite, 60, 40, 0, 0.5, 32, 0, 0);
-        EXPECT_EQ(Changed(surface, before), (Points{{60, 40}}));
+        EXPECT_EQ(surface.Changed(before), (Points{{60, 40}}));
     }
     {
         // A marker with blue bits, which the flash adds to the surface.

@@ -7,21 +7,6 @@
 
 namespace testing_support {
 
-bool UnderAddressSanitizer()
-{
-#if defined(__SANITIZE_ADDRESS__)
-    return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    return true;
-#else
-    return false;
-#endif
-#else
-    return false;
-#endif
-}
-
 void LimitMemory(std::size_t bytes)
 {
     if (UnderAddressSanitizer()) {

@@ -8,8 +8,22 @@
 namespace testing_support {
 
 // Whether this build runs under AddressSanitizer, which reserves terabytes of
-// address space up front, so an address-space limit cannot bound it.
-bool UnderAddressSanitizer();
+// address space up front, so an address-space limit cannot bound it. Header
+// only: the fuzz checks, which do not link the test support, ask it too.
+constexpr bool UnderAddressSanitizer()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return true;
+#else
+    return false;
+#endif
+#else
+    return false;
+#endif
+}
 
 // At most bytes of memory: RLIMIT_AS, or under AddressSanitizer its own cap on
 // one allocation, past which an allocation fails as a refused malloc does
