@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libtiff-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
-  libpng-dev libwebp-dev libxxhash-dev nlohmann-json3-dev clang clang-format libclang-rt-14-dev chromium)
+  libpng-dev libwebp-dev libxxhash-dev nlohmann-json3-dev libcpp-httplib-dev clang clang-format libclang-rt-14-dev chromium)
 # The viewer's browser tests run on node; a node installed another way (with
 # its own npm) is left alone, as Debian's npm would conflict with it.
 command -v node >/dev/null || packages+=(nodejs)
