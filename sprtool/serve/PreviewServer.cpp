@@ -1,5 +1,7 @@
 #include "sprtool/serve/PreviewServer.h"
 
+#include <memory>
+
 #include "sprtool/inspect/ViewerAssets.h"
 #include "sprtool/serve/ChangeFeed.h"
 #include "sprtool/serve/RequestGuard.h"
@@ -19,6 +21,18 @@ void Refuse(httplib::Response& response, int status, const std::string& reason)
 {
     response.status = status;
     response.set_content(reason + "\n", "text/plain; charset=utf-8");
+}
+
+// Sent without compression: the pictures are compressed already, and the
+// library's compression of a large unit's data would keep the page waiting
+// for seconds (it compresses set content, not content given by length).
+void SendAsIs(httplib::Response& response, std::string content, const char* type)
+{
+    auto body = std::make_shared<const std::string>(std::move(content));
+    response.set_content_provider(body->size(), type,
+                                  [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                      return sink.write(body->data() + offset, length);
+                                  });
 }
 
 } // namespace
@@ -46,10 +60,10 @@ void AddPreviewRoutes(httplib::Server& server, SpriteCatalog& catalog, ChangeFee
 
     const std::string page = ServedViewerPage();
     server.Get("/", [page](const httplib::Request&, httplib::Response& response) {
-        response.set_content(page, "text/html; charset=utf-8");
+        SendAsIs(response, page, "text/html; charset=utf-8");
     });
     server.Get("/index.json", [&catalog](const httplib::Request&, httplib::Response& response) {
-        response.set_content(catalog.IndexJson(), "application/json");
+        SendAsIs(response, catalog.IndexJson(), "application/json");
     });
     server.Get("/sprite.json", [&catalog](const httplib::Request& request, httplib::Response& response) {
         const std::string name = request.get_param_value("file");
@@ -58,7 +72,7 @@ void AddPreviewRoutes(httplib::Server& server, SpriteCatalog& catalog, ChangeFee
         std::optional<std::string> json = catalog.SpriteJson(name);
         if (!json)
             return Refuse(response, 404, "no sprite of that name here");
-        response.set_content(*json, "application/json");
+        SendAsIs(response, std::move(*json), "application/json");
     });
     server.Get("/events", [&feed](const httplib::Request&, httplib::Response& response) {
         response.set_chunked_content_provider("text/event-stream", [&feed, seen = feed.Latest(), greeted = false](
