@@ -226,7 +226,8 @@ test('the page fixes', async (t) => {
   await t.test('labels of points that sit close are placed apart', async () => {
     await open({ file: 'gu03', action: 'Attack', direction: 3, zoom: 1, overlays: 'fire,work', paused: 1, frame: 1 });
     const boxes = await page.evaluate(() => document.getElementById('stage').labelBoxes);
-    assert.ok(boxes.length >= 2);
+    assert.ok(boxes.length >= 3);
+    assert.ok(boxes.some((box) => box.y !== box.wanted), 'the fire and work points here sit close enough to move a label');
     for (const a of boxes)
       for (const b of boxes)
         if (a !== b && a.label !== b.label)

@@ -385,7 +385,7 @@ function drawOverlays(context, action, direction, shown, zoom, overlays) {
         if (overlaps(box)) { top = box.y + box.height; moved = true; }
       }
     }
-    placed.push({ label, x, y: top, width, height: lineHeight });
+    placed.push({ label, x, y: top, wanted: y, width, height: lineHeight });
     context.fillText(label, x, top);
   };
   context.canvas.labelBoxes = placed;
