@@ -36,7 +36,9 @@ let catalogue = served ? [] : data.files;
 // Decodes the 8-bit RGBA PNGs sprtool embeds, byte for byte (an <img> could
 // colour-correct or premultiply them).
 async function decodePng(base64) {
-  const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+  const text = atob(base64);
+  const bytes = new Uint8Array(text.length);
+  for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
   const view = new DataView(bytes.buffer);
   let width = 0, height = 0;
   const idat = [];
@@ -61,6 +63,10 @@ async function decodePng(base64) {
     const filter = raw[y * (stride + 1)];
     const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
     const out = y * stride;
+    if (filter === 0) {
+      rgba.set(line, out); // sprtool writes its strips unfiltered
+      continue;
+    }
     for (let x = 0; x < stride; x++) {
       const a = x >= 4 ? rgba[out + x - 4] : 0;
       const b = y > 0 ? rgba[out - stride + x] : 0;
