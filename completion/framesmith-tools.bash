@@ -12,6 +12,7 @@ declare -gA _sprtool_options=(
   [unpack]="--as= --format= --force"
   [check]="--json"
   [build]="-j= --force --dry-run --quiet --warnings-as-errors"
+  [serve]="--port= --host= --open"
 )
 # What each command's arguments are, in order: spr (a sprite file), dir (a
 # folder), file (any file), script (a description script or a folder); a
@@ -25,6 +26,7 @@ declare -gA _sprtool_arguments=(
   [unpack]="spr dir"
   [check]="script..."
   [build]="dir"
+  [serve]="dir"
 )
 # The values an option takes, by "command option"; none listed: anything.
 declare -gA _sprtool_values=(

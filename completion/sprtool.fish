@@ -10,7 +10,8 @@ set -l sprtool_commands \
     'view	write an HTML page that plays every action and direction' \
     'unpack	take a sprite file apart into its script and frame files' \
     'check	find mistakes in scripts and frames without converting' \
-    'build	convert every out-of-date sprite of a folder with framesmith'
+    'build	convert every out-of-date sprite of a folder with framesmith' \
+    'serve	a live preview of a folder\'s sprites, rebuilt as they are saved'
 set -l names (string replace -r '\t.*' '' -- $sprtool_commands)
 
 complete -c sprtool -f
@@ -45,7 +46,7 @@ complete -c sprtool -n '__fish_seen_subcommand_from anim' -l direction -x -a '0 
 complete -c sprtool -n '__fish_seen_subcommand_from anim' -l half -d 'half-size frames'
 complete -c sprtool -n '__fish_seen_subcommand_from anim' -l ground -x -a 'checker' -d 'ground: checker or RRGGBB'
 complete -c sprtool -n '__fish_seen_subcommand_from view' -s o -x -d 'page to write' -a '(__sprtool_files_with_suffix .html)'
-complete -c sprtool -n '__fish_seen_subcommand_from view build' -a '(__fish_complete_directories)'
+complete -c sprtool -n '__fish_seen_subcommand_from view build serve' -a '(__fish_complete_directories)'
 complete -c sprtool -n '__fish_seen_subcommand_from unpack' -l as -x -d 'name and number, such as gu42'
 complete -c sprtool -n '__fish_seen_subcommand_from unpack' -l format -x -a 'tiff png' -d 'frame file format'
 complete -c sprtool -n '__fish_seen_subcommand_from unpack' -l force -d 'replace files already there'
@@ -57,3 +58,6 @@ complete -c sprtool -n '__fish_seen_subcommand_from build' -l force -d 'convert 
 complete -c sprtool -n '__fish_seen_subcommand_from build' -l dry-run -d 'list what would be converted and why'
 complete -c sprtool -n '__fish_seen_subcommand_from build' -l quiet -d 'show only the summary'
 complete -c sprtool -n '__fish_seen_subcommand_from build' -l warnings-as-errors -d 'a warning of check fails the sprite'
+complete -c sprtool -n '__fish_seen_subcommand_from serve' -l port -x -d 'the port to listen on'
+complete -c sprtool -n '__fish_seen_subcommand_from serve' -l host -x -d 'the address to listen on'
+complete -c sprtool -n '__fish_seen_subcommand_from serve' -l open -d 'open the index in a browser'

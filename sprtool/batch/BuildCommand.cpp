@@ -2,26 +2,17 @@
 // framesmith, only those whose .spr is out of date, several at a time.
 #include "sprtool/SpriteScriptFolder.h"
 #include "sprtool/SprtoolCommand.h"
+#include "sprtool/batch/BuildEngine.h"
 #include "sprtool/batch/BuildProgress.h"
-#include "sprtool/batch/CheckDiagnostic.h"
-#include "sprtool/batch/ConversionOutcome.h"
-#include "sprtool/batch/ParallelProcesses.h"
 #include "sprtool/batch/ProgramLookup.h"
-#include "sprtool/batch/SpriteFreshness.h"
 
-#include <sched.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -56,13 +47,9 @@ const char kUsage[] =
     "found an error in a converted sprite (its .spr is still written), 2 for a\n"
     "usage error.\n";
 
-struct BuildOptions {
-    fs::path dir = ".";
-    unsigned jobs = 0; // 0: one per core
-    bool force = false;
-    bool dryRun = false;
+// The engine's settings and how much to show.
+struct BuildOptions : BuildSettings {
     bool quiet = false;
-    bool warningsAsErrors = false;
 };
 
 int UsageError(const std::string& message)
@@ -125,146 +112,32 @@ std::optional<int> ParseOptions(const std::vector<std::string>& args, BuildOptio
     return std::nullopt;
 }
 
-unsigned CoreCount()
-{
-    cpu_set_t cpus;
-    if (sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) > 0)
-        return static_cast<unsigned>(CPU_COUNT(&cpus));
-    const long online = sysconf(_SC_NPROCESSORS_ONLN);
-    return online > 0 ? static_cast<unsigned>(online) : 1;
-}
-
-struct PlannedConversion {
-    SpriteScript script;
-    std::string reason;
-    SpriteInputs inputs; // as examined before converting, for the record
-};
-
-std::string Describe(const SpriteScript& script)
-{
-    return std::string(script.KindName()) + " " + std::to_string(script.id) + " (" + script.scriptName + ")";
-}
-
 void PrintMessages(const std::vector<std::string>& messages)
 {
     for (const std::string& message : messages)
         std::printf("    %s\n", message.c_str());
 }
 
-struct FinishedConversion {
-    const PlannedConversion* plan;
-    ConversionOutcome outcome;
-};
-
-// What `sprtool check --json SCRIPT` reported about one sprite.
-struct CheckReport {
-    std::vector<std::string> lines; // as check prints them
-    bool failsBuild = false;
-};
-
-// A check that did not report counts as failed: nothing vouches for the sprite.
-CheckReport CheckFindings(const ProcessResult& result, bool warningsAsErrors)
-{
-    if (!result.startError.empty())
-        return {{"sprtool check could not run: " + result.startError}, true};
-    CheckReport report;
-    try {
-        for (const nlohmann::json& entry : nlohmann::json::parse(result.out)) {
-            CheckDiagnostic diagnostic;
-            diagnostic.file = entry.at("file").get<std::string>();
-            diagnostic.line = entry.at("line").is_null() ? 0 : entry.at("line").get<int>();
-            diagnostic.column = entry.at("column").is_null() ? 0 : entry.at("column").get<int>();
-            diagnostic.severity =
-                entry.at("severity") == "error" ? CheckDiagnostic::Severity::Error : CheckDiagnostic::Severity::Warning;
-            diagnostic.message = entry.at("message").get<std::string>();
-            report.lines.push_back(FormatDiagnostic(diagnostic));
-            report.failsBuild |= warningsAsErrors || diagnostic.severity == CheckDiagnostic::Severity::Error;
-        }
-    } catch (const nlohmann::json::exception&) {
-        return {{"sprtool check ended without a report" +
-                 (result.exitStatus >= 0 ? " (status " + std::to_string(result.exitStatus) + ")" : std::string())},
-                true};
-    }
-    return report;
-}
-
-void PrintSummary(std::size_t converted, std::size_t skipped, const std::vector<FinishedConversion>& failures,
-                  const std::vector<FinishedConversion>& withMessages,
-                  const std::vector<std::pair<const PlannedConversion*, CheckReport>>& findings, double seconds)
+void PrintSummary(std::size_t converted, std::size_t skipped, const std::vector<const FinishedConversion*>& failures,
+                  const std::vector<const FinishedConversion*>& withMessages,
+                  const std::vector<const FinishedConversion*>& findings, double seconds)
 {
     std::printf("sprtool build: %zu converted, %zu skipped, %zu failed in %.1fs\n", converted, skipped, failures.size(),
                 seconds);
-    for (const FinishedConversion& done : withMessages) {
-        std::printf("converted with messages: %s\n", Describe(done.plan->script).c_str());
-        PrintMessages(done.outcome.messages);
+    for (const FinishedConversion* done : withMessages) {
+        std::printf("converted with messages: %s\n", DescribeScript(done->plan->script).c_str());
+        PrintMessages(done->outcome.messages);
     }
-    for (const FinishedConversion& failure : failures) {
-        std::printf("failed: %s: %s\n", Describe(failure.plan->script).c_str(),
-                    failure.plan->script.CommandLine().c_str());
-        PrintMessages(failure.outcome.messages);
+    for (const FinishedConversion* failure : failures) {
+        std::printf("failed: %s: %s\n", DescribeScript(failure->plan->script).c_str(),
+                    failure->plan->script.CommandLine().c_str());
+        PrintMessages(failure->outcome.messages);
     }
-    for (const auto& [plan, report] : findings) {
-        std::printf("%s: %s\n", report.failsBuild ? "check failed" : "check", Describe(plan->script).c_str());
-        PrintMessages(report.lines);
+    for (const FinishedConversion* done : findings) {
+        std::printf("%s: %s\n", done->check.failsBuild ? "check failed" : "check",
+                    DescribeScript(done->plan->script).c_str());
+        PrintMessages(done->check.lines);
     }
-}
-
-// This program as a path a child started in another folder can run.
-std::string SelfPath()
-{
-    std::error_code error;
-    const fs::path self = fs::read_symlink("/proc/self/exe", error);
-    return error ? fs::absolute(SprtoolProgramPath()).string() : self.string();
-}
-
-void RecordInputs(const BuildOptions& options, const SpriteScript& script, const SpriteInputs& inputs)
-{
-    std::string error;
-    if (!WriteInputRecord(options.dir, script, inputs, &error))
-        std::fprintf(stderr, "sprtool build: cannot record what %s was built from (%s); it will be converted again\n",
-                     script.outputName.c_str(), error.c_str());
-}
-
-std::vector<PlannedConversion> PlanConversions(const BuildOptions& options, const std::vector<SpriteScript>& scripts)
-{
-    // Taken before any input is examined: a file modified at or after it may
-    // still change without its time showing it.
-    const std::int64_t clockNs = options.dryRun ? 0 : FileClockNow(options.dir);
-    std::vector<PlannedConversion> plan;
-    for (const SpriteScript& script : scripts) {
-        SpriteInputs inputs = ExamineInputs(options.dir, script);
-        Freshness freshness;
-        if (options.force)
-            freshness.reason = "--force";
-        else
-            freshness = JudgeFreshness(options.dir, script, inputs);
-        if (options.dryRun) {
-            if (!freshness.reason.empty())
-                plan.push_back({script, freshness.reason, std::move(inputs)});
-            continue;
-        }
-        if (freshness.reason.empty() && !freshness.refreshRecord)
-            continue;
-        HashRecentInputs(options.dir, clockNs, inputs);
-        if (!freshness.reason.empty())
-            plan.push_back({script, freshness.reason, std::move(inputs)});
-        else
-            RecordInputs(options, script, inputs);
-    }
-    return plan;
-}
-
-// A finished conversion's output as shown while building: its command line
-// and reason, then everything framesmith wrote.
-std::string ShownOutput(const PlannedConversion& conversion, const ProcessResult& result)
-{
-    std::string shown = "== " + conversion.script.CommandLine() + " (" + conversion.reason + ")\n" + result.out;
-    if (!result.err.empty() && shown.back() != '\n')
-        shown += '\n';
-    shown += result.err;
-    if (!result.startError.empty())
-        shown += result.startError + "\n";
-    return shown;
 }
 
 int RunBuild(const std::vector<std::string>& args)
@@ -292,7 +165,7 @@ int RunBuild(const std::vector<std::string>& args)
 
     if (options.dryRun) {
         for (const PlannedConversion& conversion : plan)
-            std::printf("would convert %s: %s\n", Describe(conversion.script).c_str(), conversion.reason.c_str());
+            std::printf("would convert %s: %s\n", DescribeScript(conversion.script).c_str(), conversion.reason.c_str());
         std::printf("sprtool build: %zu to convert, %zu up to date (dry run)\n", plan.size(), skipped);
         return 0;
     }
@@ -306,15 +179,6 @@ int RunBuild(const std::vector<std::string>& args)
         }
     }
 
-    // Each conversion is followed by `sprtool check` of its script, run as a
-    // job of its own so that the checks share the cores with the conversions.
-    const std::string self = plan.empty() ? std::string() : SelfPath();
-    std::vector<ProcessJob> jobs;
-    for (const PlannedConversion& conversion : plan) {
-        jobs.push_back({framesmith, {conversion.script.Option(), conversion.script.IdArgument()}, options.dir});
-        jobs.push_back({self, {"check", "--json", "--", conversion.script.scriptName}, options.dir});
-    }
-
     if (!options.quiet && !plan.empty())
         std::printf("sprtool build: %zu to convert, %zu up to date\n", plan.size(), skipped);
     std::fflush(stdout);
@@ -322,52 +186,30 @@ int RunBuild(const std::vector<std::string>& args)
     if (!options.quiet)
         progress.emplace(stdout, isatty(STDOUT_FILENO) != 0, plan.size());
 
-    // Each running conversion holds two pipes; far more at once than any
-    // machine has cores would only run out of file descriptors.
-    constexpr unsigned kMostAtOnce = 256;
-    const unsigned atOnce = std::min(options.jobs != 0 ? options.jobs : CoreCount(), kMostAtOnce);
-    std::vector<std::optional<FinishedConversion>> finished(plan.size());
-    std::vector<std::optional<CheckReport>> checked(plan.size());
-    RunProcessesInParallel(
-        jobs, atOnce,
-        [&](std::size_t job, ProcessResult&& result) {
-            const std::size_t index = job / 2;
-            if (job % 2 == 1) {
-                checked[index] = CheckFindings(result, options.warningsAsErrors);
-                return;
-            }
-            const PlannedConversion& conversion = plan[index];
-            ConversionOutcome outcome = JudgeConversion(result);
-            if (progress)
-                progress->Finished(conversion.script.scriptName, outcome.succeeded, ShownOutput(conversion, result));
-            if (outcome.succeeded && conversion.inputs.problem.empty())
-                RecordInputs(options, conversion.script, conversion.inputs);
-            finished[index] = FinishedConversion{&conversion, std::move(outcome)};
-        },
-        [&] {
-            if (progress)
-                progress->Tick();
-        },
-        0.2);
+    ConversionObserver observer;
+    observer.finished = [&](const PlannedConversion& conversion, bool succeeded, const std::string& output) {
+        if (progress)
+            progress->Finished(conversion.script.scriptName, succeeded, output);
+    };
+    observer.tick = [&] {
+        if (progress)
+            progress->Tick();
+    };
+    const std::vector<FinishedConversion> finished = *ConvertPlanned(options, plan, framesmith, observer);
     if (progress)
         progress->Close();
 
-    // Every job reports exactly once. Reported in script order, whatever
-    // order they ended in.
-    std::vector<FinishedConversion> failures;
-    std::vector<FinishedConversion> withMessages;
-    for (std::optional<FinishedConversion>& done : finished) {
-        if (!done->outcome.succeeded)
-            failures.push_back(std::move(*done));
-        else if (!done->outcome.messages.empty())
-            withMessages.push_back(std::move(*done));
-    }
-    std::vector<std::pair<const PlannedConversion*, CheckReport>> findings;
+    // Reported in script order, whatever order they ended in.
+    std::vector<const FinishedConversion*> failures, withMessages, findings;
     bool checkFailed = false;
-    for (std::size_t index = 0; index < plan.size(); ++index) {
-        checkFailed |= checked[index]->failsBuild;
-        if (!checked[index]->lines.empty())
-            findings.emplace_back(&plan[index], std::move(*checked[index]));
+    for (const FinishedConversion& done : finished) {
+        if (!done.outcome.succeeded)
+            failures.push_back(&done);
+        else if (!done.outcome.messages.empty())
+            withMessages.push_back(&done);
+        checkFailed |= done.check.failsBuild;
+        if (!done.check.lines.empty())
+            findings.push_back(&done);
     }
     PrintSummary(plan.size() - failures.size(), skipped, failures, withMessages, findings,
                  MonotonicSeconds() - startSeconds);

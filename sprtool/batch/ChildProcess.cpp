@@ -1,6 +1,7 @@
 #include "sprtool/batch/ChildProcess.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
@@ -65,7 +66,16 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
         argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
 
-    const int spawnError = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
+    // A parent that takes its stop signals through a blocked mask (serve)
+    // must not hand that mask on: the child would then ignore the stop.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    const int spawnError = posix_spawn(&pid_, program.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(outPipe[1]);
     close(errPipe[1]);
@@ -92,6 +102,12 @@ void ChildProcess::ReadFrom(int fd)
         close(slot);
         slot = -1;
     }
+}
+
+void ChildProcess::Terminate()
+{
+    if (pid_ > 0)
+        kill(pid_, SIGTERM);
 }
 
 void ChildProcess::Reap()

@@ -39,6 +39,8 @@ public:
     bool OutputClosed() const { return fds_[0] < 0 && fds_[1] < 0; }
     // Waits for the child, which has closed its output, and fills in how it ended.
     void Reap();
+    // Asks a running child to end (SIGTERM); the destructor then reaps it.
+    void Terminate();
 
     ProcessResult& Result() { return result_; }
 

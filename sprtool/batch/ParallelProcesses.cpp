@@ -13,9 +13,10 @@ struct RunningJob {
 
 } // namespace
 
-void RunProcessesInParallel(const std::vector<ProcessJob>& jobs, unsigned maxRunning,
+bool RunProcessesInParallel(const std::vector<ProcessJob>& jobs, unsigned maxRunning,
                             const std::function<void(std::size_t, ProcessResult&&)>& finished,
-                            const std::function<void()>& tick, double tickSeconds)
+                            const std::function<void()>& tick, double tickSeconds,
+                            const std::function<bool()>& stopRequested)
 {
     if (maxRunning == 0)
         maxRunning = 1;
@@ -67,5 +68,12 @@ void RunProcessesInParallel(const std::vector<ProcessJob>& jobs, unsigned maxRun
         }
         if (tick)
             tick();
+        if (stopRequested && stopRequested()) {
+            // Each child is reaped as its owner goes, once the signal has ended it.
+            for (RunningJob& job : running)
+                job.process->Terminate();
+            return false;
+        }
     }
+    return true;
 }

@@ -13,7 +13,8 @@ void StopOnError(png_structp png, png_const_charp)
     png_longjmp(png, 1);
 }
 
-bool WritePng(FILE* stream, uint32_t width, uint32_t height, const std::vector<uint8_t>& pixels, bool withAlpha)
+bool WritePng(FILE* stream, uint32_t width, uint32_t height, const std::vector<uint8_t>& pixels, bool withAlpha,
+              bool fast = false)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, StopOnError, IgnoreWarning);
     if (png == nullptr)
@@ -26,6 +27,10 @@ bool WritePng(FILE* stream, uint32_t width, uint32_t height, const std::vector<u
     png_init_io(png, stream);
     png_set_IHDR(png, info, width, height, 8, withAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (fast) {
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+        png_set_compression_level(png, 1);
+    }
     png_write_info(png, info);
     const std::size_t rowBytes = static_cast<std::size_t>(width) * (withAlpha ? 4 : 3);
     for (uint32_t y = 0; y < height; ++y)
@@ -45,4 +50,9 @@ bool WritePngRgb(FILE* stream, uint32_t width, uint32_t height, const std::vecto
 bool WritePngRgba(FILE* stream, uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba)
 {
     return WritePng(stream, width, height, rgba, true);
+}
+
+bool WritePngRgbaQuickly(FILE* stream, uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba)
+{
+    return WritePng(stream, width, height, rgba, true, true);
 }

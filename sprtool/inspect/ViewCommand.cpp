@@ -106,15 +106,14 @@ std::string ScriptSafeJson(const nlohmann::ordered_json& data)
     const std::string json = data.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     std::string safe;
     safe.reserve(json.size());
-    for (char c : json) {
-        if (c == '<')
-            safe += "\\u003c";
-        else if (c == '>')
-            safe += "\\u003e";
-        else if (c == '&')
-            safe += "\\u0026";
-        else
-            safe += c;
+    // Copied a run at a time: the pictures' text, most of it, holds none of them.
+    for (std::size_t at = 0; at < json.size();) {
+        const std::size_t next = std::min(json.find_first_of("<>&", at), json.size());
+        safe.append(json, at, next - at);
+        if (next == json.size())
+            break;
+        safe += json[next] == '<' ? "\\u003c" : json[next] == '>' ? "\\u003e" : "\\u0026";
+        at = next + 1;
     }
     return safe;
 }

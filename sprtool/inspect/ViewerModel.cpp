@@ -27,16 +27,24 @@ constexpr uint16_t kOpaqueLevel = 32;
 std::string Base64(const std::string& bytes)
 {
     static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string text;
-    text.reserve((bytes.size() + 2) / 3 * 4);
-    for (std::size_t i = 0; i < bytes.size(); i += 3) {
-        const uint32_t chunk = static_cast<uint8_t>(bytes[i]) << 16 |
-                               (i + 1 < bytes.size() ? static_cast<uint8_t>(bytes[i + 1]) << 8 : 0) |
-                               (i + 2 < bytes.size() ? static_cast<uint8_t>(bytes[i + 2]) : 0);
-        text += digits[chunk >> 18 & 63];
-        text += digits[chunk >> 12 & 63];
-        text += i + 1 < bytes.size() ? digits[chunk >> 6 & 63] : '=';
-        text += i + 2 < bytes.size() ? digits[chunk & 63] : '=';
+    // Written in place: the pictures of a large unit run to megabytes.
+    std::string text((bytes.size() + 2) / 3 * 4, '=');
+    char* out = text.data();
+    const auto* in = reinterpret_cast<const uint8_t*>(bytes.data());
+    std::size_t i = 0;
+    for (; i + 3 <= bytes.size(); i += 3, out += 4) {
+        const uint32_t chunk = uint32_t{in[i]} << 16 | uint32_t{in[i + 1]} << 8 | in[i + 2];
+        out[0] = digits[chunk >> 18 & 63];
+        out[1] = digits[chunk >> 12 & 63];
+        out[2] = digits[chunk >> 6 & 63];
+        out[3] = digits[chunk & 63];
+    }
+    if (i < bytes.size()) {
+        const uint32_t chunk = uint32_t{in[i]} << 16 | (i + 1 < bytes.size() ? uint32_t{in[i + 1]} << 8 : 0);
+        out[0] = digits[chunk >> 18 & 63];
+        out[1] = digits[chunk >> 12 & 63];
+        if (i + 1 < bytes.size())
+            out[2] = digits[chunk >> 6 & 63];
     }
     return text;
 }
@@ -48,7 +56,7 @@ std::string PngBytes(const std::string& path, uint32_t width, uint32_t height, c
     FILE* stream = open_memstream(&buffer, &size);
     if (stream == nullptr)
         throw CommandFailure(path, "out of memory for the page's images");
-    const bool written = WritePngRgba(stream, width, height, rgba);
+    const bool written = WritePngRgbaQuickly(stream, width, height, rgba);
     std::fclose(stream);
     std::string bytes(buffer, size);
     std::free(buffer);

@@ -3,6 +3,9 @@
 // sprite library drew, stored as draw effects (what the draw did to each
 // pixel), which this script lays over the chosen ground with the library's
 // own 5:6:5 arithmetic, so a paused view at zoom 1 is the sheet's cell exactly.
+// Served by `sprtool serve`, the block holds only {"served": true}: the index
+// and each file's data are fetched from the server, and its change stream
+// tells when a file was rebuilt, which is then redrawn in place.
 'use strict';
 
 const DIRECTION_NAMES = ['up', 'up-right', 'right', 'down-right', 'down', 'down-left', 'left', 'up-left'];
@@ -23,14 +26,19 @@ const ROSE_ZOOM = 2;
 const MAX_ZOOM = 8;
 
 const data = JSON.parse(document.getElementById('sprite-data').textContent);
+const served = data.served === true;
 const $ = (id) => document.getElementById(id);
+// The files to choose from: name and kind (and, in the written page, all the data).
+let catalogue = served ? [] : data.files;
 
 // ---- PNG strips ---------------------------------------------------------
 
 // Decodes the 8-bit RGBA PNGs sprtool embeds, byte for byte (an <img> could
 // colour-correct or premultiply them).
 async function decodePng(base64) {
-  const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+  const text = atob(base64);
+  const bytes = new Uint8Array(text.length);
+  for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
   const view = new DataView(bytes.buffer);
   let width = 0, height = 0;
   const idat = [];
@@ -55,6 +63,10 @@ async function decodePng(base64) {
     const filter = raw[y * (stride + 1)];
     const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
     const out = y * stride;
+    if (filter === 0) {
+      rgba.set(line, out); // sprtool writes its strips unfiltered
+      continue;
+    }
     for (let x = 0; x < stride; x++) {
       const a = x >= 4 ? rgba[out + x - 4] : 0;
       const b = y > 0 ? rgba[out - stride + x] : 0;
@@ -175,12 +187,17 @@ function groundText(ground) {
   return [r << 3, g << 2, b << 3].map((v) => v.toString(16).padStart(2, '0')).join('').toUpperCase();
 }
 
-function readAddress() {
-  const params = new URLSearchParams(location.search);
-  const name = params.get('file');
-  if (name === null && data.files.length > 1) return { index: true };
-  const file = name === null ? data.files[0] : data.files.find((f) => f.name === name);
+// Which file the address names, if any: the index is shown otherwise.
+function addressedFile() {
+  const name = new URLSearchParams(location.search).get('file');
+  if (name === null && catalogue.length !== 1) return { index: true };
+  const file = name === null ? catalogue[0] : catalogue.find((f) => f.name === name);
   if (!file) return { index: true, unknown: name };
+  return { index: false, name: file.name };
+}
+
+function readAddress(file) {
+  const params = new URLSearchParams(location.search);
   state.file = file;
   const wanted = (params.get('action') || '').toLowerCase();
   const action = file.actions.find((a) => a.name.toLowerCase() === wanted) || file.actions[0];
@@ -214,6 +231,24 @@ function readAddress() {
   return { index: false };
 }
 
+// The view's address, also where the browser cannot show it (a page opened from disk).
+let shownAddress = '';
+
+async function copyAddress() {
+  const button = $('copy-address'), field = $('address-text');
+  try {
+    await navigator.clipboard.writeText(shownAddress);
+    button.textContent = 'Address copied';
+  } catch {
+    // Without the clipboard, the address is put where it can be copied by hand.
+    field.hidden = false;
+    field.value = shownAddress;
+    field.select();
+    button.textContent = 'Copy the selected address';
+  }
+  setTimeout(() => { button.textContent = 'Copy address'; }, 2000);
+}
+
 function writeAddress() {
   const action = actionOf();
   const params = new URLSearchParams();
@@ -229,6 +264,7 @@ function writeAddress() {
   params.set('ground', groundText(state.ground));
   params.set('overlays', state.overlays.size ? OVERLAYS.filter((o) => state.overlays.has(o.key)).map((o) => o.key).join(',') : 'none');
   if (state.paused) params.set('paused', '1');
+  shownAddress = location.href.split(/[?#]/)[0] + '?' + params.toString();
   try {
     history.replaceState(null, '', '?' + params.toString());
   } catch {
@@ -339,8 +375,26 @@ function drawOverlays(context, action, direction, shown, zoom, overlays) {
     } else {
       context.fillRect(centre(x) - half, centre(y) - half, 2 * half + 1, 2 * half + 1);
     }
-    if (label !== null) context.fillText(label, centre(x) + half + 3, centre(y) + half + 1);
+    if (label !== null) placeLabel(label, centre(x) + half + 3, centre(y) + half + 1);
   };
+  // Labels of points that sit close would print over each other ("0w10"):
+  // each goes down below those it would overlap.
+  const placed = [];
+  const lineHeight = Math.max(10, 3 * zoom + 4) + 1;
+  const placeLabel = (label, x, y) => {
+    const width = context.measureText(label).width;
+    let top = y;
+    const overlaps = (box) => x < box.x + box.width && box.x < x + width && top < box.y + box.height && box.y < top + lineHeight;
+    for (let moved = true; moved;) {
+      moved = false;
+      for (const box of placed) {
+        if (overlaps(box)) { top = box.y + box.height; moved = true; }
+      }
+    }
+    placed.push({ label, x, y: top, wanted: y, width, height: lineHeight });
+    context.fillText(label, x, top);
+  };
+  context.canvas.labelBoxes = placed;
   if (overlays.has('fire') && Array.isArray(info.firePoints))
     info.firePoints.forEach((set, k) => marker('fire', set[facing], String(k), false));
   if (overlays.has('work') && Array.isArray(info.workFirePoints))
@@ -398,9 +452,10 @@ async function render() {
   stage.dataset.step = shown.step === null ? '' : String(shown.step);
   $('label-action').textContent = action.name;
   $('label-direction').textContent = 'direction ' + directionText(action, direction);
-  $('label-frame').textContent = `frame ${shown.frame} of ${action.frames}`;
+  // Counted from 0, as the buttons and the address count them.
+  $('label-frame').textContent = `frame ${shown.frame} (0 to ${action.frames - 1})`;
   $('label-step').textContent = action.anim
-    ? (shown.step === null ? 'no step shows this frame' : `step ${shown.step} of ${action.anim.stepFrames.length}`)
+    ? (shown.step === null ? 'no step shows this frame' : `step ${shown.step} (0 to ${action.anim.stepFrames.length - 1})`)
       + (state.ended ? ' (played once)' : '')
     : 'no animation';
   for (const button of $('frames').querySelectorAll('button'))
@@ -490,12 +545,13 @@ function change(update) {
   schedule();
 }
 
-function buildViewer() {
+// What comes from the file's data: its name, kind, actions and report.
+function fillFile() {
   const file = state.file;
   document.title = `${file.name} - sprite viewer`;
   $('file-name').textContent = file.name;
   $('file-kind').textContent = `${file.kind} sprite file`;
-  $('back').hidden = data.files.length < 2;
+  $('back').hidden = catalogue.length < 2;
   $('info').textContent = JSON.stringify(file.info, null, 2);
 
   const actions = $('actions');
@@ -508,6 +564,10 @@ function buildViewer() {
     button.addEventListener('click', () => selectAction(action.name));
     actions.append(button);
   }
+}
+
+function buildViewer() {
+  fillFile();
 
   const direction = $('direction');
   direction.replaceChildren();
@@ -525,7 +585,7 @@ function buildViewer() {
   const readGround = () => {
     state.ground = groundKind.value === 'checker' ? 'checker' : parseGround(groundColour.value.slice(1));
   };
-  groundKind.addEventListener('change', () => change(readGround));
+  groundKind.addEventListener('change', () => change(() => { readGround(); syncControls(); }));
   groundColour.addEventListener('input', () => change(() => { groundKind.value = 'colour'; readGround(); }));
 
   const switches = $('overlay-switches');
@@ -545,6 +605,7 @@ function buildViewer() {
     switches.append(label);
   }
 
+  $('copy-address').addEventListener('click', copyAddress);
   $('play').addEventListener('click', () => setPaused(!state.paused));
   $('step-back').addEventListener('click', () => stepBy(-1));
   $('step-forward').addEventListener('click', () => stepBy(1));
@@ -562,6 +623,7 @@ function syncControls() {
   $('half').checked = state.half;
   $('ground-kind').value = state.ground === 'checker' ? 'checker' : 'colour';
   if (state.ground !== 'checker') $('ground-colour').value = '#' + groundText(state.ground).toLowerCase();
+  $('ground-colour').hidden = state.ground === 'checker';
   for (const box of $('overlay-switches').querySelectorAll('input')) box.checked = state.overlays.has(box.dataset.overlay);
   $('play').textContent = state.paused ? 'Play' : 'Pause';
 
@@ -615,8 +677,9 @@ function selectAction(name) {
 
 function onKey(event) {
   if (event.target instanceof HTMLInputElement || event.target instanceof HTMLSelectElement || event.ctrlKey || event.metaKey || event.altKey) return;
-  // A focused button acts on Space and Enter itself.
-  if (event.target instanceof HTMLButtonElement && (event.key === ' ' || event.key === 'Enter')) return;
+  // A focused button acts on Enter itself; Space is play / pause whichever
+  // button was clicked last.
+  if (event.target instanceof HTMLButtonElement && event.key === 'Enter') return;
   const action = actionOf();
   if (!action) return;
   const key = event.key;
@@ -662,7 +725,8 @@ async function showIndex(unknown) {
     $('index-note').textContent = `There is no sprite file called "${unknown}" here.`;
   }
   const list = $('file-list');
-  for (const file of data.files) {
+  list.replaceChildren();
+  for (const file of catalogue) {
     const item = document.createElement('li');
     const canvas = document.createElement('canvas');
     const link = document.createElement('a');
@@ -670,10 +734,11 @@ async function showIndex(unknown) {
     link.textContent = file.name;
     link.dataset.file = file.name;
     const kind = document.createElement('div');
-    kind.textContent = `${file.kind}, ${file.actions.map((a) => a.name).join(', ') || 'no frames'}`;
+    // The served index names each file's kind; its data is fetched when opened.
+    kind.textContent = file.actions ? `${file.kind}, ${file.actions.map((a) => a.name).join(', ') || 'no frames'}` : file.kind;
     item.append(canvas, link, kind);
     list.append(item);
-    const action = file.actions[0];
+    const action = file.actions && file.actions[0];
     if (action) {
       const size = action.sizes[0];
       const direction = action.faced ? 4 : 0;
@@ -692,12 +757,80 @@ async function showIndex(unknown) {
   document.body.dataset.ready = '1';
 }
 
+// ---- Served: data fetched, changes followed ----------------------------------
+
+async function fetchJson(address) {
+  const response = await fetch(address, { cache: 'no-store' });
+  if (!response.ok) throw new Error(`${address}: ${response.status}`);
+  return response.json();
+}
+
+// A file's data from the server, with what its last conversion found shown
+// beside the picture. A file that has none to show yet is one without actions.
+async function fetchFile(name) {
+  const sprite = await fetchJson('sprite.json?' + new URLSearchParams({ file: name }).toString());
+  const lines = [...sprite.findings];
+  if (sprite.problem) lines.push(sprite.problem);
+  $('findings').hidden = lines.length === 0;
+  $('findings-note').textContent = sprite.failed || sprite.problem
+    ? (sprite.model ? 'The last conversion failed; the picture is the last good one.' : 'There is no picture to show yet.')
+    : 'sprtool check found:';
+  $('findings-text').textContent = lines.join('\n');
+  const entry = catalogue.find((f) => f.name === name);
+  return sprite.model ?? { name, kind: entry ? entry.kind : '', actions: [], info: {} };
+}
+
+let revision = 0;
+
+// The file rebuilt, drawn again in place: the view (action, direction, frame,
+// size, zoom, ground, overlays, playing or not) stays as it was.
+async function reloadFile() {
+  const file = await fetchFile(state.file.name);
+  if (file.actions.length > 0) {
+    state.file = file;
+    strips.clear();
+    const action = actionOf() ?? file.actions[0];
+    if (action.name !== state.action) {
+      state.action = action.name;
+      state.mode = action.anim ? 'step' : 'frame';
+    }
+    if (state.frame >= action.frames) state.frame = 0;
+    if (!action.anim) state.mode = 'frame';
+    else if (state.passIndex >= action.anim.pass.length) state.passIndex = 0;
+    fillFile();
+    syncControls();
+    writeAddress();
+  }
+  await render();
+  schedule();
+  document.body.dataset.revision = String(++revision);
+}
+
+function followChanges() {
+  const events = new EventSource('events');
+  let busy = Promise.resolve();
+  events.addEventListener('change', (event) => {
+    const { changed } = JSON.parse(event.data);
+    // One change at a time, in the order they came.
+    busy = busy.then(async () => {
+      catalogue = (await fetchJson('index.json')).sprites;
+      if (!$('index').hidden) await showIndex();
+      else if (state.file && changed.includes(state.file.name)) await reloadFile();
+    }).catch((error) => console.warn(error));
+  });
+}
+
 async function start() {
-  const where = readAddress();
+  if (served) {
+    catalogue = (await fetchJson('index.json')).sprites;
+    followChanges();
+  }
+  const where = addressedFile();
   if (where.index) {
     await showIndex(where.unknown);
     return;
   }
+  readAddress(served ? await fetchFile(where.name) : catalogue.find((f) => f.name === where.name));
   $('viewer').hidden = false;
   buildViewer();
   syncControls();
