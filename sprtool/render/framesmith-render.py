@@ -279,9 +279,9 @@ def set_up_scene(scene, options, pixel, centre):
     render.film_transparent = True
     # Same model, same bytes: no dither noise, no dates in the files.
     render.dither_intensity = 0.0
-    render.use_stamp = False
-    render.use_stamp_date = False
-    render.use_stamp_render_time = False
+    for setting in dir(render):
+        if setting.startswith("use_stamp"):
+            setattr(render, setting, False)
     render.image_settings.file_format = "PNG"
     render.image_settings.color_mode = "RGBA"
     render.image_settings.color_depth = "8"
@@ -308,6 +308,24 @@ def set_world_light(world, strength):
 def render_to(scene, path):
     scene.render.filepath = path
     bpy.ops.render.render(write_still=True)
+    strip_text(path)
+
+
+def strip_text(path):
+    """Drops the PNG's text chunks: Cycles writes its render times there even
+    with every stamp off, and the same model must give the same bytes."""
+    with open(path, "rb") as png:
+        data = png.read()
+    kept = [data[:8]]
+    at = 8
+    while at < len(data):
+        (length,) = struct.unpack(">I", data[at:at + 4])
+        end = at + 12 + length
+        if data[at + 4:at + 8] not in (b"tEXt", b"zTXt", b"iTXt", b"tIME"):
+            kept.append(data[at:end])
+        at = end
+    with open(path, "wb") as png:
+        png.write(b"".join(kept))
 
 
 def write_grey_png(path, grey, width, height):
