@@ -12,6 +12,7 @@ declare -gA _sprtool_options=(
   [unpack]="--as= --format= --force"
   [check]="--json"
   [build]="-j= --force --dry-run --quiet --warnings-as-errors"
+  [render]="--as= --action= --frames= --size= --elevation= --samples= --blender= --keep-script"
 )
 # What each command's arguments are, in order: spr (a sprite file), dir (a
 # folder), file (any file), script (a description script or a folder); a
@@ -25,6 +26,7 @@ declare -gA _sprtool_arguments=(
   [unpack]="spr dir"
   [check]="script..."
   [build]="dir"
+  [render]="file dir"
 )
 # The values an option takes, by "command option"; none listed: anything.
 declare -gA _sprtool_values=(
@@ -35,6 +37,8 @@ declare -gA _sprtool_values=(
   ["anim --action"]="Move Attack Idle Victory Work Effect Flash Sprite"
   ["unpack --format"]="tiff png"
   ["view -o"]="@html"
+  ["render --action"]="Move= Attack= Idle= Victory= Work="
+  ["render --blender"]="@file"
 )
 
 # Sets COMPREPLY to the files of a kind (spr, dir, file, script, @html).

@@ -12,6 +12,7 @@ local -a sprtool_commands=(
   'unpack:take a sprite file apart into its script and frame files'
   'check:find mistakes in scripts and frames without converting'
   'build:convert every out-of-date sprite of a folder with framesmith'
+  'render:render a unit from a 3D model with Blender and build it'
 )
 local -A sprtool_specs=(
   [info]="'--json[one JSON document]' ':sprite file:_files -g \"*.spr(-.)\"'"
@@ -22,6 +23,7 @@ local -A sprtool_specs=(
   [unpack]="'--as[name and number]:name:' '--format[frame format]:format:(tiff png)' '--force[replace files]' ':sprite file:_files -g \"*.spr(-.)\"' ':folder:_files -/'"
   [check]="'--json[one JSON array]' '*:script or folder:_files -g \"*.txt(-.)\"'"
   [build]="'-j[conversions at once]:number:' '--force[convert every sprite]' '--dry-run[list what would be converted]' '--quiet[only the summary]' '--warnings-as-errors[a warning fails the sprite]' ':folder:_files -/'"
+  [render]="'--as[unit name, such as gu42]:name:' '--action[action=animation]:mapping:' '--frames[frames an action]:number:' '--size[frame size WxH]:size:' '--elevation[camera angle]:degrees:' '--samples[Cycles samples]:number:' '--blender[Blender program]:program:_files' '--keep-script[keep an edited script]' ':model:_files -g \"*.(glb|gltf|blend)(-.)\"' ':folder:_files -/'"
 )
 
 case $service in

@@ -292,7 +292,6 @@ int Run(const std::vector<std::string>& args)
     });
 }
 
-const SprtoolCommandRegistrar kRegistrar({"render", "render a unit's frames from a 3D model with Blender and build it",
-                                          Run});
+const SprtoolCommandRegistrar kRegistrar({"render", "render a unit from a 3D model with Blender and build it", Run});
 
 } // namespace
