@@ -240,11 +240,13 @@ def framing(scene, objects, pose, plan, elevation, size):
 def set_up_scene(scene, options, pixel, centre):
     width, height = options["size"]
     right, up, view = camera_axes(options["elevation"])
-    distance = 100.0
+    view_size = pixel * max(width, height)
+    # Far enough back, and a ground wide enough, for a model of any units.
+    distance = 10.0 * view_size
     camera_data = bpy.data.cameras.new("framesmith camera")
     camera_data.type = "ORTHO"
-    camera_data.ortho_scale = pixel * max(width, height)
-    camera_data.clip_start = 0.1
+    camera_data.ortho_scale = view_size
+    camera_data.clip_start = distance / 1000.0
     camera_data.clip_end = 2.0 * distance
     camera = bpy.data.objects.new("framesmith camera", camera_data)
     position = right * centre[0] + up * centre[1] - view * distance
@@ -264,7 +266,7 @@ def set_up_scene(scene, options, pixel, centre):
     bpy.ops.mesh.primitive_plane_add(size=1.0, location=(0.0, 0.0, 0.0))
     ground = bpy.context.active_object
     ground.name = "framesmith ground"
-    ground.scale = (1000.0, 1000.0, 1.0)
+    ground.scale = (10.0 * distance, 10.0 * distance, 1.0)
     ground.is_shadow_catcher = True
 
     world = bpy.data.worlds.new("framesmith world")

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,15 @@ int HotPointX(const std::string& script)
     return std::stoi(script.substr(script.find('\n', at) + 1));
 }
 
+int HotPointY(const std::string& script)
+{
+    const std::size_t at = script.find("SPRITE_HOT_POINTS");
+    std::istringstream numbers(script.substr(script.find('\n', at) + 1));
+    int x = 0, y = 0;
+    numbers >> x >> y;
+    return y;
+}
+
 // Two frames whose masks differ in fewer than this share of the figure's
 // pixels count as the same picture: Cycles' samples fall differently.
 constexpr double kTolerance = 0.08;
@@ -185,6 +195,18 @@ TEST(Render3d, BlendModelBecomesAUnitWithFacingsShadowsAndTheSameBytesTwice)
                 EXPECT_EQ(shadow.Red(0, 0), 255) << shadowName << ": white around the shadow";
             }
 
+    // The hot point is where the figure stands: its feet reach the hot
+    // point's row, right above it.
+    const std::string script = temp.ReadFile("first/gu42.txt");
+    const int hotX = HotPointX(script);
+    const int hotY = HotPointY(script);
+    const Image standing = ReadImage(temp / "first/42/gu42ma5.0.png");
+    int lowestFoot = -1;
+    for (int y = 0; y < standing.height; ++y)
+        if (standing.Alpha(hotX, y) >= 128)
+            lowestFoot = y;
+    EXPECT_NEAR(lowestFoot, hotY, 1) << "hot point " << hotX << "," << hotY;
+
     // The five facings are five different pictures (up and down share a
     // silhouette, so their colours are compared).
     std::vector<Image> facings;
@@ -248,6 +270,18 @@ TEST(Render3d, GltfAnimationsOfOtherNamesAreMappedWithAction)
     EXPECT_TRUE(temp.Exists("out/7/gu07as5.1.png"));
     const RunResult check = RunProgram(SPRTOOL_EXE, {"check"}, temp / "out");
     EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+
+    // Rendered again over it: an edited script stays with --keep-script, and
+    // an earlier render's frame that is not made again goes.
+    temp.WriteFile("out/gu07.txt", "# edited\n" + script);
+    testing_support::WriteBinaryFile(temp / "out/7/gu07ma1.2.png", ReadBinaryFile(temp / "out/7/gu07ma1.1.png"));
+    const RunResult again =
+        Render(temp.Path(), With({"figure.glb", "--as", "gu07", "--action", "Move=Walk,Attack=Strike", "--keep-script"},
+                                 With(small, {"out"})));
+    ASSERT_EQ(again.exitCode, 0) << again.out << again.err;
+    EXPECT_EQ(temp.ReadFile("out/gu07.txt"), "# edited\n" + script);
+    EXPECT_FALSE(temp.Exists("out/7/gu07ma1.2.png"));
+    EXPECT_TRUE(temp.Exists("out/7/gu07ma1.1.png"));
 }
 
 TEST(Render3d, ErrorsLeaveTheFolderAsItWas)

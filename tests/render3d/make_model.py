@@ -76,6 +76,9 @@ def main():
     bpy.ops.object.join()
     figure = bpy.context.active_object
     figure.name = "Figure"
+    # The joined figure takes the body's origin; it stands on the world's.
+    bpy.context.scene.cursor.location = (0.0, 0.0, 0.0)
+    bpy.ops.object.origin_set(type="ORIGIN_CURSOR")
     if options["turned"]:
         figure.data.transform(__import__("mathutils").Matrix.Rotation(math.pi, 4, "Z"))
 
