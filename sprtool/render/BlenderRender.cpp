@@ -147,7 +147,7 @@ RenderedUnit RunBlenderRender(const BlenderRequest& request)
     blender.Reap();
     const ProcessResult& result = blender.Result();
     lines.Scan(result.out + "\n");
-    const std::string model = request.model.string();
+    const std::string& model = request.shownModel;
     if (!lines.error.empty())
         throw CommandFailure(model, lines.error);
     if (result.exitStatus != 0 || lines.result.empty())

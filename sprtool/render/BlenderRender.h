@@ -32,6 +32,7 @@ struct BlenderRequest {
     std::string blender;             // the program, absolute
     std::string script;              // framesmith-render.py, absolute
     std::filesystem::path model;     // absolute
+    std::string shownModel;          // the model as the user named it, for messages
     std::filesystem::path framesDir; // where the frame and shadow files go, absolute
     std::string prefix;              // "gu42"
     int width = 96;

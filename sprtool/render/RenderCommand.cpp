@@ -1,6 +1,5 @@
 // sprtool render: a unit's frames, shadows and description script rendered
 // from a 3D model by Blender, then built into its sprite file.
-#include <dirent.h>
 #include <stdlib.h>
 
 #include <cctype>
@@ -8,8 +7,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <optional>
-#include <set>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -261,6 +258,7 @@ int Run(const std::vector<std::string>& args)
         const bool keepScript = parsed.Has("--keep-script") && fs::is_regular_file(dir + "/" + script.scriptName);
         WorkFolder work(dir);
         request.model = fs::absolute(model);
+        request.shownModel = model.string();
         request.framesDir = work.Path() / script.framesFolder;
         fs::create_directory(request.framesDir);
         std::printf("sprtool render: %s from %s, %dx%d, %d frames an action\n", script.baseName.c_str(), model.c_str(),

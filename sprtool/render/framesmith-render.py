@@ -28,8 +28,7 @@ from mathutils import Matrix, Vector
 if "bool" not in vars(numpy):
     numpy.bool = bool
 
-# Stored facing f turns the model from facing the camera (facing 4, down) by
-# 45 degrees a step, counter-clockwise seen from above: facing 2 looks right.
+# The stored facings, 0 up to 4 down; see turn_angle.
 FACINGS = range(5)
 # Idle and Victory have one set of frames, drawn facing down-right.
 PLAIN_FACING = 3
@@ -56,7 +55,8 @@ class RenderError(Exception):
 
 
 def say(kind, text):
-    print("framesmith-render " + kind + " " + text, flush=True)
+    # On a line of its own, whatever Blender left unfinished.
+    print("\nframesmith-render " + kind + " " + text, flush=True)
 
 
 def parse_arguments(argv):
@@ -66,7 +66,7 @@ def parse_arguments(argv):
         flag = args.pop(0)
         if flag in ("--model", "--out", "--prefix", "--require"):
             options[flag[2:]] = args.pop(0)
-        elif flag in ("--elevation",):
+        elif flag == "--elevation":
             options["elevation"] = float(args.pop(0))
         elif flag in ("--samples", "--frames"):
             options[flag[2:]] = int(args.pop(0))
@@ -89,8 +89,12 @@ def load_model(path):
                 bpy.data.objects.remove(thing)
         return
     bpy.ops.wm.read_factory_settings(use_empty=True)
-    if "FINISHED" not in bpy.ops.import_scene.gltf(filepath=path):
-        raise RenderError("the glTF importer could not read the model")
+    try:
+        imported = bpy.ops.import_scene.gltf(filepath=path)
+    except Exception:  # whatever its parser raised, with Blender's traceback cut short
+        imported = set()
+    if "FINISHED" not in imported:
+        raise RenderError("Blender's glTF importer cannot read it")
 
 
 def unit_objects():
@@ -177,8 +181,15 @@ def world_points(depsgraph, objects):
     return numpy.concatenate(points) if points else numpy.empty((0, 3))
 
 
+def turn_angle(facing):
+    """Stored facing f turns the model from facing the camera (facing 4,
+    down) by 45 degrees a step, counter-clockwise seen from above: facing 2
+    looks right."""
+    return math.radians(45.0 * (4 - facing))
+
+
 def turn_matrix(facing):
-    angle = math.radians(45.0 * (4 - facing))
+    angle = turn_angle(facing)
     cos, sin = math.cos(angle), math.sin(angle)
     return numpy.array([[cos, -sin, 0.0], [sin, cos, 0.0], [0.0, 0.0, 1.0]])
 
@@ -399,7 +410,7 @@ def main():
         pose.use(assignments)
         for facing in (FACINGS if faced else [PLAIN_FACING]):
             started = time.monotonic()
-            turntable.rotation_euler = (0.0, 0.0, math.radians(45.0 * (4 - facing)))
+            turntable.rotation_euler = (0.0, 0.0, turn_angle(facing))
             for index, time_frame in enumerate(times):
                 set_time(scene, time_frame)
                 name = "%s%s%%s%d.%d" % (prefix, entry["letter"], facing + 1, index)

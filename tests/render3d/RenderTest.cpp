@@ -257,7 +257,14 @@ TEST(Render3d, GltfAnimationsOfOtherNamesAreMappedWithAction)
     EXPECT_NE(unmapped.err.find("no animation named Move for Move (the model's animations: Strike, Walk)"),
               std::string::npos)
         << unmapped.err;
-    EXPECT_EQ(Listing(temp.Path()), (std::vector<std::string>{"figure.glb", "out"}));
+    EXPECT_EQ(Listing(temp.Path()), (std::vector<std::string>{"figure.glb", "out"})) << "no work folder left";
+    EXPECT_EQ(Listing(temp / "out"), std::vector<std::string>{"gu07.txt"});
+
+    // A file that only looks like glTF by its name.
+    temp.WriteFile("broken.glb", "glTF");
+    const RunResult broken = Render(temp.Path(), With({"broken.glb", "--as", "gu07"}, With(small, {"out"})));
+    EXPECT_EQ(broken.exitCode, 1);
+    EXPECT_EQ(broken.err, "sprtool: broken.glb: Blender's glTF importer cannot read it\n");
     EXPECT_EQ(Listing(temp / "out"), std::vector<std::string>{"gu07.txt"});
 
     const RunResult mapped = Render(
