@@ -20,12 +20,16 @@ import time
 import zlib
 
 import bpy
-import numpy
 from mathutils import Matrix, Vector
+
+try:
+    import numpy
+except ImportError:  # Debian's blender does not pull it in; told in main()
+    numpy = None
 
 # Debian 12's glTF importer still uses numpy's alias np.bool, which numpy 1.24
 # removed; without it every glTF import fails.
-if "bool" not in vars(numpy):
+if numpy is not None and "bool" not in vars(numpy):
     numpy.bool = bool
 
 # The stored facings, 0 up to 4 down; see turn_angle.
@@ -367,6 +371,8 @@ def shadow_from(render_path, shadow_path, width, height):
 
 def main():
     options = parse_arguments(sys.argv)
+    if numpy is None:
+        raise RenderError("Blender's Python has no numpy: install it (apt-get install python3-numpy)")
     load_model(options["model"])
     scene = bpy.context.scene
     objects = unit_objects()
