@@ -260,23 +260,29 @@ int Run(const std::vector<std::string>& args)
         request.model = fs::absolute(model);
         request.shownModel = model.string();
         request.framesDir = work.Path() / script.framesFolder;
-        fs::create_directory(request.framesDir);
+        if (!fs::create_directory(request.framesDir, error))
+            throw CommandFailure(request.framesDir.string(), "cannot make it: " + error.message());
         std::printf("sprtool render: %s from %s, %dx%d, %d frames an action\n", script.baseName.c_str(), model.c_str(),
                     request.width, request.height, request.frames);
         std::fflush(stdout);
         const RenderedUnit unit = RunBlenderRender(request);
 
         const fs::path scriptPath = work.Path() / script.scriptName;
-        if (keepScript)
-            fs::copy_file(dir + "/" + script.scriptName, scriptPath);
-        else
-            std::ofstream(scriptPath, std::ios::binary) << RenderedUnitScript(unit, script, model.filename().string());
+        if (keepScript) {
+            if (!fs::copy_file(dir + "/" + script.scriptName, scriptPath, error))
+                throw CommandFailure(dir + "/" + script.scriptName, "cannot keep it: " + error.message());
+        } else {
+            std::ofstream out(scriptPath, std::ios::binary);
+            out << RenderedUnitScript(unit, script, model.filename().string());
+            if (!out.flush())
+                throw CommandFailure(scriptPath.string(), "cannot write the script");
+        }
         RunSprtool({{"build", "--quiet", "."}}, work.Path(), true);
         const std::string sheet = script.baseName + "-sheet.png";
         const std::string viewer = script.baseName + "-view.html";
         RunSprtool({{"sheet", script.outputName, sheet}, {"view", script.outputName, "-o", viewer}}, work.Path(),
                    false);
-        fs::remove_all(work.Path() / ".built-from");
+        fs::remove_all(work.Path() / ".built-from", error);
 
         MoveIntoPlace(work.Path(), dir, script, keepScript);
         std::size_t frameFiles = 0;
