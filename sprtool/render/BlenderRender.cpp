@@ -38,10 +38,26 @@ std::vector<std::string> BlenderArguments(const BlenderRequest& request)
     for (const char* arg : {"--factory-startup", "--python-exit-code", "1", "--python"})
         args.emplace_back(arg);
     args.push_back(request.script);
-    args.insert(args.end(), {"--", "--model", request.model.string(), "--out", request.framesDir.string(), "--prefix",
-                             request.prefix, "--size", std::to_string(request.width), std::to_string(request.height),
-                             "--elevation", Number(request.elevation), "--samples", std::to_string(request.samples),
-                             "--frames", std::to_string(request.frames), "--require", request.requiredAction});
+    args.insert(args.end(), {"--",
+                             "--model",
+                             request.model.string(),
+                             "--out",
+                             request.framesDir.string(),
+                             "--prefix",
+                             request.prefix,
+                             "--kind",
+                             std::string(1, request.kind),
+                             "--size",
+                             std::to_string(request.width),
+                             std::to_string(request.height),
+                             "--elevation",
+                             Number(request.elevation),
+                             "--samples",
+                             std::to_string(request.samples),
+                             "--frames",
+                             std::to_string(request.frames),
+                             "--require",
+                             request.requiredAction});
     for (const auto& [action, animation] : request.actions)
         args.insert(args.end(), {"--action", action + "=" + animation});
     return args;
@@ -81,15 +97,14 @@ private:
     std::size_t scanned_ = 0;
 };
 
-RenderedUnit ParseResult(const std::string& text)
+RenderedSprite ParseResult(const std::string& text)
 {
     const nlohmann::json json = nlohmann::json::parse(text);
-    RenderedUnit unit;
+    RenderedSprite unit;
     for (const nlohmann::json& entry : json.at("actions")) {
         RenderedAction action;
         action.action = entry.at("action").get<std::string>();
         action.animation = entry.at("animation").get<std::string>();
-        action.letter = entry.at("letter").get<std::string>().at(0);
         action.faced = entry.at("faced").get<bool>();
         action.loops = entry.at("loops").get<bool>();
         action.frames = entry.at("frames").get<int>();
@@ -129,7 +144,7 @@ bool IsRegularFile(const fs::path& path)
 
 } // namespace
 
-RenderedUnit RunBlenderRender(const BlenderRequest& request)
+RenderedSprite RunBlenderRender(const BlenderRequest& request)
 {
     ChildProcess blender;
     if (!blender.Start(request.blender, BlenderArguments(request), request.framesDir))

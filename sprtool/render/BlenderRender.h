@@ -6,9 +6,8 @@
 
 // One action as Blender rendered it.
 struct RenderedAction {
-    std::string action;    // "Move", "Attack", "Idle", "Victory" or "Work"
+    std::string action;    // "Move", "Attack", "Idle", "Victory", "Work" or "Effect"
     std::string animation; // the model's animation it came from
-    char letter = 'm';     // its letter in the frame file names
     bool faced = true;     // five facings, or the one plain facing
     bool loops = true;
     int frames = 0;
@@ -17,7 +16,7 @@ struct RenderedAction {
 };
 
 // What a render made: the frames' size and hot point, and how they were made.
-struct RenderedUnit {
+struct RenderedSprite {
     std::vector<RenderedAction> actions;
     int width = 0;
     int height = 0;
@@ -35,6 +34,7 @@ struct BlenderRequest {
     std::string shownModel;          // the model as the user named it, for messages
     std::filesystem::path framesDir; // where the frame and shadow files go, absolute
     std::string prefix;              // "gu42"
+    char kind = 'u';                 // framesmith's letter: u, g or x
     int width = 96;
     int height = 96;
     double elevation = 30.0;
@@ -48,7 +48,7 @@ struct BlenderRequest {
 // Runs Blender with the render script, showing its progress lines as they
 // come. Throws CommandFailure naming the model when Blender or the script
 // fails, with the script's own reason where it gave one.
-RenderedUnit RunBlenderRender(const BlenderRequest& request);
+RenderedSprite RunBlenderRender(const BlenderRequest& request);
 
 // The render script: beside this program in a build tree, or in
 // share/framesmith/ beside the bin/ folder it is installed in; "" when neither.

@@ -1,5 +1,5 @@
-// sprtool render: a unit's frames, shadows and description script rendered
-// from a 3D model by Blender, then built into its sprite file.
+// sprtool render: a unit's (good's, effect's) frames, shadows and description
+// script rendered from a 3D model by Blender, then built into its sprite file.
 #include <stdlib.h>
 
 #include <cctype>
@@ -20,30 +20,32 @@
 #include "sprtool/batch/ProgramLookup.h"
 #include "sprtool/inspect/StagedFiles.h"
 #include "sprtool/render/BlenderRender.h"
-#include "sprtool/render/UnitScript.h"
+#include "sprtool/render/RenderedScript.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 const CommandSyntax kSyntax{
-    "usage: sprtool render MODEL --as guNN DIR [--action ACTION=NAME[,...]]\n"
+    "usage: sprtool render MODEL --as NAME DIR [--action ACTION=NAME[,...]]\n"
     "                      [--frames N] [--size WxH] [--elevation DEGREES]\n"
     "                      [--samples N] [--blender PATH] [--keep-script]\n"
     "\n"
-    "Renders a unit from a 3D model (glTF: .glb or .gltf, or a .blend file)\n"
-    "with Blender and writes into DIR the description script (guNN.txt), every\n"
-    "frame and shadow file under framesmith's names (DIR/NN/, PNG), the sprite\n"
-    "file built from them as `sprtool build` builds it, its sheet\n"
-    "(guNN-sheet.png) and its viewer page (guNN-view.html).\n"
+    "Renders a unit (--as guNN), a good (ggNN) or an effect (gxNN) from a 3D\n"
+    "model (glTF: .glb or .gltf, or a .blend file) with Blender and writes into\n"
+    "DIR the description script (NAME.txt), every frame and shadow file under\n"
+    "framesmith's names (DIR/NN/, PNG), the sprite file built from them as\n"
+    "`sprtool build` builds it, its sheet (NAME-sheet.png) and its viewer page\n"
+    "(NAME-view.html).\n"
     "\n"
-    "The model's animations are matched to the actions Move, Attack, Idle,\n"
-    "Victory and Work by name, in any case; an action without one is left out,\n"
-    "but a unit needs Move. The model faces -Y in Blender (+Z in glTF) and\n"
-    "stands on the ground at its origin, which becomes the hot point. It is\n"
-    "turned under a fixed orthographic camera and sun for the five facings.\n"
+    "The model's animations are matched to the actions by name, in any case:\n"
+    "a unit's Move (required), Attack, Idle, Victory and Work, a good's Idle,\n"
+    "an effect's Effect; an action without one is left out. The model faces -Y\n"
+    "in Blender (+Z in glTF) and stands on the ground at its origin, which\n"
+    "becomes the hot point. It is turned under a fixed orthographic camera and\n"
+    "sun for a unit's five facings.\n"
     "\n"
-    "  --as guNN        the unit's name: its script, sprite file and frames\n"
+    "  --as NAME        the sprite's name: its script, sprite file and frames\n"
     "  --action A=NAME  render action A from the animation NAME, such as\n"
     "                   --action Move=Walk,Attack=Strike\n"
     "  --frames N       frames per action, at evenly spaced times (default 8)\n"
@@ -51,7 +53,7 @@ const CommandSyntax kSyntax{
     "  --elevation D    the camera's angle above the ground (default 30)\n"
     "  --samples N      Cycles samples a pixel (default 16)\n"
     "  --blender PATH   the Blender program (default: blender on PATH)\n"
-    "  --keep-script    keep DIR/guNN.txt if it is there, with its edits\n"
+    "  --keep-script    keep DIR/NAME.txt if it is there, with its edits\n"
     "\n"
     "Blender runs on the CPU with a fixed seed, so the same model gives the\n"
     "same files. On any error DIR is left as it was.\n",
@@ -59,7 +61,15 @@ const CommandSyntax kSyntax{
     {"--keep-script"},
     {"--as", "--action", "--frames", "--size", "--elevation", "--samples", "--blender"}};
 
-const char* const kActions[] = {"Move", "Attack", "Idle", "Victory", "Work"};
+// The actions a kind renders, the first required.
+std::vector<std::string> KindActions(char kind)
+{
+    if (kind == 'g')
+        return {"Idle"};
+    if (kind == 'x')
+        return {"Effect"};
+    return {"Move", "Attack", "Idle", "Victory", "Work"};
+}
 
 int WholeNumber(const std::string& option, const std::string& text, int low, int high)
 {
@@ -79,24 +89,26 @@ std::string Lower(std::string text)
 
 // Each action and the animation it is rendered from: its own name unless
 // --action names another.
-std::vector<std::pair<std::string, std::string>> ActionNames(const std::string& list)
+std::vector<std::pair<std::string, std::string>> ActionNames(char kind, const std::string& list)
 {
     std::vector<std::pair<std::string, std::string>> names;
-    for (const char* action : kActions)
+    std::string known;
+    for (const std::string& action : KindActions(kind)) {
         names.emplace_back(action, action);
+        known += (known.empty() ? "" : ", ") + action;
+    }
     std::istringstream entries(list);
     for (std::string entry; std::getline(entries, entry, ',');) {
         const std::size_t equals = entry.find('=');
-        bool known = false;
+        bool matched = false;
         for (auto& [action, animation] : names)
             if (equals != std::string::npos && equals + 1 < entry.size() &&
                 Lower(entry.substr(0, equals)) == Lower(action)) {
                 animation = entry.substr(equals + 1);
-                known = true;
+                matched = true;
             }
-        if (!known)
-            throw UsageError("--action takes ACTION=NAME, ACTION one of Move, Attack, Idle, Victory, Work; not '" +
-                             entry + "'");
+        if (!matched)
+            throw UsageError("--action takes ACTION=NAME, ACTION one of " + known + "; not '" + entry + "'");
     }
     return names;
 }
@@ -157,11 +169,11 @@ void RunSprtool(const std::vector<std::vector<std::string>>& commands, const fs:
     }
 }
 
+// Every frame file framesmith reads for the sprite starts with its name, and
+// no other sprite's does (gu42, gg42 and gx42 share a folder).
 bool IsOwnFrameFile(const std::string& name, const std::string& prefix)
 {
-    return name.size() > prefix.size() + 2 && name.compare(0, prefix.size(), prefix) == 0 &&
-           std::strchr("mawiv", name[prefix.size()]) != nullptr &&
-           std::strchr("as", name[prefix.size() + 1]) != nullptr;
+    return name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0;
 }
 
 std::vector<std::string> FileNames(const fs::path& folder)
@@ -215,9 +227,9 @@ int Run(const std::vector<std::string>& args)
         SpriteScript script;
         const std::string name = parsed.Value("--as", "");
         if (name.empty())
-            throw UsageError("name the unit with --as, such as --as gu42");
-        if (!ParseSpriteScriptName(name + ".txt", &script) || script.kind != 'u')
-            throw UsageError("--as " + name + " is not a unit's name such as gu42");
+            throw UsageError("name the sprite with --as, such as --as gu42");
+        if (!ParseSpriteScriptName(name + ".txt", &script) || std::strchr("ugx", script.kind) == nullptr)
+            throw UsageError("--as " + name + " is not the name of a unit, good or effect, such as gu42, gg42, gx42");
         BlenderRequest request;
         const std::string size = parsed.Value("--size", "96x96");
         const std::size_t by = size.find('x');
@@ -228,9 +240,10 @@ int Run(const std::vector<std::string>& args)
         request.elevation = WholeNumber("--elevation", parsed.Value("--elevation", "30"), 1, 90);
         request.samples = WholeNumber("--samples", parsed.Value("--samples", "16"), 1, 4096);
         request.frames = WholeNumber("--frames", parsed.Value("--frames", "8"), 1, 100);
-        request.actions = ActionNames(parsed.Value("--action", ""));
-        request.requiredAction = "Move";
+        request.actions = ActionNames(script.kind, parsed.Value("--action", ""));
+        request.requiredAction = KindActions(script.kind).front();
         request.prefix = script.baseName;
+        request.kind = script.kind;
 
         const std::string extension = Lower(model.extension().string());
         if (extension != ".glb" && extension != ".gltf" && extension != ".blend")
@@ -265,7 +278,7 @@ int Run(const std::vector<std::string>& args)
         std::printf("sprtool render: %s from %s, %dx%d, %d frames an action\n", script.baseName.c_str(), model.c_str(),
                     request.width, request.height, request.frames);
         std::fflush(stdout);
-        const RenderedUnit unit = RunBlenderRender(request);
+        const RenderedSprite sprite = RunBlenderRender(request);
 
         const fs::path scriptPath = work.Path() / script.scriptName;
         if (keepScript) {
@@ -273,7 +286,7 @@ int Run(const std::vector<std::string>& args)
                 throw CommandFailure(dir + "/" + script.scriptName, "cannot keep it: " + error.message());
         } else {
             std::ofstream out(scriptPath, std::ios::binary);
-            out << RenderedUnitScript(unit, script, model.filename().string());
+            out << RenderedSpriteScript(sprite, script, model.filename().string());
             if (!out.flush())
                 throw CommandFailure(scriptPath.string(), "cannot write the script");
         }
@@ -286,10 +299,10 @@ int Run(const std::vector<std::string>& args)
 
         MoveIntoPlace(work.Path(), dir, script, keepScript);
         std::size_t frameFiles = 0;
-        for (const RenderedAction& action : unit.actions)
+        for (const RenderedAction& action : sprite.actions)
             frameFiles += static_cast<std::size_t>(action.frames) * (action.faced ? 5 : 1);
         std::printf("sprtool render: %s/%s, %zu actions, %zu frames with shadows in %s/%s/, in %.1fs\n", dir.c_str(),
-                    script.outputName.c_str(), unit.actions.size(), frameFiles, dir.c_str(),
+                    script.outputName.c_str(), sprite.actions.size(), frameFiles, dir.c_str(),
                     script.framesFolder.c_str(), MonotonicSeconds() - started);
         std::printf("sheet:  %s/%s\nviewer: %s/%s\n", dir.c_str(), sheet.c_str(), dir.c_str(), viewer.c_str());
         return 0;

@@ -4,7 +4,7 @@
 #
 #   blender -b [MODEL.blend] --factory-startup --python-exit-code 1
 #       --python framesmith-render.py -- --model MODEL --out FOLDER
-#       --prefix gu42 --size W H --elevation DEGREES --samples N --frames N
+#       --prefix gu42 --kind u|g|x --size W H --elevation DEGREES --samples N --frames N
 #       --require ACTION --action Move=NAME ...
 #
 # Every line meant for sprtool starts with "framesmith-render " and a word:
@@ -34,15 +34,21 @@ if numpy is not None and "bool" not in vars(numpy):
 
 # The stored facings, 0 up to 4 down; see turn_angle.
 FACINGS = range(5)
-# Idle and Victory have one set of frames, drawn facing down-right.
+# Plain actions (a unit's Idle and Victory, a good, an effect) have one set of
+# frames, drawn facing down-right.
 PLAIN_FACING = 3
-# Letters of framesmith's frame file names; plain actions are not faced.
+# Each kind's actions: the letter of framesmith's frame file names, whether
+# it has five facings, whether it loops. Only a unit's names carry a facing.
 ACTIONS = {
-    "Move": ("m", True, True),  # letter, faced, loops
-    "Attack": ("a", True, False),
-    "Idle": ("i", False, True),
-    "Victory": ("v", False, False),
-    "Work": ("w", True, True),
+    "u": {
+        "Move": ("m", True, True),
+        "Attack": ("a", True, False),
+        "Idle": ("i", False, True),
+        "Victory": ("v", False, False),
+        "Work": ("w", True, True),
+    },
+    "g": {"Idle": ("", False, True)},
+    "x": {"Effect": ("e", False, False)},
 }
 # The sun is fixed on screen: it shines from the left, a little from in front,
 # so shadows fall to the right and slightly back, whatever the facing. The
@@ -68,7 +74,7 @@ def parse_arguments(argv):
     options = {"actions": {}, "require": None}
     while args:
         flag = args.pop(0)
-        if flag in ("--model", "--out", "--prefix", "--require"):
+        if flag in ("--model", "--out", "--prefix", "--kind", "--require"):
             options[flag[2:]] = args.pop(0)
         elif flag == "--elevation":
             options["elevation"] = float(args.pop(0))
@@ -382,7 +388,7 @@ def main():
 
     plan = []
     actions = []
-    for action, (letter, faced, loops) in ACTIONS.items():
+    for action, (letter, faced, loops) in ACTIONS[options["kind"]].items():
         name = options["actions"].get(action)
         if name is None or name.lower() not in found:
             continue
@@ -419,7 +425,8 @@ def main():
             turntable.rotation_euler = (0.0, 0.0, turn_angle(facing))
             for index, time_frame in enumerate(times):
                 set_time(scene, time_frame)
-                name = "%s%s%%s%d.%d" % (prefix, entry["letter"], facing + 1, index)
+                digit = str(facing + 1) if options["kind"] == "u" else ""
+                name = "%s%s%%s%s.%d" % (prefix, entry["letter"], digit, index)
                 # The figure, lit by the sun and a dim sky, over nothing.
                 ground.hide_render = True
                 set_world_light(world, 0.4)

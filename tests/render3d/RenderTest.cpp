@@ -13,6 +13,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "support/RunProgram.h"
@@ -88,7 +89,10 @@ RunResult Render(const fs::path& workDir, const std::vector<std::string>& args)
     all.insert(all.end(), args.begin(), args.end());
     const auto started = std::chrono::steady_clock::now();
     RunResult result = RunProgram(SPRTOOL_EXE, all, workDir);
-    std::printf("[render time] %s: %.1fs\n", args.back().c_str(),
+    std::string shown;
+    for (const std::string& arg : args)
+        shown += " " + arg;
+    std::printf("[render time] sprtool render%s: %.1fs\n", shown.c_str(),
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
     return result;
 }
@@ -243,7 +247,7 @@ TEST(Render3d, BlendModelBecomesAUnitWithFacingsShadowsAndTheSameBytesTwice)
     }
 }
 
-TEST(Render3d, GltfAnimationsOfOtherNamesAreMappedWithAction)
+TEST(Render3d, GltfAnimationsOfOtherNamesMakeAUnitAGoodAndAnEffectWithAction)
 {
     TempDir temp;
     MakeModel(temp / "figure.glb", {"--names", "Walk,Strike"});
@@ -289,6 +293,23 @@ TEST(Render3d, GltfAnimationsOfOtherNamesAreMappedWithAction)
     EXPECT_EQ(temp.ReadFile("out/gu07.txt"), "# edited\n" + script);
     EXPECT_FALSE(temp.Exists("out/7/gu07ma1.2.png"));
     EXPECT_TRUE(temp.Exists("out/7/gu07ma1.1.png"));
+
+    // A good and an effect of the same number share the folder; neither
+    // takes the unit's frames for an earlier render's.
+    for (const auto& [name, mapping, header] :
+         {std::tuple{"gg07", "Idle=walk", "GOOD_SPRITE"}, std::tuple{"gx07", "effect=Strike", "EFFECT_SPRITE"}}) {
+        const RunResult plain =
+            Render(temp.Path(), With({"figure.glb", "--as", name, "--action", mapping}, With(small, {"out"})));
+        ASSERT_EQ(plain.exitCode, 0) << plain.out << plain.err;
+        EXPECT_NE(temp.ReadFile("out/" + std::string(name) + ".txt").find(std::string("0\n") + header + "\n{"),
+                  std::string::npos)
+            << name;
+    }
+    for (const char* file : {"out/7/gg07a.1.png", "out/7/gg07s.1.png", "out/7/gx07ea.1.png", "out/7/gx07es.1.png",
+                             "out/7/gu07ma1.1.png", "out/gg07.spr", "out/gx07.spr"})
+        EXPECT_TRUE(temp.Exists(file)) << file;
+    const RunResult all = RunProgram(SPRTOOL_EXE, {"check"}, temp / "out");
+    EXPECT_EQ(all.exitCode, 0) << all.out << all.err;
 }
 
 TEST(Render3d, ErrorsLeaveTheFolderAsItWas)

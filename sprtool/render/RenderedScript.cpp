@@ -1,4 +1,4 @@
-#include "sprtool/render/UnitScript.h"
+#include "sprtool/render/RenderedScript.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,7 +6,7 @@
 
 namespace {
 
-const RenderedAction* Find(const RenderedUnit& unit, const std::string& action)
+const RenderedAction* Find(const RenderedSprite& unit, const std::string& action)
 {
     for (const RenderedAction& rendered : unit.actions)
         if (rendered.action == action)
@@ -21,7 +21,7 @@ std::string Format(const char* format, auto... values)
     return line;
 }
 
-std::string SpriteAndAnimBlocks(const RenderedUnit& unit, const RenderedAction& action)
+std::string SpriteAndAnimBlocks(const RenderedSprite& unit, const RenderedAction& action)
 {
     std::string text = "\t{\n";
     text += Format("\t\tSPRITE_NUM_FRAMES\t%d\t# --frames: times evenly spaced over animation \"%s\"\n", action.frames,
@@ -49,19 +49,10 @@ std::string SpriteAndAnimBlocks(const RenderedUnit& unit, const RenderedAction& 
     return text;
 }
 
-} // namespace
-
-std::string RenderedUnitScript(const RenderedUnit& unit, const SpriteScript& script, const std::string& modelName)
+// A unit's five actions in the script's order, its points after them.
+std::string UnitBody(const RenderedSprite& unit)
 {
-    std::string text =
-        Format("# %s: rendered by sprtool render from %s\n", script.scriptName.c_str(), modelName.c_str());
-    text += Format("# Orthographic camera at %g degrees, %g model units a pixel, Cycles at %d samples.\n",
-                   unit.elevation, unit.pixelSize, unit.samples);
-    text += Format("# Frames and shadows are in ./%s/. Edit the points and timing below and run\n",
-                   script.framesFolder.c_str());
-    text += Format("# framesmith %s %d again; sprtool render --keep-script keeps this file.\n", script.Option().c_str(),
-                   script.id);
-    text += "0\nUNIT_SPRITE\n{\n";
+    std::string text = "UNIT_SPRITE\n{\n";
     const struct {
         const char* action;
         const char* keyword;
@@ -92,6 +83,36 @@ std::string RenderedUnitScript(const RenderedUnit& unit, const SpriteScript& scr
             text += Format(facing == 0 ? "%d %d" : "\t%d %d", unit.hotX, unit.hotY);
         text += "\n";
     }
-    text += "\t}\n}\n";
-    return text;
+    return text + "\t}\n}\n";
+}
+
+// A good's or an effect's one action (the effect without a flash).
+std::string PlainBody(const RenderedSprite& sprite, const char* group, const char* keyword, const char* action)
+{
+    const RenderedAction& rendered = *Find(sprite, action);
+    std::string text = Format("%s\n{\n\t%s\t1\t# from animation \"%s\"\n", group, keyword, rendered.animation.c_str());
+    text += SpriteAndAnimBlocks(sprite, rendered);
+    if (std::string(group) == "EFFECT_SPRITE")
+        text += "\tEFFECT_SPRITE_FLASH\t0\t# not rendered: draw the flash frames and set 1\n";
+    return text + "}\n";
+}
+
+} // namespace
+
+std::string RenderedSpriteScript(const RenderedSprite& sprite, const SpriteScript& script, const std::string& modelName)
+{
+    std::string text =
+        Format("# %s: rendered by sprtool render from %s\n", script.scriptName.c_str(), modelName.c_str());
+    text += Format("# Orthographic camera at %g degrees, %g model units a pixel, Cycles at %d samples.\n",
+                   sprite.elevation, sprite.pixelSize, sprite.samples);
+    text += Format("# Frames and shadows are in ./%s/. Edit the points and timing below and run\n",
+                   script.framesFolder.c_str());
+    text += Format("# framesmith %s %d again; sprtool render --keep-script keeps this file.\n", script.Option().c_str(),
+                   script.id);
+    text += "0\n";
+    if (script.kind == 'g')
+        return text + PlainBody(sprite, "GOOD_SPRITE", "GOOD_SPRITE_IDLE", "Idle");
+    if (script.kind == 'x')
+        return text + PlainBody(sprite, "EFFECT_SPRITE", "EFFECT_SPRITE_PLAY", "Effect");
+    return text + UnitBody(sprite);
 }
