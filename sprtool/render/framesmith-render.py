@@ -233,6 +233,7 @@ def framing(scene, objects, pose, plan, elevation, size):
     facing, shadows included, and the hot point they give."""
     right, up, _ = camera_axes(elevation)
     travel = sun_travel()
+    # Starting from the origin keeps the hot point inside the frame.
     low = numpy.array([0.0, 0.0])
     high = numpy.array([0.0, 0.0])
     for assignments, times, faced in plan:
