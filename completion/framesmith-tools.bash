@@ -13,6 +13,7 @@ declare -gA _sprtool_options=(
   [check]="--json"
   [build]="-j= --force --dry-run --quiet --warnings-as-errors"
   [serve]="--port= --host= --open"
+  [render]="--as= --action= --frames= --size= --elevation= --samples= --blender= --keep-script"
 )
 # What each command's arguments are, in order: spr (a sprite file), dir (a
 # folder), file (any file), script (a description script or a folder); a
@@ -27,6 +28,7 @@ declare -gA _sprtool_arguments=(
   [check]="script..."
   [build]="dir"
   [serve]="dir"
+  [render]="file dir"
 )
 # The values an option takes, by "command option"; none listed: anything.
 declare -gA _sprtool_values=(
@@ -37,6 +39,8 @@ declare -gA _sprtool_values=(
   ["anim --action"]="Move Attack Idle Victory Work Effect Flash Sprite"
   ["unpack --format"]="tiff png"
   ["view -o"]="@html"
+  ["render --action"]="Move= Attack= Idle= Victory= Work="
+  ["render --blender"]="@file"
 )
 
 # Sets COMPREPLY to the files of a kind (spr, dir, file, script, @html).

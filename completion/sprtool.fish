@@ -11,7 +11,8 @@ set -l sprtool_commands \
     'unpack	take a sprite file apart into its script and frame files' \
     'check	find mistakes in scripts and frames without converting' \
     'build	convert every out-of-date sprite of a folder with framesmith' \
-    'serve	a live preview of a folder\'s sprites, rebuilt as they are saved'
+    'serve	a live preview of a folder\'s sprites, rebuilt as they are saved' \
+    'render	render a unit from a 3D model with Blender and build it'
 set -l names (string replace -r '\t.*' '' -- $sprtool_commands)
 
 complete -c sprtool -f
@@ -61,3 +62,12 @@ complete -c sprtool -n '__fish_seen_subcommand_from build' -l warnings-as-errors
 complete -c sprtool -n '__fish_seen_subcommand_from serve' -l port -x -d 'the port to listen on'
 complete -c sprtool -n '__fish_seen_subcommand_from serve' -l host -x -d 'the address to listen on'
 complete -c sprtool -n '__fish_seen_subcommand_from serve' -l open -d 'open the index in a browser'
+complete -c sprtool -n '__fish_seen_subcommand_from render' -l as -x -d 'unit name, such as gu42'
+complete -c sprtool -n '__fish_seen_subcommand_from render' -l action -x -a 'Move= Attack= Idle= Victory= Work=' -d 'action=animation'
+complete -c sprtool -n '__fish_seen_subcommand_from render' -l frames -x -d 'frames an action'
+complete -c sprtool -n '__fish_seen_subcommand_from render' -l size -x -d 'frame size WxH'
+complete -c sprtool -n '__fish_seen_subcommand_from render' -l elevation -x -d 'camera angle in degrees'
+complete -c sprtool -n '__fish_seen_subcommand_from render' -l samples -x -d 'Cycles samples'
+complete -c sprtool -n '__fish_seen_subcommand_from render' -l blender -r -F -d 'Blender program'
+complete -c sprtool -n '__fish_seen_subcommand_from render' -l keep-script -d 'keep an edited script'
+complete -c sprtool -n '__fish_seen_subcommand_from render' -a '(__sprtool_files_with_suffix .glb; __sprtool_files_with_suffix .gltf; __sprtool_files_with_suffix .blend)'

@@ -55,3 +55,9 @@ std::string FindProgramBesideOrOnPath(const std::string& name, const std::string
     const fs::path onPath = SearchPath(name);
     return onPath.empty() ? std::string() : Absolute(onPath);
 }
+
+std::string FindProgramOnPath(const std::string& name)
+{
+    const fs::path onPath = SearchPath(name);
+    return onPath.empty() ? std::string() : Absolute(onPath);
+}
