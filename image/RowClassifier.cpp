@@ -7,6 +7,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && defined(__x86_64__) && defined(__GNUC__)
+#define FRAMESMITH_CLASSIFY_AVX2 1
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -178,12 +182,24 @@ inline uint64_t Bits16(__m128i low, __m128i high)
     return static_cast<uint64_t>(_mm_movemask_epi8(_mm_packs_epi16(low, high)));
 }
 
-template <bool k565, bool kWhiteTransparent, ShadowMerge kMerge, std::size_t kStep>
-void ClassifyRowWide(const RowToClassify& row, std::size_t width, const ClassifiedRow& out)
-{
-    // Each word of the sets is gathered here and stored once.
+// The words of the sets being gathered, each stored once when full.
+struct SetWords {
     uint64_t clear = 0, key = 0, opaque = 0;
-    std::size_t x = 0;
+};
+
+inline void StoreWords(SetWords& words, std::size_t word, const ClassifiedRow& out)
+{
+    out.clear[word] = words.clear;
+    out.key[word] = words.key;
+    out.opaque[word] = words.opaque;
+    words = {};
+}
+
+// Classifies from x on in steps of sixteen while they fit; returns where it stopped.
+template <bool k565, bool kWhiteTransparent, ShadowMerge kMerge, std::size_t kStep>
+[[gnu::always_inline]] inline std::size_t ClassifySixteens(const RowToClassify& row, std::size_t x, std::size_t width,
+                                                           const ClassifiedRow& out, SetWords& words)
+{
     for (; x + 16 <= width; x += 16) {
         __m128i p0 = Load(row.pixels + x), p1 = Load(row.pixels + x + 4);
         __m128i p2 = Load(row.pixels + x + 8), p3 = Load(row.pixels + x + 12);
@@ -193,61 +209,221 @@ void ClassifyRowWide(const RowToClassify& row, std::size_t width, const Classifi
         // Clear ground, all zero bits, is most of many rows: its colours are never read.
         const __m128i any = _mm_or_si128(_mm_or_si128(p0, p1), _mm_or_si128(p2, p3));
         if (_mm_movemask_epi8(_mm_cmpeq_epi32(any, _mm_setzero_si128())) == 0xFFFF) {
-            clear |= uint64_t{0xFFFF} << shift;
+            words.clear |= uint64_t{0xFFFF} << shift;
         } else {
             const EightClasses low = ClassifyEight<k565, kWhiteTransparent>(p0, p1, out.colors + x, out.alphas + x);
             const EightClasses high =
                 ClassifyEight<k565, kWhiteTransparent>(p2, p3, out.colors + x + 8, out.alphas + x + 8);
-            clear |= Bits16(low.clear, high.clear) << shift;
-            key |= Bits16(low.key, high.key) << shift;
-            opaque |= Bits16(low.opaque, high.opaque) << shift;
+            words.clear |= Bits16(low.clear, high.clear) << shift;
+            words.key |= Bits16(low.key, high.key) << shift;
+            words.opaque |= Bits16(low.opaque, high.opaque) << shift;
         }
-        if (shift == 48) {
-            out.clear[x / 64] = clear;
-            out.key[x / 64] = key;
-            out.opaque[x / 64] = opaque;
-            clear = key = opaque = 0;
-        }
+        if (shift == 48)
+            StoreWords(words, x / 64, out);
     }
+    return x;
+}
+
+// Stores the last part-filled word, clears the words after it and classifies
+// the pixels from x on one at a time.
+template <bool k565, bool kWhiteTransparent, ShadowMerge kMerge>
+[[gnu::always_inline]] inline void FinishRow(const RowToClassify& row, std::size_t x, std::size_t width,
+                                             const ClassifiedRow& out, SetWords& words)
+{
     std::size_t word = x / 64;
     if (x % 64 != 0) {
-        out.clear[word] = clear;
-        out.key[word] = key;
-        out.opaque[word] = opaque;
+        StoreWords(words, word, out);
         ++word;
     }
     for (; word < ClassWords(width); ++word)
         out.clear[word] = out.key[word] = out.opaque[word] = 0;
     ClassifyPixelsFrom<k565, kWhiteTransparent, kMerge>(row, x, width, out);
 }
+
+template <bool k565, bool kWhiteTransparent, ShadowMerge kMerge, std::size_t kStep>
+void ClassifyRowWide(const RowToClassify& row, std::size_t width, const ClassifiedRow& out)
+{
+    SetWords words;
+    const std::size_t x = ClassifySixteens<k565, kWhiteTransparent, kMerge, kStep>(row, 0, width, out, words);
+    FinishRow<k565, kWhiteTransparent, kMerge>(row, x, width, out, words);
+}
+
+#if defined(FRAMESMITH_CLASSIFY_AVX2)
+// The same steps on 256-bit registers, for machines found at run time to have
+// AVX2; compiled for it function by function so the rest still runs anywhere.
+[[gnu::always_inline, gnu::target("avx2")]] inline __m256i Load8(const uint32_t* p)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// AVX2's packs work within each 128-bit half; this puts the four 64-bit
+// quarters of a pack of a and b back in the order a, then b.
+[[gnu::always_inline, gnu::target("avx2")]] inline __m256i InOrder(__m256i packed)
+{
+    return _mm256_permute4x64_epi64(packed, _MM_SHUFFLE(3, 1, 2, 0));
+}
+
+template <std::size_t kStep>
+[[gnu::always_inline, gnu::target("avx2")]] inline __m256i ShadowEight(const uint32_t* shadow, std::size_t x)
+{
+    __m256i eight;
+    if constexpr (kStep == 1) {
+        eight = Load8(shadow + x);
+    } else {
+        const __m256 low = _mm256_castsi256_ps(Load8(shadow + 2 * x));
+        const __m256 high = _mm256_castsi256_ps(Load8(shadow + 2 * x + 8));
+        eight = InOrder(_mm256_castps_si256(_mm256_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0))));
+    }
+    return _mm256_and_si256(eight, _mm256_set1_epi32(kColorBits));
+}
+
+template <ShadowMerge kMerge>
+[[gnu::always_inline, gnu::target("avx2")]] inline void MergeEight(__m256i& p, __m256i s, __m256i onBackground)
+{
+    const __m256i alphaBits = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256i keep = _mm256_or_si256(_mm256_cmpeq_epi32(_mm256_and_si256(p, alphaBits), alphaBits), onBackground);
+    const __m256i replacement = kMerge == ShadowMerge::WhiteBackground ? _mm256_set1_epi32(0x00FF00FF) : s;
+    p = _mm256_blendv_epi8(replacement, p, keep);
+}
+
+template <ShadowMerge kMerge, std::size_t kStep>
+[[gnu::always_inline, gnu::target("avx2")]] inline void MergeThirtyTwo(const RowToClassify& row, std::size_t x,
+                                                                       __m256i& p0, __m256i& p1, __m256i& p2,
+                                                                       __m256i& p3)
+{
+    const __m256i background =
+        kMerge == ShadowMerge::WhiteBackground ? _mm256_set1_epi32(kColorBits) : _mm256_setzero_si256();
+    const __m256i s0 = ShadowEight<kStep>(row.shadow, x), s1 = ShadowEight<kStep>(row.shadow, x + 8);
+    const __m256i s2 = ShadowEight<kStep>(row.shadow, x + 16), s3 = ShadowEight<kStep>(row.shadow, x + 24);
+    const __m256i b0 = _mm256_cmpeq_epi32(s0, background), b1 = _mm256_cmpeq_epi32(s1, background);
+    const __m256i b2 = _mm256_cmpeq_epi32(s2, background), b3 = _mm256_cmpeq_epi32(s3, background);
+    if (_mm256_movemask_epi8(_mm256_and_si256(_mm256_and_si256(b0, b1), _mm256_and_si256(b2, b3))) == -1)
+        return;
+    MergeEight<kMerge>(p0, s0, b0);
+    MergeEight<kMerge>(p1, s1, b1);
+    MergeEight<kMerge>(p2, s2, b2);
+    MergeEight<kMerge>(p3, s3, b3);
+}
+
+[[gnu::always_inline, gnu::target("avx2")]] inline __m256i Sixteen(int value)
+{
+    return _mm256_set1_epi16(static_cast<short>(value));
+}
+
+struct SixteenClasses {
+    __m256i clear, key, opaque; // 16-bit lanes of all ones or zero, in pixel order
+};
+
+template <bool k565, bool kWhiteTransparent>
+[[gnu::always_inline, gnu::target("avx2")]] inline SixteenClasses ClassifySixteen(__m256i p0, __m256i p1,
+                                                                                  uint16_t* colors, uint8_t* alphas)
+{
+    const __m256i redGreen = InOrder(_mm256_packs_epi32(_mm256_srai_epi32(_mm256_slli_epi32(p0, 16), 16),
+                                                        _mm256_srai_epi32(_mm256_slli_epi32(p1, 16), 16)));
+    const __m256i blueAlpha = InOrder(_mm256_packs_epi32(_mm256_srai_epi32(p0, 16), _mm256_srai_epi32(p1, 16)));
+    const __m256i blue = _mm256_srli_epi16(_mm256_and_si256(blueAlpha, Sixteen(0xF8)), 3);
+    __m256i color;
+    if constexpr (k565)
+        color = _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(_mm256_slli_epi16(redGreen, 8), Sixteen(0xF800)),
+                                                _mm256_and_si256(_mm256_srli_epi16(redGreen, 5), Sixteen(0x07E0))),
+                                blue);
+    else
+        color = _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(_mm256_slli_epi16(redGreen, 7), Sixteen(0x7C00)),
+                                                _mm256_and_si256(_mm256_srli_epi16(redGreen, 6), Sixteen(0x03E0))),
+                                blue);
+    const __m256i alpha = _mm256_srli_epi16(blueAlpha, 8);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i zeroColor = _mm256_cmpeq_epi16(color, zero);
+    __m256i clear = _mm256_and_si256(zeroColor, _mm256_cmpeq_epi16(alpha, zero));
+    if constexpr (kWhiteTransparent)
+        clear = _mm256_or_si256(clear, _mm256_cmpeq_epi16(color, Sixteen(kWhite)));
+    const __m256i key = _mm256_cmpeq_epi16(color, Sixteen(kKey<k565>));
+    const __m256i opaque = _mm256_andnot_si256(key, _mm256_cmpeq_epi16(alpha, Sixteen(255)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(colors),
+                        _mm256_or_si256(color, _mm256_and_si256(zeroColor, Sixteen(1))));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(alphas),
+                     _mm256_castsi256_si128(InOrder(_mm256_packus_epi16(alpha, alpha))));
+    return {clear, key, opaque};
+}
+
+[[gnu::always_inline, gnu::target("avx2")]] inline uint64_t Bits32(__m256i low, __m256i high)
+{
+    return static_cast<uint32_t>(_mm256_movemask_epi8(InOrder(_mm256_packs_epi16(low, high))));
+}
+
+template <bool k565, bool kWhiteTransparent, ShadowMerge kMerge, std::size_t kStep>
+[[gnu::target("avx2")]] void ClassifyRowAvx2(const RowToClassify& row, std::size_t width, const ClassifiedRow& out)
+{
+    SetWords words;
+    std::size_t x = 0;
+    for (; x + 32 <= width; x += 32) {
+        __m256i p0 = Load8(row.pixels + x), p1 = Load8(row.pixels + x + 8);
+        __m256i p2 = Load8(row.pixels + x + 16), p3 = Load8(row.pixels + x + 24);
+        if constexpr (kMerge != ShadowMerge::None)
+            MergeThirtyTwo<kMerge, kStep>(row, x, p0, p1, p2, p3);
+        const unsigned shift = x % 64;
+        const __m256i any = _mm256_or_si256(_mm256_or_si256(p0, p1), _mm256_or_si256(p2, p3));
+        if (_mm256_testz_si256(any, any)) {
+            words.clear |= uint64_t{0xFFFFFFFF} << shift;
+        } else {
+            const SixteenClasses low = ClassifySixteen<k565, kWhiteTransparent>(p0, p1, out.colors + x, out.alphas + x);
+            const SixteenClasses high =
+                ClassifySixteen<k565, kWhiteTransparent>(p2, p3, out.colors + x + 16, out.alphas + x + 16);
+            words.clear |= Bits32(low.clear, high.clear) << shift;
+            words.key |= Bits32(low.key, high.key) << shift;
+            words.opaque |= Bits32(low.opaque, high.opaque) << shift;
+        }
+        if (shift == 32)
+            StoreWords(words, x / 64, out);
+    }
+    // Clean upper halves before the SSE code that follows (here and in the
+    // caller): GCC 12 leaves them dirty on a tail call, and every later SSE
+    // instruction then pays for it, about halving the import's speed.
+    _mm256_zeroupper();
+    x = ClassifySixteens<k565, kWhiteTransparent, kMerge, kStep>(row, x, width, out, words);
+    FinishRow<k565, kWhiteTransparent, kMerge>(row, x, width, out, words);
+}
+#endif
 #endif
 
 template <bool k565, bool kWhiteTransparent, ShadowMerge kMerge>
-void ClassifyRowAs(const RowToClassify& row, std::size_t width, const ClassifiedRow& out)
+void ClassifyRowAs(WideClassifier way, const RowToClassify& row, std::size_t width, const ClassifiedRow& out)
 {
 #if defined(__SSE2__)
-    if (kMerge == ShadowMerge::None || row.shadowStep == 1)
+    const bool everyPixel = kMerge == ShadowMerge::None || row.shadowStep == 1;
+#if defined(FRAMESMITH_CLASSIFY_AVX2)
+    if (way == WideClassifier::Avx2) {
+        if (everyPixel)
+            ClassifyRowAvx2<k565, kWhiteTransparent, kMerge, 1>(row, width, out);
+        else
+            ClassifyRowAvx2<k565, kWhiteTransparent, kMerge, 2>(row, width, out);
+        return;
+    }
+#endif
+    (void)way;
+    if (everyPixel)
         ClassifyRowWide<k565, kWhiteTransparent, kMerge, 1>(row, width, out);
     else
         ClassifyRowWide<k565, kWhiteTransparent, kMerge, 2>(row, width, out);
 #else
+    (void)way;
     ClearSets(width, out);
     ClassifyPixelsFrom<k565, kWhiteTransparent, kMerge>(row, 0, width, out);
 #endif
 }
 
 template <bool k565, bool kWhiteTransparent>
-void ClassifyRowIn(const RowToClassify& row, std::size_t width, const ClassifiedRow& out)
+void ClassifyRowIn(WideClassifier way, const RowToClassify& row, std::size_t width, const ClassifiedRow& out)
 {
     switch (row.merge) {
     case ShadowMerge::None:
-        ClassifyRowAs<k565, kWhiteTransparent, ShadowMerge::None>(row, width, out);
+        ClassifyRowAs<k565, kWhiteTransparent, ShadowMerge::None>(way, row, width, out);
         break;
     case ShadowMerge::WhiteBackground:
-        ClassifyRowAs<k565, kWhiteTransparent, ShadowMerge::WhiteBackground>(row, width, out);
+        ClassifyRowAs<k565, kWhiteTransparent, ShadowMerge::WhiteBackground>(way, row, width, out);
         break;
     case ShadowMerge::BlackBackground:
-        ClassifyRowAs<k565, kWhiteTransparent, ShadowMerge::BlackBackground>(row, width, out);
+        ClassifyRowAs<k565, kWhiteTransparent, ShadowMerge::BlackBackground>(way, row, width, out);
         break;
     }
 }
@@ -271,13 +447,41 @@ void ClassifyRowPlainIn(const RowToClassify& row, std::size_t width, const Class
 
 } // namespace
 
-void ClassifyRow(const RowToClassify& row, std::size_t width, const ClassifiedRow& out)
+bool CanClassifyWith(WideClassifier way)
+{
+    switch (way) {
+    case WideClassifier::Sse2:
+#if defined(__SSE2__)
+        return true;
+#else
+        return false;
+#endif
+    case WideClassifier::Avx2:
+#if defined(FRAMESMITH_CLASSIFY_AVX2)
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2");
+#else
+        return false;
+#endif
+    }
+    return false;
+}
+
+void ClassifyRowWith(WideClassifier way, const RowToClassify& row, std::size_t width, const ClassifiedRow& out)
 {
     if (pixelFormat565)
-        row.whiteTransparent ? ClassifyRowIn<true, true>(row, width, out) : ClassifyRowIn<true, false>(row, width, out);
+        row.whiteTransparent ? ClassifyRowIn<true, true>(way, row, width, out)
+                             : ClassifyRowIn<true, false>(way, row, width, out);
     else
-        row.whiteTransparent ? ClassifyRowIn<false, true>(row, width, out)
-                             : ClassifyRowIn<false, false>(row, width, out);
+        row.whiteTransparent ? ClassifyRowIn<false, true>(way, row, width, out)
+                             : ClassifyRowIn<false, false>(way, row, width, out);
+}
+
+void ClassifyRow(const RowToClassify& row, std::size_t width, const ClassifiedRow& out)
+{
+    static const WideClassifier fastest =
+        CanClassifyWith(WideClassifier::Avx2) ? WideClassifier::Avx2 : WideClassifier::Sse2;
+    ClassifyRowWith(fastest, row, width, out);
 }
 
 void ClassifyRowPlain(const RowToClassify& row, std::size_t width, const ClassifiedRow& out)

@@ -41,8 +41,19 @@ inline std::size_t ClassWords(std::size_t width)
 }
 
 // Fills out for the row in the current pixel format. out's colors and alphas
-// hold width entries and each set ClassWords(width) words.
+// hold width entries and each set ClassWords(width) words. Takes the fastest
+// way of ClassifyRowWith the machine runs.
 void ClassifyRow(const RowToClassify& row, std::size_t width, const ClassifiedRow& out);
+
+// The ways of classifying in wide steps: 16 pixels with SSE2, 32 with AVX2
+// (chosen at run time). Where SSE2 is missing neither runs, and ClassifyRow
+// goes pixel by pixel.
+enum class WideClassifier { Sse2, Avx2 };
+
+bool CanClassifyWith(WideClassifier way);
+
+// ClassifyRow the given way, which CanClassifyWith; the tests check each.
+void ClassifyRowWith(WideClassifier way, const RowToClassify& row, std::size_t width, const ClassifiedRow& out);
 
 // The same, one pixel at a time: the reference the fast one is checked against.
 void ClassifyRowPlain(const RowToClassify& row, std::size_t width, const ClassifiedRow& out);

@@ -328,9 +328,16 @@ std::string Token::TokenText() const
     case kw::TOKEN_STRING:
         return std::string(lexer->String());
     case kw::TOKEN_QUOTED_STRING:
-        return "\"" + std::string(lexer->String()) + "\"";
-    case kw::TOKEN_MISSING_QUOTE:
-        return "\"" + std::string(lexer->String());
+    case kw::TOKEN_MISSING_QUOTE: {
+        // Appended rather than built with operator+: GCC 12 at -O3 warns a false -Wrestrict on
+        // the inserting form.
+        std::string text = "\"";
+        text += lexer->String();
+        if (type == kw::TOKEN_QUOTED_STRING) {
+            text += '"';
+        }
+        return text;
+    }
     case kw::TOKEN_NUMBER:
         return std::string(lexer->Word());
     default:

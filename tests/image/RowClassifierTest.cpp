@@ -1,9 +1,14 @@
-// The wide classifier against the pixel-by-pixel one: every kind of pixel at
+// Each wide classifier against the pixel-by-pixel one: every kind of pixel at
 // every place of rows around the 16-pixel steps and 64-bit words, on every
 // kind of ground, with and without a shadow merged in.
 #include "image/RowClassifier.h"
 
+#include <cstdio>
+#include <functional>
+#include <iterator>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -67,17 +72,61 @@ struct Classes {
     }
 };
 
-TEST(ClassifyRow, MatchesThePlainClassifierForEveryKindAtEveryPlace)
+using Classify = std::function<void(const RowToClassify&, std::size_t, const ClassifiedRow&)>;
+
+// Every way this machine runs, and the one ClassifyRow picks.
+std::vector<std::pair<std::string, Classify>> WaysToCheck()
+{
+    std::vector<std::pair<std::string, Classify>> ways = {{"default", ClassifyRow}};
+    for (const auto& [way, name] : {std::pair{WideClassifier::Sse2, "sse2"}, std::pair{WideClassifier::Avx2, "avx2"}}) {
+        if (CanClassifyWith(way))
+            ways.emplace_back(name, [way](const RowToClassify& row, std::size_t width, const ClassifiedRow& out) {
+                ClassifyRowWith(way, row, width, out);
+            });
+        else
+            std::printf("%s: not run on this machine\n", name);
+    }
+    return ways;
+}
+
+// Each way's classes of the row against the plain classifier's.
+testing::AssertionResult SameAsPlain(const std::vector<std::pair<std::string, Classify>>& ways,
+                                     const RowToClassify& row, std::size_t width)
+{
+    Classes plain(width);
+    ClassifyRowPlain(row, width, plain.row);
+    for (const auto& [name, classify] : ways) {
+        Classes wide(width);
+        classify(row, width, wide.row);
+        if (wide.sets != plain.sets)
+            return testing::AssertionFailure() << name << ": sets differ";
+        // Colours and alphas matter only where something is drawn.
+        for (std::size_t i = 0; i < width; ++i) {
+            if (!InClass(plain.row.clear, i) &&
+                (wide.colors[i] != plain.colors[i] || wide.alphas[i] != plain.alphas[i]))
+                return testing::AssertionFailure() << name << ": colour or alpha of pixel " << i;
+        }
+    }
+    return testing::AssertionSuccess();
+}
+
+std::vector<std::size_t> WidthsToCheck()
 {
     std::vector<std::size_t> widths;
     for (std::size_t width = 1; width <= 34; ++width)
         widths.push_back(width);
-    for (const std::size_t width : {47, 48, 49, 63, 64, 65, 127, 128, 129, 200})
+    for (const std::size_t width : {47, 48, 49, 63, 64, 65, 95, 96, 97, 127, 128, 129, 159, 160, 161, 200})
         widths.push_back(width);
+    return widths;
+}
+
+TEST(ClassifyRow, MatchesThePlainClassifierForEveryKindAtEveryPlace)
+{
+    const auto ways = WaysToCheck();
     for (const int format565 : {1, 0}) {
         PixelFormatGuard guard(format565);
         for (const Merge& merge : kMerges)
-            for (const std::size_t width : widths)
+            for (const std::size_t width : WidthsToCheck())
                 for (const uint32_t ground : kGrounds)
                     for (const uint32_t probe : kProbes)
                         for (std::size_t x = 0; x < width; ++x) {
@@ -92,24 +141,39 @@ TEST(ClassifyRow, MatchesThePlainClassifierForEveryKindAtEveryPlace)
                             shadow[(x * 7 + 3) % width * merge.step] = mark;
                             const RowToClassify row = {pixels.data(), shadow.data(), merge.step, merge.merge,
                                                        merge.whiteTransparent};
-                            Classes plain(width), wide(width);
-                            ClassifyRowPlain(row, width, plain.row);
-                            ClassifyRow(row, width, wide.row);
-                            const std::string where = "format565 " + std::to_string(format565) + " merge " +
-                                                      std::to_string(static_cast<int>(merge.merge)) + " step " +
-                                                      std::to_string(merge.step) + " white rule " +
-                                                      std::to_string(merge.whiteTransparent) + " width " +
-                                                      std::to_string(width) + " ground " + std::to_string(ground) +
-                                                      " probe " + std::to_string(probe) + " at " + std::to_string(x);
-                            ASSERT_EQ(wide.sets, plain.sets) << where;
-                            // Colours and alphas matter only where something is drawn.
-                            for (std::size_t i = 0; i < width; ++i) {
-                                if (!InClass(plain.row.clear, i)) {
-                                    ASSERT_EQ(wide.colors[i], plain.colors[i]) << where << " colour " << i;
-                                    ASSERT_EQ(wide.alphas[i], plain.alphas[i]) << where << " alpha " << i;
-                                }
-                            }
+                            ASSERT_TRUE(SameAsPlain(ways, row, width))
+                                << "format565 " << format565 << " merge " << static_cast<int>(merge.merge) << " step "
+                                << merge.step << " white rule " << merge.whiteTransparent << " width " << width
+                                << " ground " << ground << " probe " << probe << " at " << x;
                         }
+    }
+}
+
+// Rows of every kind mixed at random, over random shadows.
+TEST(ClassifyRow, MatchesThePlainClassifierOnMixedRows)
+{
+    const auto ways = WaysToCheck();
+    std::mt19937 random(41);
+    const auto pick = [&random](const auto& table) {
+        return table[std::uniform_int_distribution<std::size_t>(0, std::size(table) - 1)(random)];
+    };
+    const uint32_t shadows[] = {Rgba(255, 255, 255, 9), kBlackOpaque, Rgba(0, 0, 0, 255), Rgba(3, 2, 1, 7)};
+    for (const int format565 : {1, 0}) {
+        PixelFormatGuard guard(format565);
+        for (const Merge& merge : kMerges)
+            for (const std::size_t width : WidthsToCheck())
+                for (int round = 0; round < 20; ++round) {
+                    std::vector<uint32_t> pixels(width), shadow(width * merge.step);
+                    for (uint32_t& pixel : pixels)
+                        pixel = pick(kProbes);
+                    for (uint32_t& pixel : shadow)
+                        pixel = pick(shadows);
+                    const RowToClassify row = {pixels.data(), shadow.data(), merge.step, merge.merge,
+                                               merge.whiteTransparent};
+                    ASSERT_TRUE(SameAsPlain(ways, row, width))
+                        << "format565 " << format565 << " merge " << static_cast<int>(merge.merge) << " step "
+                        << merge.step << " width " << width << " round " << round;
+                }
     }
 }
 
