@@ -116,8 +116,10 @@ struct LoadedSheet {
     uint32_t width = 0, height = 0;
     uint32_t cellWidth = 0, cellHeight = 0;
     std::string path; // the image read
+    std::string mapPath;
     std::string reason;
     std::vector<SheetCellPlace> places; // from a map; empty for a grid
+    std::vector<std::pair<std::size_t, std::size_t>> overlaps;
 };
 
 struct ScopedFrameSheets::Sheets {
@@ -174,6 +176,7 @@ const LoadedSheet& ScopedFrameSheets::Sheets::Find(const std::string& stem, bool
     const std::string mapPath = stem + ".json";
     const MapText map = ReadMapText(mapPath);
     if (map.present) {
+        sheet.mapPath = mapPath;
         if (!map.problem.empty())
             return refuse("frame map " + mapPath + " cannot be read: " + map.problem);
         const SheetMapShape shape{layout.rows,      layout.frames, sheet.cellWidth,
@@ -182,6 +185,7 @@ const LoadedSheet& ScopedFrameSheets::Sheets::Find(const std::string& stem, bool
         if (!places)
             return refuse(places.Reason());
         sheet.places = std::move(places).Value();
+        sheet.overlaps = OverlappingSheetCells(sheet.places);
     } else {
         const uint64_t wantWidth = uint64_t{sheet.cellWidth} * layout.frames;
         const uint64_t wantHeight = uint64_t{sheet.cellHeight} * static_cast<uint64_t>(layout.rows);
@@ -206,6 +210,32 @@ ScopedFrameSheets::~ScopedFrameSheets()
     activeSheets = outer_;
 }
 
+namespace {
+
+// "./5/gu05ma.sheet.png (row 3, column 2)": rows and columns counted from 1, as an artist counts them.
+std::string CellLabel(const std::string& sheetPath, std::size_t row, std::size_t column)
+{
+    return sheetPath + " (row " + std::to_string(row + 1) + ", column " + std::to_string(column + 1) + ")";
+}
+
+} // namespace
+
+std::vector<ScopedFrameSheets::SheetRead> ScopedFrameSheets::SheetsRead() const
+{
+    std::vector<SheetRead> read;
+    const std::size_t columns = own_->layout.frames;
+    for (const auto& [stem, sheet] : own_->sheets) {
+        if (sheet.path.empty())
+            continue;
+        SheetRead entry{sheet.path, sheet.mapPath, sheet.status == SheetCellLoad::Status::Loaded, sheet.reason, {}};
+        for (const auto& [a, b] : sheet.overlaps)
+            entry.overlaps.emplace_back(CellLabel(sheet.path, a / columns, a % columns),
+                                        CellLabel(sheet.path, b / columns, b % columns));
+        read.push_back(std::move(entry));
+    }
+    return read;
+}
+
 SheetCellLoad LoadSheetCell(const char* framePath)
 {
     SheetCellLoad cell;
@@ -221,7 +251,7 @@ SheetCellLoad LoadSheetCell(const char* framePath)
         return cell;
     const LoadedSheet& sheet = activeSheets->Find(name->sheetStem, name->half);
     cell.status = sheet.status;
-    cell.path = sheet.path + " (row " + std::to_string(row + 1) + ", column " + std::to_string(column + 1) + ")";
+    cell.path = CellLabel(sheet.path, static_cast<std::size_t>(row), static_cast<std::size_t>(column));
     cell.reason = sheet.reason;
     if (sheet.status != SheetCellLoad::Status::Loaded)
         return cell;

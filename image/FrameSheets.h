@@ -4,6 +4,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 // Sprite sheets: one image per action and kind of file instead of one file per
 // frame. A frame, shadow or half-size file that is absent is read from the
@@ -43,6 +45,16 @@ public:
     ~ScopedFrameSheets();
     ScopedFrameSheets(const ScopedFrameSheets&) = delete;
     ScopedFrameSheets& operator=(const ScopedFrameSheets&) = delete;
+
+    // A sheet the scope read or tried to, for a checker to report on once.
+    struct SheetRead {
+        std::string path;    // the sheet image read
+        std::string mapPath; // its frame map; empty without one
+        bool usable = false; // false: refused or unreadable, for the reason
+        std::string reason;
+        std::vector<std::pair<std::string, std::string>> overlaps; // cells of the map sharing pixels
+    };
+    std::vector<SheetRead> SheetsRead() const;
 
     struct Sheets;
 

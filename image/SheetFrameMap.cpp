@@ -201,3 +201,22 @@ Result<std::vector<SheetCellPlace>> ReadSheetFrameMap(const std::string& mapPath
     }
     return MapReader(mapPath, shape).Read(map);
 }
+
+std::vector<std::pair<std::size_t, std::size_t>> OverlappingSheetCells(const std::vector<SheetCellPlace>& cells)
+{
+    // One rectangle given to two frames is a duplicate frame packed once (Aseprite's --merge-duplicates).
+    const auto overlap = [](const SheetCellPlace& a, const SheetCellPlace& b) {
+        const bool same = a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+        return !same && a.present && b.present && a.width != 0 && a.height != 0 && b.width != 0 && b.height != 0 &&
+               a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+    };
+    // A few hundred frames at most: every pair is fine.
+    std::vector<std::pair<std::size_t, std::size_t>> pairs;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        for (std::size_t j = i + 1; j < cells.size(); ++j) {
+            if (overlap(cells[i], cells[j]))
+                pairs.emplace_back(i, j);
+        }
+    }
+    return pairs;
+}

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/Result.h"
@@ -36,3 +37,8 @@ struct SheetMapShape {
 // in order. The reasons name mapPath, broken JSON with its line and column.
 Result<std::vector<SheetCellPlace>> ReadSheetFrameMap(const std::string& mapPath, const std::string& text,
                                                       const SheetMapShape& shape);
+
+// The pairs of cells (indexes into cells) whose rectangles in the sheet share
+// a pixel: a map that places two frames on one spot is likely broken. Two
+// frames of one and the same rectangle are a frame packed once, not an overlap.
+std::vector<std::pair<std::size_t, std::size_t>> OverlappingSheetCells(const std::vector<SheetCellPlace>& cells);

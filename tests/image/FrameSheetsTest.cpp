@@ -132,6 +132,13 @@ TEST(FrameSheets, ASheetOfAnotherSizeIsRefusedWithBothSizes)
     const SheetCellLoad unreadable = LoadSheetCell((dir / "gg05s.0.tif").c_str());
     EXPECT_EQ(unreadable.status, Status::Unreadable);
     EXPECT_NE(unreadable.reason, "");
+    // Told once a sheet, to a checker, however many cells asked.
+    const std::vector<ScopedFrameSheets::SheetRead> read = sheets.SheetsRead();
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0].path, (dir / "gg05a.sheet.png").string());
+    EXPECT_EQ(read[0].reason, cell.reason);
+    EXPECT_EQ(read[1].path, (dir / "gg05s.sheet.png").string());
+    EXPECT_FALSE(read[0].usable || read[1].usable);
 }
 
 // A packed sheet: the frames of a 2-facing, 2-frame grid of 3 x 5 cells put
@@ -272,6 +279,38 @@ TEST(FrameSheets, MapsThatCannotPlaceTheFramesAreRefused)
         EXPECT_EQ(read.Reason(), c.reason);
     }
     EXPECT_TRUE(ReadSheetFrameMap("m.json", good, shape));
+}
+
+TEST(FrameSheets, OverlapsAreFramesSharingPixelsButNotOneRectangle)
+{
+    const auto place = [](uint32_t x, uint32_t y, uint32_t w, uint32_t h) {
+        return SheetCellPlace{true, x, y, w, h, 0, 0};
+    };
+    const std::vector<SheetCellPlace> cells = {
+        place(0, 0, 4, 4), place(4, 0, 4, 4), // side by side
+        place(3, 3, 2, 2),                    // over both
+        place(8, 0, 4, 4), place(8, 0, 4, 4), // one frame packed once
+        SheetCellPlace{},                     // left out
+    };
+    const std::vector<std::pair<std::size_t, std::size_t>> expected = {{0, 2}, {1, 2}};
+    EXPECT_EQ(OverlappingSheetCells(cells), expected);
+
+    // A checker is told them by cell.
+    TempDir dir;
+    testing_support::WritePng(dir / "gg05a.sheet.png", 8, 5, std::vector<uint32_t>(40, 0xFF0000FFu));
+    dir.WriteFile("gg05a.sheet.json", R"({"frames": [{"frame": {"x": 0, "y": 0, "w": 3, "h": 5}},
+        {"frame": {"x": 2, "y": 0, "w": 3, "h": 5}}]})");
+    const ScopedFrameSheets sheets(SheetLayout{3, 5, 0, 2, 1});
+    const SheetCellLoad cell = LoadSheetCell((dir / "gg05a.0.tif").c_str());
+    const LoadedImage owned(cell.pixels);
+    const std::vector<ScopedFrameSheets::SheetRead> read = sheets.SheetsRead();
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_TRUE(read[0].usable);
+    EXPECT_EQ(read[0].mapPath, (dir / "gg05a.sheet.json").string());
+    const std::string sheet = (dir / "gg05a.sheet.png").string();
+    const std::vector<std::pair<std::string, std::string>> overlaps = {
+        {sheet + " (row 1, column 1)", sheet + " (row 1, column 2)"}};
+    EXPECT_EQ(read[0].overlaps, overlaps);
 }
 
 } // namespace
