@@ -109,10 +109,15 @@ std::optional<SheetCellName> ParseSheetCellName(const char* framePath)
     return cell;
 }
 
-// One sheet as read for the scope: its pixels or why it gives none.
+struct FreeSheetPixels {
+    void operator()(uint32_t* pixels) const { std::free(pixels); }
+};
+
+// One sheet as read for the scope: its pixels (the loader's block, held as
+// it is) or why it gives none.
 struct LoadedSheet {
     SheetCellLoad::Status status = SheetCellLoad::Status::NotInSheet;
-    std::vector<uint32_t> pixels;
+    std::unique_ptr<uint32_t, FreeSheetPixels> pixels;
     uint32_t width = 0, height = 0;
     uint32_t cellWidth = 0, cellHeight = 0;
     std::string path; // the image read
@@ -164,13 +169,12 @@ const LoadedSheet& ScopedFrameSheets::Sheets::Find(const std::string& stem, bool
     }
     sheet.width = image.width;
     sheet.height = image.height;
-    sheet.pixels.assign(image.pixels, image.pixels + std::size_t{image.width} * image.height);
-    std::free(image.pixels);
+    sheet.pixels.reset(image.pixels);
 
     const auto refuse = [&](std::string reason) -> const LoadedSheet& {
         sheet.status = SheetCellLoad::Status::Refused;
         sheet.reason = std::move(reason);
-        sheet.pixels.clear();
+        sheet.pixels.reset();
         return sheet;
     };
     const std::string mapPath = stem + ".json";
@@ -282,7 +286,7 @@ SheetCellLoad LoadSheetCell(const char* framePath)
         return cell;
     }
     for (uint32_t y = 0; y < place.height; ++y) {
-        const uint32_t* from = sheet.pixels.data() + std::size_t{place.y + y} * sheet.width + place.x;
+        const uint32_t* from = sheet.pixels.get() + std::size_t{place.y + y} * sheet.width + place.x;
         std::memcpy(pixels + std::size_t{place.cellY + y} * sheet.cellWidth + place.cellX, from,
                     std::size_t{place.width} * sizeof(uint32_t));
     }
