@@ -1,6 +1,8 @@
 #include "image/FrameSheets.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -123,6 +125,8 @@ struct LoadedSheet {
     std::string path; // the image read
     std::string mapPath;
     std::string reason;
+    std::string problemFile, problem; // Refused: the reason told apart as SheetRead tells it
+    int problemLine = 0, problemColumn = 0;
     std::vector<SheetCellPlace> places; // from a map; empty for a grid
     std::vector<std::pair<std::size_t, std::size_t>> overlaps;
 };
@@ -171,8 +175,22 @@ const LoadedSheet& ScopedFrameSheets::Sheets::Find(const std::string& stem, bool
     sheet.height = image.height;
     sheet.pixels.reset(image.pixels);
 
-    const auto refuse = [&](std::string reason) -> const LoadedSheet& {
+    // The reason names the file at fault first ("sheet PATH ...", "frame map
+    // PATH[:LINE:COLUMN]: ..."); a checker is given the rest by itself.
+    const auto refuse = [&](std::string reason, const std::string& file,
+                            const std::string& lead) -> const LoadedSheet& {
         sheet.status = SheetCellLoad::Status::Refused;
+        sheet.problemFile = file;
+        std::string rest = reason.substr(std::min(reason.size(), lead.size() + file.size()));
+        int line = 0, column = 0, used = 0;
+        if (std::sscanf(rest.c_str(), ":%d:%d: %n", &line, &column, &used) == 2 && used > 0) {
+            sheet.problemLine = line;
+            sheet.problemColumn = column;
+            rest.erase(0, static_cast<std::size_t>(used));
+        } else if (rest.compare(0, 2, ": ") == 0 || rest.compare(0, 1, " ") == 0) {
+            rest.erase(0, rest[0] == ':' ? 2 : 1);
+        }
+        sheet.problem = rest;
         sheet.reason = std::move(reason);
         sheet.pixels.reset();
         return sheet;
@@ -182,12 +200,12 @@ const LoadedSheet& ScopedFrameSheets::Sheets::Find(const std::string& stem, bool
     if (map.present) {
         sheet.mapPath = mapPath;
         if (!map.problem.empty())
-            return refuse("frame map " + mapPath + " cannot be read: " + map.problem);
+            return refuse("frame map " + mapPath + " cannot be read: " + map.problem, mapPath, "frame map ");
         const SheetMapShape shape{layout.rows,      layout.frames, sheet.cellWidth,
                                   sheet.cellHeight, sheet.width,   sheet.height};
         Result<std::vector<SheetCellPlace>> places = ReadSheetFrameMap(mapPath, map.text, shape);
         if (!places)
-            return refuse(places.Reason());
+            return refuse(places.Reason(), mapPath, "frame map ");
         sheet.places = std::move(places).Value();
         sheet.overlaps = OverlappingSheetCells(sheet.places);
     } else {
@@ -195,10 +213,11 @@ const LoadedSheet& ScopedFrameSheets::Sheets::Find(const std::string& stem, bool
         const uint64_t wantHeight = uint64_t{sheet.cellHeight} * static_cast<uint64_t>(layout.rows);
         if (sheet.width != wantWidth || sheet.height != wantHeight)
             return refuse("sheet " + sheet.path + " is " + SizeText(sheet.width, sheet.height) +
-                          " pixels, the script asks for " + SizeText(wantWidth, wantHeight) + " (" +
-                          std::to_string(layout.rows) + (layout.rows == 1 ? " row" : " rows") + " of " +
-                          std::to_string(layout.frames) + " frames of " + SizeText(sheet.cellWidth, sheet.cellHeight) +
-                          ")");
+                              " pixels, the script asks for " + SizeText(wantWidth, wantHeight) + " (" +
+                              std::to_string(layout.rows) + (layout.rows == 1 ? " row" : " rows") + " of " +
+                              std::to_string(layout.frames) + " frames of " +
+                              SizeText(sheet.cellWidth, sheet.cellHeight) + ")",
+                          sheet.path, "sheet ");
     }
     sheet.status = SheetCellLoad::Status::Loaded;
     return sheet;
@@ -231,7 +250,16 @@ std::vector<ScopedFrameSheets::SheetRead> ScopedFrameSheets::SheetsRead() const
     for (const auto& [stem, sheet] : own_->sheets) {
         if (sheet.path.empty())
             continue;
-        SheetRead entry{sheet.path, sheet.mapPath, sheet.status == SheetCellLoad::Status::Loaded, sheet.reason, {}};
+        SheetRead entry;
+        entry.path = sheet.path;
+        entry.mapPath = sheet.mapPath;
+        entry.usable = sheet.status == SheetCellLoad::Status::Loaded;
+        entry.refused = sheet.status == SheetCellLoad::Status::Refused;
+        entry.reason = sheet.reason;
+        entry.problemFile = sheet.problemFile;
+        entry.problemLine = sheet.problemLine;
+        entry.problemColumn = sheet.problemColumn;
+        entry.problem = sheet.problem;
         for (const auto& [a, b] : sheet.overlaps)
             entry.overlaps.emplace_back(CellLabel(sheet.path, a / columns, a % columns),
                                         CellLabel(sheet.path, b / columns, b % columns));

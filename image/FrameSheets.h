@@ -48,10 +48,16 @@ public:
 
     // A sheet the scope read or tried to, for a checker to report on once.
     struct SheetRead {
-        std::string path;    // the sheet image read
-        std::string mapPath; // its frame map; empty without one
-        bool usable = false; // false: refused or unreadable, for the reason
+        std::string path;     // the sheet image read
+        std::string mapPath;  // its frame map; empty without one
+        bool usable = false;  // false: refused or unreadable, for the reason
+        bool refused = false; // the sheet or its map does not fit the script
         std::string reason;
+        // Refused: the file at fault (the sheet or its map), the spot in it
+        // when there is one (a map's broken JSON), and the reason without them.
+        std::string problemFile;
+        int problemLine = 0, problemColumn = 0;
+        std::string problem;
         std::vector<std::pair<std::string, std::string>> overlaps; // cells of the map sharing pixels
     };
     std::vector<SheetRead> SheetsRead() const;

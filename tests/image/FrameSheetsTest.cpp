@@ -139,6 +139,10 @@ TEST(FrameSheets, ASheetOfAnotherSizeIsRefusedWithBothSizes)
     EXPECT_EQ(read[0].reason, cell.reason);
     EXPECT_EQ(read[1].path, (dir / "gg05s.sheet.png").string());
     EXPECT_FALSE(read[0].usable || read[1].usable);
+    EXPECT_TRUE(read[0].refused);
+    EXPECT_FALSE(read[1].refused);
+    EXPECT_EQ(read[0].problemFile, read[0].path);
+    EXPECT_EQ(read[0].problem, "is 7 x 5 pixels, the script asks for 6 x 5 (1 row of 2 frames of 3 x 5)");
 }
 
 // A packed sheet: the frames of a 2-facing, 2-frame grid of 3 x 5 cells put
