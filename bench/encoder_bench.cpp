@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "SceneFrames.h"
 #include "TypicalSprite.h"
 #include "image/FrameEncoder.h"
 #include "image/HalveImage.h"
@@ -10,6 +11,9 @@
 namespace {
 
 constexpr int kSide = 128;
+
+using scene_figure::Scene;
+using scene_figure::SceneFrames;
 
 void Pixels(benchmark::State& state)
 {
@@ -127,6 +131,88 @@ void BM_FramePairInOnePass(benchmark::State& state)
     Pixels(state);
 }
 BENCHMARK(BM_FramePairInOnePass);
+
+// Source pixels of the scene's frames, for items per second.
+void ScenePixels(benchmark::State& state)
+{
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(Scene().images.size()) *
+                            kSide * kSide);
+}
+
+// The call a tool makes, on the scene's frames without shadows: the frames the
+// scene draws.
+void BM_SceneEncodeFrame(benchmark::State& state)
+{
+    const SceneFrames& scene = Scene();
+    std::vector<std::vector<uint32_t>> images = scene.images; // EncodeFrame takes them unconst
+    for (auto _ : state)
+        for (std::vector<uint32_t>& image : images) {
+            EncodedFrame* frame = EncodeFrame(image.data(), nullptr, kSide, kSide);
+            benchmark::DoNotOptimize(frame);
+            ReleaseEncodedFrame(frame);
+        }
+    ScenePixels(state);
+}
+BENCHMARK(BM_SceneEncodeFrame);
+
+// The same through the pixel-by-pixel reference.
+void BM_SceneEncodeFramePlain(benchmark::State& state)
+{
+    std::vector<std::vector<uint32_t>> images = Scene().images;
+    for (auto _ : state)
+        for (std::vector<uint32_t>& image : images) {
+            EncodedFrame* frame = EncodeFramePlain(image.data(), nullptr, kSide, kSide);
+            benchmark::DoNotOptimize(frame);
+            ReleaseEncodedFrame(frame);
+        }
+    ScenePixels(state);
+}
+BENCHMARK(BM_SceneEncodeFramePlain);
+
+// The frames an import makes of each of the scene's frames: its shadow merged
+// in, and the half-size frame, through one kept buffer. Counted in source pixels.
+void BM_SceneImportFrames(benchmark::State& state)
+{
+    const SceneFrames& scene = Scene();
+    FrameEncodeBuffer buffer;
+    for (auto _ : state)
+        for (std::size_t f = 0; f < scene.images.size(); ++f) {
+            EncodedFrame* full =
+                EncodeMergedFrame(scene.images[f].data(), scene.shadows[f].data(), kSide, kSide, buffer);
+            EncodedFrame* half = EncodeHalfFrame(scene.images[f].data(), scene.shadows[f].data(), kSide, kSide, buffer);
+            benchmark::DoNotOptimize(full);
+            benchmark::DoNotOptimize(half);
+            ReleaseEncodedFrame(full);
+            ReleaseEncodedFrame(half);
+        }
+    ScenePixels(state);
+}
+BENCHMARK(BM_SceneImportFrames);
+
+// The bound for the case above: read every byte of image and shadow once and
+// make frames of the same lengths by copying words, with no encoding at all.
+void BM_SceneImportBound(benchmark::State& state)
+{
+    const SceneFrames& scene = Scene();
+    const std::vector<uint16_t> words(2 * kSide * kSide, 0x0C01);
+    for (auto _ : state)
+        for (std::size_t f = 0; f < scene.images.size(); ++f) {
+            const uint32_t* image = scene.images[f].data();
+            const uint32_t* shadow = scene.shadows[f].data();
+            uint32_t any = 0;
+            for (std::size_t i = 0; i < std::size_t{kSide} * kSide; ++i)
+                any |= image[i] ^ shadow[i];
+            benchmark::DoNotOptimize(any);
+            EncodedFrame* full = NewEncodedFrame(words.data(), scene.fullWords[f]);
+            EncodedFrame* half = NewEncodedFrame(words.data(), scene.halfWords[f]);
+            benchmark::DoNotOptimize(full);
+            benchmark::DoNotOptimize(half);
+            ReleaseEncodedFrame(full);
+            ReleaseEncodedFrame(half);
+        }
+    ScenePixels(state);
+}
+BENCHMARK(BM_SceneImportBound);
 
 } // namespace
 

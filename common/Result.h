@@ -16,11 +16,13 @@ struct Failure {
     std::string reason;
 };
 
-template <typename T>
+// A call whose failure tells more than its reason (the file it was about, say)
+// names a failure type of its own that derives from Failure.
+template <typename T, typename Failed = Failure>
 class [[nodiscard]] Result {
 public:
     Result(T value) : value_(std::move(value)) {}
-    Result(Failure failure) : reason_(std::move(failure.reason)) {}
+    Result(Failed failure) : failure_(std::move(failure)) {}
 
     explicit operator bool() const { return value_.has_value(); }
 
@@ -42,11 +44,17 @@ public:
     }
 
     // Empty on success.
-    const std::string& Reason() const { return reason_; }
+    const std::string& Reason() const { return failure_.reason; }
+    // Only on failure: everything it tells.
+    const Failed& Failure() const
+    {
+        assert(!value_.has_value());
+        return failure_;
+    }
 
 private:
     std::optional<T> value_;
-    std::string reason_;
+    Failed failure_;
 };
 
 // A call that makes nothing: success, or the reason it failed.

@@ -5,6 +5,8 @@
 #include "group/GroupKinds.h"
 #include "group/SpriteGroup.h"
 
+#include <ProgramVersion.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -72,6 +74,11 @@ void PrintUsage()
 int main(int argc, char** argv)
 {
     KeepFreedMemoryForTheRun();
+    // A form of its own: every other argument count keeps its old usage and status.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("framesmith %s\n", FRAMESMITH_VERSION_TEXT);
+        return 0;
+    }
     if (argc != 3) {
         PrintUsage();
         return 1;

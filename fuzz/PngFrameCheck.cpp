@@ -52,20 +52,19 @@ std::string CheckDecode(const uint8_t* data, std::size_t size)
 {
     const int savedFormat = pixelFormat565;
     pixelFormat565 = size % 2 == 0 ? 1 : 0;
-    PngFrame frame = DecodePngFrame(data, size);
+    const Result<FrameImage> decoded = DecodePngFrame(data, size);
     std::string finding;
-    if (frame.status == PngFrameStatus::Missing)
-        finding = "a PNG in memory was reported missing";
-    else if (frame.status == PngFrameStatus::Unreadable && (frame.pixels != nullptr || frame.reason.empty()))
-        finding = "a refused PNG gave pixels or no reason";
-    else if (frame.status == PngFrameStatus::Loaded &&
-             (frame.pixels == nullptr || frame.width == 0 || frame.height == 0))
+    if (!decoded && decoded.Reason().empty())
+        finding = "a refused PNG gave no reason";
+    else if (decoded &&
+             (decoded.Value().pixels == nullptr || decoded.Value().width == 0 || decoded.Value().height == 0))
         finding = "a loaded PNG has no pixels";
-    if (finding.empty() && frame.status == PngFrameStatus::Loaded) {
-        const std::vector<uint32_t> shadow(frame.pixels, frame.pixels + std::size_t{frame.width} * frame.height);
-        finding = ImportLike(frame.pixels, shadow.data(), frame.width, frame.height);
+    if (finding.empty() && decoded) {
+        const FrameImage& frame = decoded.Value();
+        uint32_t* pixels = frame.pixels.get();
+        const std::vector<uint32_t> shadow(pixels, pixels + std::size_t{frame.width} * frame.height);
+        finding = ImportLike(pixels, shadow.data(), frame.width, frame.height);
     }
-    std::free(frame.pixels);
     pixelFormat565 = savedFormat;
     return finding;
 }

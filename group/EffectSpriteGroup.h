@@ -39,4 +39,6 @@ public:
 private:
     // Import as framesmith runs it: 1, 0, -1, or ConversionError thrown.
     int ImportFromFolder(uint16_t spriteNumber, const char* folder);
+    // The kind table (GroupKinds.h) runs it from any folder, as check does.
+    friend struct GroupKindImport;
 };

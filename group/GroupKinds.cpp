@@ -10,30 +10,31 @@
 #include "sprite/FacedSpriteWshadow.h"
 #include "sprite/Sprite.h"
 
+// framesmith's import from any folder: 1, 0, -1 for a script of another
+// kind, ConversionError thrown when it stops. The groups' public folder
+// overloads fold these into a Result; check reports each case as framesmith
+// would, so the table reaches the import itself.
+struct GroupKindImport {
+    // A unit group imports as the kind it is told, which makes a city of it.
+    static int Run(UnitSpriteGroup& group, uint16_t id, const char* folder)
+    {
+        return group.ImportFromFolder(id, group.GetGroupType(), folder);
+    }
+    template <typename Group>
+    static int Run(Group& group, uint16_t id, const char* folder)
+    {
+        return group.ImportFromFolder(id, folder);
+    }
+};
+
 namespace {
-
-// A unit group imports as the kind it is told, which makes a city of it.
-int ImportInto(UnitSpriteGroup& group, uint16_t id, const char* folder)
-{
-    if (folder != nullptr)
-        return group.Import(id, group.GetGroupType(), folder) ? 1 : 0;
-    return group.Import(id, group.GetGroupType());
-}
-
-template <typename Group>
-int ImportInto(Group& group, uint16_t id, const char* folder)
-{
-    if (folder != nullptr)
-        return group.Import(id, folder) ? 1 : 0;
-    return group.Import(id);
-}
 
 template <typename Group, int32_t GroupType>
 struct KindCalls {
     static std::unique_ptr<SpriteGroup> Make() { return std::make_unique<Group>(GroupType); }
     static int Import(SpriteGroup& group, uint16_t id, const char* folder)
     {
-        return ImportInto(static_cast<Group&>(group), id, folder);
+        return GroupKindImport::Run(static_cast<Group&>(group), id, folder != nullptr ? folder : ".");
     }
     static bool Save(SpriteGroup& group, const char* path) { return static_cast<Group&>(group).Save(path); }
     static bool LoadFull(SpriteGroup& group, const char* path) { return static_cast<Group&>(group).LoadFull(path); }

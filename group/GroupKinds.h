@@ -29,10 +29,10 @@ struct GroupKind {
     // An empty group of the kind.
     std::unique_ptr<SpriteGroup> (*make)();
     // Imports sprite `id` into a group `make` gave, from `folder`, or from the
-    // current directory under the names framesmith prints when it is null.
-    // From the current directory: the group's Import result (1, 0 or -1),
-    // throwing what it throws. From a folder: 1, or 0 for any failure, as
-    // the folder import reports a failure rather than throwing.
+    // current directory under the names framesmith prints when it is null, as
+    // framesmith imports: 1, 0, or -1 for a script of another kind, throwing
+    // ConversionError when it stops (the groups' Import without a folder, from
+    // any folder).
     int (*import)(SpriteGroup& group, uint16_t id, const char* folder);
     // The group's Save and LoadFull.
     bool (*save)(SpriteGroup& group, const char* path);

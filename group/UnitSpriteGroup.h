@@ -79,6 +79,8 @@ public:
 private:
     // Import as framesmith runs it: 1, 0, or ConversionError thrown.
     int ImportFromFolder(uint16_t spriteNumber, int32_t kind, const char* folder);
+    // The kind table (GroupKinds.h) runs it from any folder, as check does.
+    friend struct GroupKindImport;
     // The sprite that Draw and HitTest use for an action, with its current frame
     // set to the frame to show; null when there is none.
     Sprite* SpriteShowing(int32_t action, uint16_t frame, int32_t forceMove);

@@ -7,6 +7,10 @@
 #include "image/HalveImage.h"
 #include "image/PixelFormat.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr uint16_t kWhite = 0xFFFF;
@@ -197,6 +201,20 @@ RowToClassify ToClassify(const MergedRowPixels<kWhiteBackground>& row, bool)
             kWhiteBackground ? ShadowMerge::WhiteBackground : ShadowMerge::BlackBackground, false};
 }
 
+// Copies count colour words in steps of eight: a short run costs a step or
+// two rather than a copy call's set-up. It reads and writes up to seven words
+// past the run, which the buffers leave room for (kColorCopySlack).
+inline void CopyColors(uint16_t* to, const uint16_t* from, std::size_t count)
+{
+#if defined(__SSE2__)
+    for (std::size_t i = 0; i < count; i += 8)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+#else
+    std::memcpy(to, from, count * sizeof(uint16_t));
+#endif
+}
+
 // EncodeRowIn's runs from a classified row; pixels gives the pixels again
 // (merged), read only for the message about a refused pixel.
 template <typename Pixels>
@@ -218,7 +236,7 @@ int EncodeClassifiedRow(const ClassifiedRow& row, const Pixels& pixels, uint16_t
             for (std::size_t at = start; at < x;) {
                 const std::size_t count = x - at < kMaxRunLength ? x - at : kMaxRunLength;
                 *cursor++ = MakeRunHeader(RUN_OPAQUE, static_cast<unsigned>(count), at + count == width);
-                std::memcpy(cursor, row.colors + at, count * sizeof(uint16_t));
+                CopyColors(cursor, row.colors + at, count);
                 cursor += count;
                 at += count;
             }
@@ -245,8 +263,9 @@ int EncodeClassifiedRow(const ClassifiedRow& row, const Pixels& pixels, uint16_t
 template <bool kPlain, bool kWhiteTransparent, bool k565, typename RowSource>
 EncodedFrame* EncodeRowsIn(FrameEncodeBuffer& buffer, uint16_t width, uint16_t height, RowSource& rowAt)
 {
-    // At most two words per pixel (an alpha run), plus the height and the offsets.
-    const std::size_t capacity = 1 + std::size_t{height} + 2 * std::size_t{width} * height;
+    // At most two words per pixel (an alpha run), plus the height and the
+    // offsets, and room for the colour copies' last step.
+    const std::size_t capacity = 1 + std::size_t{height} + 2 * std::size_t{width} * height + kColorCopySlack;
     uint16_t* const work = buffer.Words(capacity);
     uint16_t* const runData = work + 1 + height;
     uint16_t* cursor = runData;
@@ -315,6 +334,45 @@ EncodedFrame* EncodeMergedRows(FrameEncodeBuffer& buffer, uint16_t width, uint16
     });
 }
 
+// Merges shadow into image, as EncodeFrame documents; returns the shadow when
+// its background is black (its colours then explain a refused pixel), else null.
+const uint32_t* MergeForEncoding(uint32_t* image, const uint32_t* shadow, uint16_t width, uint16_t height)
+{
+    if (shadow == nullptr)
+        return nullptr;
+    MergeShadow(image, shadow, width, height);
+    return width != 0 && height != 0 && ShadowBackground(shadow) == 0 ? shadow : nullptr;
+}
+
+// Work memory the calls without a buffer keep between calls on a thread:
+// enough for frames up to about 700 x 700.
+constexpr std::size_t kKeptBufferBytes = std::size_t{2} << 20;
+
+thread_local FrameEncodeBuffer threadBuffer;
+thread_local bool threadBufferInUse = false;
+
+// Runs encode(buffer) with this thread's buffer. A call made while the
+// thread's buffer is in use (by a message sink printing an encoder's
+// refusal, say) gets a buffer of its own.
+template <typename Encode>
+EncodedFrame* WithThreadBuffer(Encode&& encode)
+{
+    if (threadBufferInUse) {
+        FrameEncodeBuffer own;
+        return encode(own);
+    }
+    struct Done {
+        ~Done()
+        {
+            threadBufferInUse = false;
+            threadBuffer.ReleaseAbove(kKeptBufferBytes);
+        }
+    };
+    threadBufferInUse = true;
+    const Done done;
+    return encode(threadBuffer);
+}
+
 } // namespace
 
 EncodingSource::EncodingSource(const char* fileName, bool halfSize)
@@ -353,7 +411,7 @@ ClassifiedRow FrameEncodeBuffer::Classes(std::size_t width)
 {
     const std::size_t words = ClassWords(width);
     if (width > classWidth_) {
-        colors_.reset(new uint16_t[width]);
+        colors_.reset(new uint16_t[width + kColorCopySlack]);
         alphas_.reset(new uint8_t[width]);
         classSets_.reset(new uint64_t[3 * words]);
         classWidth_ = width;
@@ -371,14 +429,33 @@ uint32_t* FrameEncodeBuffer::Pixels(std::size_t count)
     return pixels_.get();
 }
 
+std::size_t FrameEncodeBuffer::HeldBytes() const
+{
+    const std::size_t classes = classWidth_ == 0 ? 0
+                                                 : (classWidth_ + kColorCopySlack) * sizeof(uint16_t) + classWidth_ +
+                                                       3 * ClassWords(classWidth_) * sizeof(uint64_t);
+    return wordCapacity_ * sizeof(uint16_t) + pixelCapacity_ * sizeof(uint32_t) + classes;
+}
+
+void FrameEncodeBuffer::ReleaseAbove(std::size_t bytes)
+{
+    if (HeldBytes() > bytes)
+        *this = FrameEncodeBuffer();
+}
+
 EncodedFrame* EncodeFrame(uint32_t* image, const uint32_t* shadow, uint16_t width, uint16_t height)
 {
-    const uint32_t* blackShadow = nullptr;
-    if (shadow != nullptr) {
-        MergeShadow(image, shadow, width, height);
-        if (width != 0 && height != 0 && ShadowBackground(shadow) == 0)
-            blackShadow = shadow;
-    }
+    const uint32_t* blackShadow = MergeForEncoding(image, shadow, width, height);
+    return WithThreadBuffer([&](FrameEncodeBuffer& buffer) {
+        return EncodeRows<false>(buffer, width, height, [&](std::size_t y) {
+            return RowPixels{image + y * width, blackShadow != nullptr ? blackShadow + y * width : nullptr};
+        });
+    });
+}
+
+EncodedFrame* EncodeFramePlain(uint32_t* image, const uint32_t* shadow, uint16_t width, uint16_t height)
+{
+    const uint32_t* blackShadow = MergeForEncoding(image, shadow, width, height);
     FrameEncodeBuffer buffer;
     return EncodeRows<false, true>(buffer, width, height, [&](std::size_t y) {
         return RowPixels{image + y * width, blackShadow != nullptr ? blackShadow + y * width : nullptr};
@@ -399,6 +476,13 @@ EncodedFrame* EncodeMergedFrame(const uint32_t* image, const uint32_t* shadow, u
 }
 
 EncodedFrame* EncodeFrameWhiteTransparent(const uint32_t* image, uint16_t width, uint16_t height)
+{
+    return WithThreadBuffer([&](FrameEncodeBuffer& buffer) {
+        return EncodeFrameWhiteTransparent(image, width, height, buffer);
+    });
+}
+
+EncodedFrame* EncodeFrameWhiteTransparentPlain(const uint32_t* image, uint16_t width, uint16_t height)
 {
     FrameEncodeBuffer buffer;
     return EncodeRows<true, true>(buffer, width, height, [&](std::size_t y) {

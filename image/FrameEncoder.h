@@ -49,6 +49,10 @@ public:
     uint32_t* Pixels(std::size_t count);
     // Room to classify a row of width pixels; earlier contents are not kept.
     ClassifiedRow Classes(std::size_t width);
+    // Frees what it holds when that is more than bytes, so that a buffer kept
+    // for long does not hold on to the memory of one unusually large frame.
+    void ReleaseAbove(std::size_t bytes);
+    std::size_t HeldBytes() const;
 
 private:
     std::unique_ptr<uint16_t[]> words_;
@@ -61,9 +65,10 @@ private:
     std::size_t classWidth_ = 0;
 };
 
-// The encoders that take a FrameEncodeBuffer classify each row in wide steps
-// first (ClassifyRow); EncodeFrame and EncodeFrameWhiteTransparent without one
-// go pixel by pixel, the plain reference they are checked against.
+// Every encoder classifies each row in wide steps first (ClassifyRow).
+// EncodeFrame and EncodeFrameWhiteTransparent without a buffer use one kept for
+// the calling thread (threads never share one; a frame of more than a few
+// megabytes of work memory gives its memory back when its call ends).
 
 // Merges shadow into image (when shadow is not null) and encodes the image.
 // Prints "\nError in bitmap data.  Frame too large to encode.\n" and throws
@@ -79,6 +84,11 @@ EncodedFrame* EncodeMergedFrame(const uint32_t* image, const uint32_t* shadow, u
 EncodedFrame* EncodeFrameWhiteTransparent(const uint32_t* image, uint16_t width, uint16_t height);
 EncodedFrame* EncodeFrameWhiteTransparent(const uint32_t* image, uint16_t width, uint16_t height,
                                           FrameEncodeBuffer& buffer);
+
+// EncodeFrame and EncodeFrameWhiteTransparent pixel by pixel with EncodeRow and
+// EncodeRowWhiteTransparent: the plain references the tests hold the others to.
+EncodedFrame* EncodeFramePlain(uint32_t* image, const uint32_t* shadow, uint16_t width, uint16_t height);
+EncodedFrame* EncodeFrameWhiteTransparentPlain(const uint32_t* image, uint16_t width, uint16_t height);
 
 // The half-size frame of a width x height image in one pass, without half-size
 // images: the frame EncodeFrame makes of HalveImage(image, averaging) and

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -54,11 +55,17 @@ bool ReadLeadingBytes(int fd, unsigned char* bytes, std::size_t capacity, std::s
 
 FrameFileLoad Unreadable(std::string path, std::string reason)
 {
-    FrameFileLoad load;
-    load.status = FrameFileLoad::Status::Unreadable;
-    load.reason = std::move(reason);
-    load.path = std::move(path);
-    return load;
+    return UnreadableFrameFile{{std::move(reason)}, std::move(path)};
+}
+
+FrameFileLoad Missing()
+{
+    return std::optional<FrameFile>();
+}
+
+FrameFileLoad Loaded(FrameImage image, std::string path)
+{
+    return std::optional<FrameFile>(FrameFile{std::move(image), std::move(path)});
 }
 
 // Frames drawn as PNG: NAME.png is read where NAME.tif does not exist, so a
@@ -66,21 +73,15 @@ FrameFileLoad Unreadable(std::string path, std::string reason)
 // without the PNGs.
 FrameFileLoad LoadPngInstead(const char* tiffPath)
 {
-    const std::string pngPath = PngFrameFileName(tiffPath);
+    std::string pngPath = PngFrameFileName(tiffPath);
     if (pngPath.empty() || KnownAbsent(pngPath.c_str()))
-        return FrameFileLoad{};
-    PngFrame png = LoadPngFrame(pngPath.c_str());
-    if (png.status == PngFrameStatus::Missing)
-        return FrameFileLoad{};
-    if (png.status == PngFrameStatus::Unreadable)
-        return Unreadable(pngPath, png.reason);
-    FrameFileLoad load;
-    load.status = FrameFileLoad::Status::Loaded;
-    load.path = pngPath;
-    load.pixels = png.pixels;
-    load.width = png.width;
-    load.height = png.height;
-    return load;
+        return Missing();
+    Result<std::optional<FrameImage>> png = LoadPngFrame(pngPath.c_str());
+    if (!png)
+        return Unreadable(std::move(pngPath), png.Reason());
+    if (!png.Value())
+        return Missing();
+    return Loaded(std::move(*png.Value()), std::move(pngPath));
 }
 
 } // namespace
@@ -118,7 +119,7 @@ std::string DescribeNonTiffSignature(const unsigned char* bytes, std::size_t cou
 FrameFileLoad LoadFrameFile(const char* path)
 {
     if (path == nullptr || path[0] == '\0')
-        return FrameFileLoad{};
+        return Missing();
     if (KnownAbsent(path))
         return LoadPngInstead(path);
     const char* refusal = nullptr;
@@ -154,14 +155,17 @@ FrameFileLoad LoadFrameFile(const char* path)
     if (!other.empty())
         return Unreadable(path, "not a TIFF file: " + other);
 
-    FrameFileLoad load;
-    std::string reason;
-    load.pixels = hold == TiffFileInMemory::Hold::Held
-                      ? LoadTiffFrameExplained(path, file, load.width, load.height, reason)
-                      : LoadTiffFrameExplained(path, load.width, load.height, reason);
-    if (load.pixels == nullptr)
-        return Unreadable(path, reason);
-    load.status = FrameFileLoad::Status::Loaded;
-    load.path = path;
-    return load;
+    Result<FrameImage> image =
+        hold == TiffFileInMemory::Hold::Held ? LoadTiffFrameExplained(path, file) : LoadTiffFrameExplained(path);
+    if (!image)
+        return Unreadable(path, image.Reason());
+    return Loaded(std::move(image).Value(), path);
+}
+
+const std::string& FrameFileRead(const FrameFileLoad& load)
+{
+    static const std::string missing;
+    if (!load)
+        return load.Failure().path;
+    return load.Value() ? load.Value()->path : missing;
 }

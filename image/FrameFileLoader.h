@@ -2,25 +2,40 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "common/Result.h"
+#include "image/FrameImage.h"
 
 // The one place that decides which file a frame or shadow name reads and
 // whether it can be used. Nothing is printed: an optional file that is absent
 // must stay quiet, and the callers word the messages.
-struct FrameFileLoad {
-    enum class Status { Loaded, Missing, Unreadable };
-    Status status = Status::Missing;
-    uint32_t* pixels = nullptr; // malloc block, as LoadTiffFrame returns; owned by the caller when Loaded
-    uint16_t width = 0, height = 0;
-    std::string reason; // why, when Unreadable; it does not name the file
-    std::string path;   // the file read, Loaded or Unreadable: the name given or its PNG, as messages name it
+
+// A frame file read: its image and the file it came from, the name given or
+// its PNG, as messages name it.
+struct FrameFile : FrameImage {
+    std::string path;
 };
+
+// Something is at the path but gives no frame. The reason does not name the
+// file; path is the file that was read.
+struct UnreadableFrameFile : Failure {
+    std::string path;
+};
+
+// No file at all is no failure: the value is then empty (Missing), which keeps
+// an absent optional file apart from one that is there and cannot be used.
+using FrameFileLoad = Result<std::optional<FrameFile>, UnreadableFrameFile>;
 
 // A NAME.tif that does not exist is read from NAME.png when that exists.
 // Missing: nothing at that path (an empty name included). Unreadable: something
 // is there but gives no frame (not a TIFF, and what it is when its first bytes
 // tell; a layout the loader refuses; damaged data, with libtiff's reason).
 FrameFileLoad LoadFrameFile(const char* path);
+
+// The file a load read, whether it gave a frame or not; empty when Missing.
+const std::string& FrameFileRead(const FrameFileLoad& load);
 
 // The PNG a NAME.tif is read from when it does not exist ("a.tif" -> "a.png");
 // empty for a name that does not end in ".tif".

@@ -163,17 +163,17 @@ const LoadedSheet& ScopedFrameSheets::Sheets::Find(const std::string& stem, bool
     // before .png, every layout and format, the same size limit.
     const std::string tiffPath = stem + ".tif";
     FrameFileLoad image = LoadFrameFile(tiffPath.c_str());
-    if (image.status == FrameFileLoad::Status::Missing)
-        return sheet;
-    sheet.path = image.path;
-    if (image.status == FrameFileLoad::Status::Unreadable) {
+    sheet.path = FrameFileRead(image);
+    if (!image) {
         sheet.status = SheetCellLoad::Status::Unreadable;
-        sheet.reason = image.reason;
+        sheet.reason = image.Reason();
         return sheet;
     }
-    sheet.width = image.width;
-    sheet.height = image.height;
-    sheet.pixels.reset(image.pixels);
+    if (!image.Value())
+        return sheet;
+    sheet.width = image.Value()->width;
+    sheet.height = image.Value()->height;
+    sheet.pixels.reset(image.Value()->pixels.release());
 
     // The reason names the file at fault first ("sheet PATH ...", "frame map
     // PATH[:LINE:COLUMN]: ..."); a checker is given the rest by itself.

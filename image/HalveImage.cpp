@@ -75,11 +75,22 @@ inline __m128i TwoBlockMeans(__m128i top, __m128i bottom)
     return _mm_srli_epi16(_mm_add_epi16(sums, _mm_set1_epi16(3)), 2);
 }
 
-// Four blocks at a time where none holds a shadow pixel: then AverageBlock is
-// the plain mean, with a coloured mean of alpha 0 turned clear. Returns the
-// number of pixels done; the caller finishes the row block by block.
+// Bits 0-31 and 32-63 each hold m's two 32-bit lanes of that half combined:
+// the two pixels of a block, side by side.
+inline __m128i EitherOfPair(__m128i m)
+{
+    return _mm_or_si128(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(2, 3, 0, 1)));
+}
+
+inline __m128i BothOfPair(__m128i m)
+{
+    return _mm_and_si128(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(2, 3, 0, 1)));
+}
+
+// AverageBlock four blocks at a time. Returns the number of pixels done; the
+// caller finishes the row's last few blocks one by one.
 template <bool k565>
-std::size_t AverageRowWithoutShadows(const uint32_t* top, const uint32_t* bottom, std::size_t halfWidth, uint32_t* out)
+std::size_t AverageRowWide(const uint32_t* top, const uint32_t* bottom, std::size_t halfWidth, uint32_t* out)
 {
     const __m128i keptBits = _mm_set1_epi32(k565 ? 0x00F8FCF8 : 0x00F8F8F8);
     const __m128i magenta = _mm_set1_epi32(0x00F800F8);
@@ -87,28 +98,54 @@ std::size_t AverageRowWithoutShadows(const uint32_t* top, const uint32_t* bottom
     const auto isShadow = [&](__m128i p) {
         return _mm_cmpeq_epi32(_mm_and_si128(p, keptBits), magenta);
     };
+    const auto alphaZero = [&](__m128i p) {
+        return _mm_cmpeq_epi32(_mm_srli_epi32(p, 24), zero);
+    };
     std::size_t x = 0;
     for (; x + 4 <= halfWidth; x += 4) {
         const auto load = [](const uint32_t* p) {
             return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         };
-        const __m128i top0 = load(top + 2 * x), top1 = load(top + 2 * x + 4);
-        const __m128i bottom0 = load(bottom + 2 * x), bottom1 = load(bottom + 2 * x + 4);
+        __m128i top0 = load(top + 2 * x), top1 = load(top + 2 * x + 4);
+        __m128i bottom0 = load(bottom + 2 * x), bottom1 = load(bottom + 2 * x + 4);
         // Clear ground, all zero bits, halves to itself; it is much of most frames.
         const __m128i any = _mm_or_si128(_mm_or_si128(top0, top1), _mm_or_si128(bottom0, bottom1));
         if (_mm_movemask_epi8(_mm_cmpeq_epi32(any, zero)) == 0xFFFF) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), zero);
             continue;
         }
-        const __m128i shadows = _mm_or_si128(_mm_or_si128(isShadow(top0), isShadow(top1)),
-                                             _mm_or_si128(isShadow(bottom0), isShadow(bottom1)));
-        if (_mm_movemask_epi8(shadows) != 0)
-            break;
+        const __m128i shadowTop0 = isShadow(top0), shadowTop1 = isShadow(top1);
+        const __m128i shadowBottom0 = isShadow(bottom0), shadowBottom1 = isShadow(bottom1);
+        const bool shadows = _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(shadowTop0, shadowTop1),
+                                                            _mm_or_si128(shadowBottom0, shadowBottom1))) != 0;
+        // Blocks of shadow and undrawn pixels only, one 32-bit lane each.
+        __m128i onlyShadow = zero;
+        if (shadows) {
+            const auto undrawn = [&](__m128i p, __m128i shadow) {
+                return _mm_or_si128(shadow, alphaZero(p));
+            };
+            const __m128i only01 =
+                _mm_and_si128(EitherOfPair(_mm_or_si128(shadowTop0, shadowBottom0)),
+                              BothOfPair(_mm_and_si128(undrawn(top0, shadowTop0), undrawn(bottom0, shadowBottom0))));
+            const __m128i only23 =
+                _mm_and_si128(EitherOfPair(_mm_or_si128(shadowTop1, shadowBottom1)),
+                              BothOfPair(_mm_and_si128(undrawn(top1, shadowTop1), undrawn(bottom1, shadowBottom1))));
+            onlyShadow = _mm_castps_si128(
+                _mm_shuffle_ps(_mm_castsi128_ps(only01), _mm_castsi128_ps(only23), _MM_SHUFFLE(2, 0, 2, 0)));
+            // Elsewhere the drawn pixels win: shadow pixels count as (0, 0, 0, 0).
+            top0 = _mm_andnot_si128(shadowTop0, top0);
+            top1 = _mm_andnot_si128(shadowTop1, top1);
+            bottom0 = _mm_andnot_si128(shadowBottom0, bottom0);
+            bottom1 = _mm_andnot_si128(shadowBottom1, bottom1);
+        }
         const __m128i mean = _mm_packus_epi16(TwoBlockMeans(top0, bottom0), TwoBlockMeans(top1, bottom1));
         const __m128i kept = _mm_and_si128(mean, keptBits);
-        const __m128i refused = _mm_andnot_si128(_mm_or_si128(_mm_cmpeq_epi32(kept, zero), isShadow(mean)),
-                                                 _mm_cmpeq_epi32(_mm_srli_epi32(mean, 24), zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_andnot_si128(refused, mean));
+        const __m128i refused =
+            _mm_andnot_si128(_mm_or_si128(_mm_cmpeq_epi32(kept, zero), isShadow(mean)), alphaZero(mean));
+        const __m128i averaged = _mm_andnot_si128(refused, mean);
+        const __m128i result = _mm_or_si128(_mm_andnot_si128(onlyShadow, averaged),
+                                            _mm_and_si128(onlyShadow, _mm_set1_epi32(kShadowPixel)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), result);
     }
     return x;
 }
@@ -118,15 +155,11 @@ template <bool k565>
 void AverageRow(const uint32_t* top, const uint32_t* bottom, std::size_t halfWidth, uint32_t* out)
 {
     std::size_t x = 0;
-    while (x < halfWidth) {
 #if defined(__SSE2__)
-        x += AverageRowWithoutShadows<k565>(top + 2 * x, bottom + 2 * x, halfWidth - x, out + x);
+    x = AverageRowWide<k565>(top, bottom, halfWidth, out);
 #endif
-        // A group of blocks with a shadow pixel, or the row's last few blocks.
-        const std::size_t end = x + 4 < halfWidth ? x + 4 : halfWidth;
-        for (; x < end; ++x)
-            out[x] = AverageBlock<k565>(top[2 * x], top[2 * x + 1], bottom[2 * x], bottom[2 * x + 1]);
-    }
+    for (; x < halfWidth; ++x)
+        out[x] = AverageBlock<k565>(top[2 * x], top[2 * x + 1], bottom[2 * x], bottom[2 * x + 1]);
 }
 
 } // namespace

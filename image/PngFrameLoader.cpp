@@ -219,21 +219,13 @@ struct FreeBytes {
     void operator()(unsigned char* bytes) const { std::free(bytes); }
 };
 
-PngFrame Unreadable(std::string reason)
-{
-    PngFrame frame;
-    frame.status = PngFrameStatus::Unreadable;
-    frame.reason = std::move(reason);
-    return frame;
-}
-
 } // namespace
 
-PngFrame DecodePngFrame(const unsigned char* bytes, std::size_t size)
+Result<FrameImage> DecodePngFrame(const unsigned char* bytes, std::size_t size)
 {
     if (size < 8 || png_sig_cmp(bytes, 0, 8) != 0) {
         const std::string kind = DescribeNonTiffSignature(bytes, std::min<std::size_t>(size, 16));
-        return Unreadable("not a PNG file: " + (kind.empty() ? "it is a TIFF image" : kind));
+        return Failure{"not a PNG file: " + (kind.empty() ? "it is a TIFF image" : kind)};
     }
     DecodeState state{};
     state.bytes = bytes;
@@ -241,28 +233,22 @@ PngFrame DecodePngFrame(const unsigned char* bytes, std::size_t size)
     const bool decoded = DecodeInto(&state);
     std::free(state.rows);
     std::free(state.samples16);
-    if (!decoded) {
-        std::free(state.pixels);
-        return Unreadable(state.reason);
-    }
-    PngFrame frame;
-    frame.status = PngFrameStatus::Loaded;
-    frame.pixels = state.pixels;
-    frame.width = static_cast<uint16_t>(state.width);
-    frame.height = static_cast<uint16_t>(state.height);
-    return frame;
+    OwnedPixels pixels(state.pixels);
+    if (!decoded)
+        return Failure{state.reason};
+    return FrameImage{std::move(pixels), static_cast<uint16_t>(state.width), static_cast<uint16_t>(state.height)};
 }
 
-PngFrame LoadPngFrame(const char* path)
+Result<std::optional<FrameImage>> LoadPngFrame(const char* path)
 {
     const char* refusal = nullptr;
     const int fd = OpenRegularInput(AT_FDCWD, path, &refusal);
     if (fd < 0 && refusal != nullptr)
-        return Unreadable("not a regular file");
+        return Failure{"not a regular file"};
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR)
-            return PngFrame{};
-        return Unreadable(std::strerror(errno));
+            return std::optional<FrameImage>();
+        return Failure{std::strerror(errno)};
     }
     struct stat status {};
     const char* failure = nullptr;
@@ -294,6 +280,9 @@ PngFrame LoadPngFrame(const char* path)
     }
     close(fd);
     if (failure != nullptr)
-        return Unreadable(failure);
-    return DecodePngFrame(bytes.get(), got);
+        return Failure{failure};
+    Result<FrameImage> decoded = DecodePngFrame(bytes.get(), got);
+    if (!decoded)
+        return Failure{decoded.Reason()};
+    return std::optional<FrameImage>(std::move(decoded).Value());
 }

@@ -100,7 +100,8 @@ inline __m128i ShadowFour(const uint32_t* shadow, std::size_t x)
 
 // Merges the shadow into the sixteen pixels from x on, as MergedPixel does.
 template <ShadowMerge kMerge, std::size_t kStep>
-inline void MergeSixteen(const RowToClassify& row, std::size_t x, __m128i& p0, __m128i& p1, __m128i& p2, __m128i& p3)
+[[gnu::always_inline]] inline void MergeSixteen(const RowToClassify& row, std::size_t x, __m128i& p0, __m128i& p1,
+                                                __m128i& p2, __m128i& p3)
 {
     const bool white = kMerge == ShadowMerge::WhiteBackground;
     const __m128i background = white ? _mm_set1_epi32(kColorBits) : _mm_setzero_si128();
@@ -142,7 +143,7 @@ struct EightClasses {
 
 // Classifies eight pixels and stores their colours and alphas.
 template <bool k565, bool kWhiteTransparent>
-inline EightClasses ClassifyEight(__m128i p0, __m128i p1, uint16_t* colors, uint8_t* alphas)
+[[gnu::always_inline]] inline EightClasses ClassifyEight(__m128i p0, __m128i p1, uint16_t* colors, uint8_t* alphas)
 {
     const __m128i redGreen = Low16(p0, p1);
     const __m128i blueAlpha = High16(p0, p1);

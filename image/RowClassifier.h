@@ -15,6 +15,11 @@ struct ClassifiedRow {
     uint8_t* alphas;  // kept for drawn pixels only
 };
 
+// Entries a ClassifiedRow's colors keep past the row's width for the run
+// encoder, which copies colours in whole steps of eight and so may read (and
+// write, in its own buffer) up to seven words past a run.
+inline constexpr std::size_t kColorCopySlack = 8;
+
 // How a shadow drawing is merged into the row before it is classified (see
 // MergeShadow): none, or on a white or a black background.
 enum class ShadowMerge { None, WhiteBackground, BlackBackground };

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include <tiffio.h>
 
@@ -294,57 +295,47 @@ namespace {
 
 // The decoding half of LoadTiffFrameExplained, for a file libtiff opened (or
 // not, when tiff is nullptr) with options that collect into libtiffError.
-uint32_t* DecodeExplained(TIFF* tiff, const std::string& libtiffError, uint16_t& width, uint16_t& height,
-                          std::string& reason)
+Result<FrameImage> DecodeExplained(TIFF* tiff, const std::string& libtiffError)
 {
-    if (tiff == nullptr) {
-        reason =
-            "damaged TIFF data: " + (libtiffError.empty() ? std::string("libtiff could not open it") : libtiffError);
-        return nullptr;
-    }
-    width = 0xFFFF;
-    height = 0xFFFF;
+    if (tiff == nullptr)
+        return Failure{"damaged TIFF data: " +
+                       (libtiffError.empty() ? std::string("libtiff could not open it") : libtiffError)};
 
     const TiffLayoutTags tags(tiff);
-    uint32_t* image = nullptr;
+    std::string reason;
+    OwnedPixels image;
     if (tags.width > kMaxSide || tags.height > kMaxSide)
         reason = std::to_string(tags.width) + " x " + std::to_string(tags.height) +
                  " pixels, larger than the 65535 x 65535 a frame may have";
     else if (!FrameWithinBudget(tags.width, tags.height))
         reason = FrameOverBudgetReason(tags.width, tags.height);
     else
-        image = ReadFrame(tiff, tags, reason);
+        image.reset(ReadFrame(tiff, tags, reason));
     TIFFClose(tiff);
-    if (image != nullptr) {
-        width = static_cast<uint16_t>(tags.width);
-        height = static_cast<uint16_t>(tags.height);
-        return image;
-    }
+    if (image != nullptr)
+        return FrameImage{std::move(image), static_cast<uint16_t>(tags.width), static_cast<uint16_t>(tags.height)};
     // A decoding failure leaves the reason to libtiff; a refused layout has its own.
     if (reason.empty())
         reason = "damaged TIFF data: " +
                  (libtiffError.empty() ? std::string("the image data cannot be decoded") : libtiffError);
-    return nullptr;
+    return Failure{reason};
 }
 
 } // namespace
 
-uint32_t* LoadTiffFrameExplained(const char* path, uint16_t& width, uint16_t& height, std::string& reason)
+Result<FrameImage> LoadTiffFrameExplained(const char* path)
 {
-    reason.clear();
     std::string libtiffError;
     QuietOpenOptions options(libtiffError);
     TiffFileInMemory file;
-    return DecodeExplained(file.Open(path, options.options), libtiffError, width, height, reason);
+    return DecodeExplained(file.Open(path, options.options), libtiffError);
 }
 
-uint32_t* LoadTiffFrameExplained(const char* name, TiffFileInMemory& held, uint16_t& width, uint16_t& height,
-                                 std::string& reason)
+Result<FrameImage> LoadTiffFrameExplained(const char* name, TiffFileInMemory& held)
 {
-    reason.clear();
     std::string libtiffError;
     QuietOpenOptions options(libtiffError);
-    return DecodeExplained(held.OpenHeld(name, options.options), libtiffError, width, height, reason);
+    return DecodeExplained(held.OpenHeld(name, options.options), libtiffError);
 }
 
 uint32_t* LoadTiffFrameRGBA(const char* path, uint16_t& width, uint16_t& height)

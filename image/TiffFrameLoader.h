@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <string>
 
+#include "common/Result.h"
+#include "image/FrameImage.h"
+
 class TiffFileInMemory;
 
 // Both loaders return a source image (see PixelFormat.h) of width * height pixels,
@@ -28,10 +31,9 @@ uint32_t* LoadTiffFrame(const char* path, uint16_t& width, uint16_t& height);
 uint32_t* LoadTiffFrameRGBA(const char* path, uint16_t& width, uint16_t& height);
 
 // LoadTiffFrame for a file known to exist, silent: libtiff prints nothing, and
-// when nullptr is returned reason says why (libtiff's first error for damaged
-// data, or the layout refused). Sizes as for LoadTiffFrame.
-uint32_t* LoadTiffFrameExplained(const char* path, uint16_t& width, uint16_t& height, std::string& reason);
+// a frame that cannot be read gives the reason (libtiff's first error for
+// damaged data, or the layout refused).
+Result<FrameImage> LoadTiffFrameExplained(const char* path);
 // The same for a file already read whole (TiffFileInMemory::ReadWhole); name
 // stands for it in libtiff's texts.
-uint32_t* LoadTiffFrameExplained(const char* name, TiffFileInMemory& held, uint16_t& width, uint16_t& height,
-                                 std::string& reason);
+Result<FrameImage> LoadTiffFrameExplained(const char* name, TiffFileInMemory& held);

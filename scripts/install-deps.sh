@@ -3,7 +3,10 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libtiff-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
-  libpng-dev libwebp-dev libxxhash-dev nlohmann-json3-dev clang clang-format libclang-rt-14-dev chromium)
+  libpng-dev libwebp-dev libxxhash-dev nlohmann-json3-dev clang clang-format libclang-rt-14-dev chromium
+  pandoc groff-base dpkg-dev lintian)
+# The benchmarks' SDL2 reference (bench_sdl_rle) and scripts/bench-framesmith-processes.sh.
+packages+=(libsdl2-dev hyperfine)
 # The viewer's browser tests run on node; a node installed another way (with
 # its own npm) is left alone, as Debian's npm would conflict with it.
 command -v node >/dev/null || packages+=(nodejs)

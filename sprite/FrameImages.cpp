@@ -27,25 +27,26 @@ FrameLoadResult LoadFrameImages(const char* label, const char* imageName, const 
 {
     out.Release();
     out.reason.clear();
-    FrameFileLoad image = LoadFrameFile(imageName);
-    if (image.status == FrameFileLoad::Status::Missing)
-        return FrameLoadResult::Missing;
-    out.imagePath = image.path;
-    if (image.status == FrameFileLoad::Status::Unreadable) {
-        out.reason = image.reason;
+    FrameFileLoad imageLoad = LoadFrameFile(imageName);
+    if (!imageLoad) {
+        out.imagePath = imageLoad.Failure().path;
+        out.reason = imageLoad.Reason();
         return FrameLoadResult::Unreadable;
     }
+    if (!imageLoad.Value())
+        return FrameLoadResult::Missing;
+    FrameFile& image = *imageLoad.Value();
+    out.imagePath = image.path;
     const uint16_t width = image.width;
     const uint16_t height = image.height;
     if (size.known && (width != size.width || height != size.height)) {
         EmitMessage(MessageStream::Out, "\n");
         LogError(label, ": frame image %s is %u x %u pixels, the sprite's other frames %u x %u.", image.path.c_str(),
                  width, height, size.width, size.height);
-        std::free(image.pixels);
         return FrameLoadResult::Refused;
     }
     size = FrameSize{width, height, true};
-    out.image = image.pixels;
+    out.image = image.pixels.release();
     if (LoadHalfFrameFile(label, imageName, width, height, out.halfImage, out.halfImagePath) ==
         HalfFrameLoadResult::Refused) {
         out.Release();
@@ -54,25 +55,25 @@ FrameLoadResult LoadFrameImages(const char* label, const char* imageName, const 
 
     if (shadowName == nullptr)
         return FrameLoadResult::Loaded;
-    FrameFileLoad shadow = LoadFrameFile(shadowName);
-    if (shadow.status == FrameFileLoad::Status::Missing)
-        return FrameLoadResult::Loaded;
-    if (shadow.status == FrameFileLoad::Status::Unreadable) {
+    FrameFileLoad shadowLoad = LoadFrameFile(shadowName);
+    if (!shadowLoad) {
         EmitMessage(MessageStream::Out, "\n");
         LogError(label, ": shadow image %s cannot be read: %s. The frame goes on without its shadow.",
-                 shadow.path.c_str(), shadow.reason.c_str());
+                 shadowLoad.Failure().path.c_str(), shadowLoad.Reason().c_str());
         return FrameLoadResult::Loaded;
     }
+    if (!shadowLoad.Value())
+        return FrameLoadResult::Loaded;
+    FrameFile& shadow = *shadowLoad.Value();
     // The shadow is read with its image's size.
     if (shadow.width != width || shadow.height != height) {
         EmitMessage(MessageStream::Out, "\n");
         LogError(label, ": shadow image %s is %u x %u pixels, its frame image %u x %u.", shadow.path.c_str(),
                  shadow.width, shadow.height, width, height);
-        std::free(shadow.pixels);
         out.Release();
         return FrameLoadResult::Refused;
     }
-    out.shadow = shadow.pixels;
+    out.shadow = shadow.pixels.release();
     out.shadowPath = shadow.path;
     if (LoadHalfFrameFile(label, shadowName, width, height, out.halfShadow, out.halfShadowPath) ==
         HalfFrameLoadResult::Refused) {

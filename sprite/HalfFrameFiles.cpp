@@ -41,24 +41,24 @@ HalfFrameFile ReadHalfFrameFile(const char* frameName, uint16_t width, uint16_t 
     // Through the one frame loader, so a half-size file may be of any layout
     // or format a frame file may be.
     FrameFileLoad load = LoadFrameFile(half.name.c_str());
-    half.path = load.path;
-    if (load.status == FrameFileLoad::Status::Missing)
-        return half;
-    if (load.status == FrameFileLoad::Status::Unreadable) {
+    half.path = FrameFileRead(load);
+    if (!load) {
         half.result = HalfFrameLoadResult::Refused;
-        half.problem = "cannot be read: " + load.reason;
+        half.problem = "cannot be read: " + load.Reason();
         return half;
     }
-    if (load.width != width / 2 || load.height != height / 2) {
-        std::free(load.pixels);
+    if (!load.Value())
+        return half;
+    FrameFile& file = *load.Value();
+    if (file.width != width / 2 || file.height != height / 2) {
         half.result = HalfFrameLoadResult::Refused;
-        half.problem = "is " + std::to_string(load.width) + " x " + std::to_string(load.height) +
+        half.problem = "is " + std::to_string(file.width) + " x " + std::to_string(file.height) +
                        " pixels, half of its " + std::to_string(width) + " x " + std::to_string(height) + " frame is " +
                        std::to_string(width / 2) + " x " + std::to_string(height / 2);
         return half;
     }
     half.result = HalfFrameLoadResult::Loaded;
-    half.pixels = load.pixels;
+    half.pixels = file.pixels.release();
     return half;
 }
 

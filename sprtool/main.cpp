@@ -2,6 +2,8 @@
 #include "sprtool/CommandLine.h"
 #include "sprtool/SprtoolCommand.h"
 
+#include <ProgramVersion.h>
+
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -16,7 +18,8 @@ void PrintUsage(std::FILE* stream)
 {
     std::fprintf(stream,
                  "usage: sprtool COMMAND [ARGS...]\n"
-                 "       sprtool COMMAND --help\n\ncommands:\n");
+                 "       sprtool COMMAND --help\n"
+                 "       sprtool --version\n\ncommands:\n");
     for (const SprtoolCommand& command : SprtoolCommands())
         std::fprintf(stream, "  %-8s %s\n", command.name, command.summary);
 }
@@ -37,6 +40,10 @@ int main(int argc, char** argv)
     }
     if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
         PrintUsage(stdout);
+        return 0;
+    }
+    if (std::strcmp(argv[1], "--version") == 0) {
+        std::printf("sprtool %s\n", FRAMESMITH_VERSION_TEXT);
         return 0;
     }
     for (const SprtoolCommand& command : SprtoolCommands()) {

@@ -44,12 +44,13 @@ struct SectionToken {
 
 // The section keywords of the script itself (not of its imports), as far as
 // it can be read.
-std::vector<SectionToken> SectionTokens(const std::string& path, const GroupSections& sections)
+std::vector<SectionToken> SectionTokens(const std::string& path, const std::string& importFolder,
+                                        const GroupSections& sections)
 {
     std::vector<SectionToken> found;
     const std::string ownPrefix = path + " line ";
     try {
-        Token token(path.c_str());
+        Token token(path.c_str(), importFolder.c_str());
         for (int32_t type = token.Type(); type != kw::TOKEN_EOF; type = token.Next()) {
             if (std::find(sections.keywords.begin(), sections.keywords.end(), type) == sections.keywords.end())
                 continue;
@@ -98,11 +99,11 @@ bool IsLineEnd(char c)
 
 } // namespace
 
-std::optional<std::string> WithoutBrokenAction(const std::string& text, const std::string& path, char kind, int line,
-                                               int column)
+std::optional<std::string> WithoutBrokenAction(const std::string& text, const std::string& path,
+                                               const std::string& importFolder, char kind, int line, int column)
 {
     const GroupSections sections = SectionsOf(kind);
-    const std::vector<SectionToken> tokens = SectionTokens(path, sections);
+    const std::vector<SectionToken> tokens = SectionTokens(path, importFolder, sections);
     // The section the error lies in, and the next one after the error.
     const SectionToken* broken = nullptr;
     const SectionToken* next = nullptr;

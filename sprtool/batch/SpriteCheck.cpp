@@ -1,8 +1,5 @@
 #include "sprtool/batch/SpriteCheck.h"
 
-#include <fcntl.h>
-#include <png.h>
-#include <tiffio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,20 +13,15 @@
 #include <tuple>
 
 #include "common/ConversionError.h"
-#include "group/Anim.h"
-#include "group/GroupKinds.h"
-#include "group/SpriteGroup.h"
+#include "common/PathInFolder.h"
 #include "image/FrameEncoder.h"
 #include "image/FrameFileLoader.h"
 #include "image/PixelFormat.h"
-#include "script/KeywordTable.h"
-#include "script/ScriptErrorRecord.h"
-#include "script/Token.h"
-#include "sprite/FacedSpriteWshadow.h"
 #include "sprite/HalfFrameFiles.h"
-#include "sprite/SpriteImportObserver.h"
 #include "sprtool/LibraryMessages.h"
 #include "sprtool/batch/ConversionOutcome.h"
+#include "sprtool/batch/FramePixelFacts.h"
+#include "sprtool/batch/ObservedImport.h"
 #include "sprtool/batch/ScriptResume.h"
 
 namespace fs = std::filesystem;
@@ -45,138 +37,6 @@ namespace {
 
 constexpr uint32_t kColorBits = 0x00FFFFFF;
 
-// A spot in a script: the file being read (the script or an import) and where.
-struct ScriptSpot {
-    std::string file;
-    int line = 0;
-    int column = 0;
-};
-
-// What one sprite's import would read, copied while the import observer runs.
-struct ObservedSprite {
-    int scriptWidth = 0; // -1 for a frame attributed by its name alone: no block gives its size
-    int scriptHeight = 0;
-    std::vector<POINT> hotPoints;
-    std::vector<std::vector<std::string>> images;  // [facing][frame]
-    std::vector<std::vector<std::string>> shadows; // empty when the sprite takes no shadows
-    bool whiteTransparent = false;
-    bool missingImageStops = false;
-};
-
-class Observer : public SpriteImportObserver {
-public:
-    int ObserveImport(const ObservedSpriteImport& import) override
-    {
-        ObservedSprite seen;
-        seen.scriptWidth = import.sprite->width;
-        seen.scriptHeight = import.sprite->height;
-        seen.whiteTransparent = import.whiteTransparent;
-        seen.missingImageStops = import.missingImageStops;
-        const int count = import.sprite->numFrames;
-        for (int facing = 0; facing < import.facings; ++facing) {
-            seen.hotPoints.push_back(import.hotPoints[facing]);
-            std::vector<std::string> images;
-            std::vector<std::string> shadows;
-            for (int i = 0; i < count; ++i) {
-                images.emplace_back(import.imageNames[facing][i]);
-                if (import.shadowNames != nullptr)
-                    shadows.emplace_back(import.shadowNames[facing][i]);
-            }
-            seen.images.push_back(std::move(images));
-            if (import.shadowNames != nullptr)
-                seen.shadows.push_back(std::move(shadows));
-        }
-        sprites.push_back(std::move(seen));
-        return 1;
-    }
-
-    std::vector<ObservedSprite> sprites;
-};
-
-// The file name in a "<file> line <n>:" prefix.
-std::string FileOfPrefix(const std::string& prefix)
-{
-    const std::size_t at = prefix.rfind(" line ");
-    return at == std::string::npos ? prefix : prefix.substr(0, at);
-}
-
-// Where each `keyword` stands, in reading order (imports followed), so that
-// the n-th sprite block or ANIM block the import read can be pointed at.
-std::vector<ScriptSpot> KeywordSpots(const std::string& scriptName, int32_t keyword)
-{
-    std::vector<ScriptSpot> spots;
-    try {
-        Token token(scriptName.c_str());
-        for (int32_t type = token.Type(); type != kw::TOKEN_EOF; type = token.Next()) {
-            if (type == keyword)
-                spots.push_back({FileOfPrefix(token.ErrorPrefix()), token.TokenLine(), token.TokenColumn()});
-        }
-    } catch (const ConversionError&) {
-        // The import meets the same and reports it.
-    }
-    return spots;
-}
-
-struct SpriteAnims {
-    const Sprite* sprite;
-    const Anim* anim;
-};
-
-// Runs the group import of framesmith for the script (in `folder`, else the
-// current one) with the observer in place. Returns the import's result; the sprites and their animations are
-// handed to `found` while the group lives.
-int ImportGroup(const SpriteScript& script, const std::string& folder, std::string* stopped,
-                const std::function<void(const std::vector<SpriteAnims>&)>& found)
-{
-    const uint16_t id = static_cast<uint16_t>(script.id);
-    const char* in = folder.empty() ? nullptr : folder.c_str();
-    try {
-        const GroupKind& kind = *FindGroupKind(script.kind);
-        std::unique_ptr<SpriteGroup> group = kind.make();
-        const int result = kind.import(*group, id, in);
-        std::vector<SpriteAnims> pairs;
-        for (const ActionEntry& action : kind.actions(*group))
-            pairs.push_back({action.sprite, action.anim});
-        found(pairs);
-        return result;
-    } catch (const ConversionError& error) {
-        *stopped = error.what();
-        return 0;
-    }
-}
-
-std::string SizeText(int width, int height)
-{
-    return std::to_string(width) + " x " + std::to_string(height);
-}
-
-// Worded as framesmith words a pixel.
-std::string PixelText(uint32_t pixel)
-{
-    return "colour (" + std::to_string(pixel & 0xFF) + ", " + std::to_string(pixel >> 8 & 0xFF) + ", " +
-           std::to_string(pixel >> 16 & 0xFF) + ") with alpha " + std::to_string(pixel >> 24);
-}
-
-uint16_t Color565(uint32_t pixel)
-{
-    uint16_t color = 0;
-    uint8_t alpha = 0;
-    ConvertPixel(pixel, color, alpha);
-    return color;
-}
-
-// Whether a PNG keeps alpha or a transparent colour; one without loads as opaque pixels.
-bool PngHasAlpha(const std::string& path)
-{
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_file(&image, path.c_str()) == 0)
-        return true; // the loader read it; nothing more to tell
-    const bool alpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
-    png_image_free(&image);
-    return alpha;
-}
-
 // A reason as check shows it on the file it names: the loader names the PNG
 // read in a TIFF's place ("./7/a.png: damaged PNG data: ..."), check shows it
 // as the file itself.
@@ -186,95 +46,6 @@ std::string WithoutOwnName(const std::string& text, const std::string& path)
     if (at == std::string::npos)
         return text;
     return text.substr(0, at) + text.substr(at + path.size() + 2);
-}
-
-bool EndsWith(const std::string& text, const char* suffix)
-{
-    const std::size_t length = std::strlen(suffix);
-    return text.size() >= length && text.compare(text.size() - length, length, suffix) == 0;
-}
-
-int IgnoreTiffMessage(TIFF*, void*, const char*, const char*, va_list)
-{
-    return 1;
-}
-
-// Whether the file keeps an alpha channel; one without it loads as opaque pixels.
-bool HasAlphaChannel(const std::string& path)
-{
-    if (EndsWith(path, ".png"))
-        return PngHasAlpha(path);
-    // Quiet, and with handlers of this file alone: the process's stay as they are.
-    const std::unique_ptr<TIFFOpenOptions, decltype(&TIFFOpenOptionsFree)> options(TIFFOpenOptionsAlloc(),
-                                                                                   TIFFOpenOptionsFree);
-    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), IgnoreTiffMessage, nullptr);
-    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), IgnoreTiffMessage, nullptr);
-    TIFF* tiff = TIFFOpenExt(path.c_str(), "r", options.get());
-    if (tiff == nullptr)
-        return true; // the loader read it; nothing more to tell
-    uint16_t samples = 1, photometric = PHOTOMETRIC_RGB, extraCount = 0;
-    uint16_t* extra = nullptr;
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
-    TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
-    TIFFClose(tiff);
-    const uint16_t colourSamples = photometric == PHOTOMETRIC_RGB ? 3 : 1;
-    return extraCount > 0 || samples > colourSamples;
-}
-
-// The pixels of a PNG as its file holds them, colour kept under alpha 0;
-// empty when libpng cannot read it (the loader has said why).
-std::vector<uint32_t> RawPngPixels(const std::string& path)
-{
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_file(&image, path.c_str()) == 0)
-        return {};
-    image.format = PNG_FORMAT_RGBA;
-    std::vector<uint32_t> pixels(static_cast<std::size_t>(image.width) * image.height);
-    if (png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) == 0) {
-        png_image_free(&image);
-        return {};
-    }
-    return pixels;
-}
-
-// How many pixels of a frame that shows none hold a colour under alpha 0,
-// when they are many (an eighth of the frame) and not all of one colour, the
-// mark of an alpha channel lost on export; else 0. A blank canvas of one
-// colour is an empty frame as a paint program saves it.
-std::size_t ColoursUnderLostAlpha(const uint32_t* pixels, std::size_t count, bool whiteTransparent)
-{
-    std::size_t coloured = 0;
-    std::optional<uint32_t> firstColour;
-    bool severalColours = false;
-    for (std::size_t i = 0; i < count; ++i) {
-        const uint32_t colour = pixels[i] & kColorBits;
-        const bool white = whiteTransparent && Color565(pixels[i]) == 0xFFFF;
-        if (white)
-            continue;
-        if (pixels[i] >> 24 != 0)
-            return 0;
-        if (colour == 0)
-            continue;
-        ++coloured;
-        if (!firstColour)
-            firstColour = colour;
-        severalColours |= colour != *firstColour;
-    }
-    return severalColours && coloured * 8 >= count ? coloured : 0;
-}
-
-// PNG's own meaning of alpha: a pixel of alpha 0 is clear whatever colour it
-// holds, as paint programs leave one there.
-void ClearTransparentPngPixels(const std::string& path, uint32_t* pixels, std::size_t count)
-{
-    if (pixels == nullptr || !EndsWith(path, ".png"))
-        return;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (pixels[i] >> 24 == 0)
-            pixels[i] = 0;
-    }
 }
 
 // A frame file name of the kind's import for the sprite `base` ("gu07"):
@@ -304,11 +75,16 @@ std::regex FrameNamePattern(char kind, const std::string& base)
 
 class SpriteChecker {
 public:
-    SpriteChecker(const fs::path& dir, const SpriteScript& script, std::vector<CheckDiagnostic>& out,
-                  std::set<std::string>* used)
-        : dir_(dir), script_(script), out_(out), used_(used)
+    // `folder` is where the sprite's files are read, as the import is given it.
+    SpriteChecker(const fs::path& dir, const std::string& folder, const SpriteScript& script,
+                  std::vector<CheckDiagnostic>& out, std::set<std::string>* used)
+        : dir_(dir), folder_(folder), prefix_(PathInFolder(folder.c_str(), "")), script_(script), out_(out), used_(used)
     {
     }
+
+    // The path a name of the sprite's folder ("./7/a.tif") is read by from
+    // the current one.
+    std::string Opened(const std::string& name) const { return PathInFolder(folder_.c_str(), name.c_str()); }
 
     void Add(const std::string& file, const ScriptSpot* spot, Severity severity, const char* code,
              const std::string& message)
@@ -349,7 +125,7 @@ public:
         std::error_code error;
         std::set<std::pair<std::string, std::string>> images; // before the letter, after it
         std::vector<std::string> named;
-        for (const fs::directory_entry& entry : fs::directory_iterator(script_.framesFolder, error)) {
+        for (const fs::directory_entry& entry : fs::directory_iterator(Opened(script_.framesFolder), error)) {
             const std::string name = entry.path().filename().string();
             std::smatch match;
             if (!std::regex_match(name, match, pattern))
@@ -368,7 +144,7 @@ public:
             sprite.scriptWidth = sprite.scriptHeight = -1;
             sprite.whiteTransparent = script_.kind == 'p';
             sprite.images = {{imageName}};
-            if (!EndsWith(stem, "f"))
+            if (stem.back() != 'f')
                 sprite.shadows = {{stem + "s" + frame + ".tif"}};
             CheckSprite(sprite, nullptr);
         }
@@ -401,13 +177,31 @@ public:
     }
 
 private:
-    using OwnedPixels = std::unique_ptr<uint32_t, decltype(&std::free)>;
-
     // A file framesmith reads, as it names it relative to the script's folder.
     void Read(const std::string& path)
     {
         if (used_ != nullptr && !path.empty())
             used_->insert(path.compare(0, 2, "./") == 0 ? path.substr(2) : path);
+    }
+
+    // A path read from the current folder, named as in the sprite's folder.
+    std::string Named(const std::string& path) const
+    {
+        return path.compare(0, prefix_.size(), prefix_) == 0 ? path.substr(prefix_.size()) : path;
+    }
+
+    // The frame loader on a name of the sprite's folder.
+    struct FrameRead {
+        FrameFileLoad load;
+        std::string path;   // the file read, named as in the sprite's folder; empty when there is none
+        std::string reason; // why it gives no frame, without the file's own name
+    };
+    FrameRead LoadFrame(const std::string& name) const
+    {
+        FrameFileLoad load = LoadFrameFile(Opened(name).c_str());
+        const std::string read = FrameFileRead(load);
+        std::string reason = load ? std::string() : WithoutOwnName(load.Reason(), read);
+        return FrameRead{std::move(load), Named(read), std::move(reason)};
     }
 
     // What framesmith does not reach past a frame it refuses or cannot read:
@@ -416,12 +210,10 @@ private:
     {
         if (name.empty())
             return;
-        FrameFileLoad load = LoadFrameFile(name.c_str());
-        std::free(load.pixels);
-        Read(load.path);
-        HalfFrameFile half = ReadHalfFrameFile(name.c_str(), 0, 0);
+        Read(LoadFrame(name).path);
+        HalfFrameFile half = ReadHalfFrameFile(Opened(name).c_str(), 0, 0);
         std::free(half.pixels);
-        Read(half.path);
+        Read(Named(half.path));
     }
 
     // The hand-drawn half beside `name` (read from `fullPath`), when there is
@@ -430,17 +222,18 @@ private:
                               std::string& halfPath)
     {
         HalfFrameFile half =
-            ReadHalfFrameFile(name.c_str(), static_cast<uint16_t>(width), static_cast<uint16_t>(height));
-        Read(half.path);
-        halfPath = half.path;
+            ReadHalfFrameFile(Opened(name).c_str(), static_cast<uint16_t>(width), static_cast<uint16_t>(height));
+        OwnedPixels pixels(half.pixels);
+        halfPath = Named(half.path);
+        Read(halfPath);
         if (half.result == HalfFrameLoadResult::Refused)
-            AddFrame(half.path, Severity::Error, "half-frame-refused",
+            AddFrame(halfPath, Severity::Error, "half-frame-refused",
                      WithoutOwnName(half.problem, half.path) + " (framesmith refuses the sprite)");
-        if (half.result == HalfFrameLoadResult::Loaded && IsOlder(half.path, fullPath))
-            AddFrame(half.path, Severity::Warning, "half-frame-stale",
+        if (half.result == HalfFrameLoadResult::Loaded && IsOlder(half.path, Opened(fullPath)))
+            AddFrame(halfPath, Severity::Warning, "half-frame-stale",
                      "is older than " + ShownPath(dir_, fullPath) + ": the half-size frame may show old art (delete " +
-                         ShownPath(dir_, half.path) + " to have it computed, or redraw it)");
-        return OwnedPixels(half.pixels, &std::free);
+                         ShownPath(dir_, halfPath) + " to have it computed, or redraw it)");
+        return pixels;
     }
 
     // Whether `path` was last written before `than`, as a half drawn before its
@@ -457,26 +250,25 @@ private:
                     const ScriptSpot* block, std::optional<std::pair<int, int>>& size)
     {
         const std::string shown = ShownPath(dir_, imageName);
-        FrameFileLoad image = LoadFrameFile(imageName.c_str());
-        OwnedPixels pixels(image.pixels, &std::free);
+        FrameRead image = LoadFrame(imageName);
         Read(image.path);
-        if (image.status != FrameFileLoad::Status::Loaded) {
+        if (!image.load || !image.load.Value()) {
             Claim(imageName);
             Claim(shadowName);
         }
-        if (image.status == FrameFileLoad::Status::Missing) {
+        if (!image.load) {
+            AddFrame(image.path, Severity::Error, "frame-unreadable", "cannot be read: " + image.reason);
+            return;
+        }
+        if (!image.load.Value()) {
             Add(script_.scriptName, block, Severity::Error, "frame-missing",
                 "frame file " + shown + " is missing" +
                     (sprite.missingImageStops ? " (framesmith stops there)" : " (its frame stays empty)"));
             return;
         }
-        if (image.status == FrameFileLoad::Status::Unreadable) {
-            AddFrame(image.path, Severity::Error, "frame-unreadable",
-                     "cannot be read: " + WithoutOwnName(image.reason, image.path));
-            return;
-        }
-        const int width = image.width;
-        const int height = image.height;
+        const OwnedPixels pixels = std::move(image.load.Value()->pixels);
+        const int width = image.load.Value()->width;
+        const int height = image.load.Value()->height;
         if (!size) {
             size = std::make_pair(width, height);
             if (sprite.scriptWidth >= 0 && (width != sprite.scriptWidth || height != sprite.scriptHeight))
@@ -491,7 +283,7 @@ private:
             Claim(shadowName);
             return;
         }
-        if (!sprite.whiteTransparent && !HasAlphaChannel(image.path))
+        if (!sprite.whiteTransparent && !HasAlphaChannel(Opened(image.path)))
             AddFrame(image.path, Severity::Warning, "frame-no-alpha", "has no alpha channel: it becomes an opaque box");
         const std::size_t count = static_cast<std::size_t>(width) * height;
         CheckLostAlpha(sprite, image.path, pixels.get(), count);
@@ -501,26 +293,23 @@ private:
         OwnedPixels halfImage = CheckHalfFile(imageName, image.path, width, height, files.halfImage);
         ClearTransparentPngPixels(files.halfImage, halfImage.get(), static_cast<std::size_t>(width / 2) * (height / 2));
 
-        OwnedPixels shadowPixels(nullptr, &std::free);
-        OwnedPixels halfShadow(nullptr, &std::free);
+        OwnedPixels shadowPixels;
+        OwnedPixels halfShadow;
         if (!shadowName.empty()) {
-            FrameFileLoad shadow = LoadFrameFile(shadowName.c_str());
-            shadowPixels.reset(shadow.pixels);
+            FrameRead shadow = LoadFrame(shadowName);
             Read(shadow.path);
             files.shadow = shadow.path;
-            if (shadow.status == FrameFileLoad::Status::Unreadable) {
+            if (!shadow.load) {
                 AddFrame(shadow.path, Severity::Warning, "shadow-unreadable",
-                         "cannot be read: " + WithoutOwnName(shadow.reason, shadow.path) +
-                             " (the frame goes on without its shadow)");
+                         "cannot be read: " + shadow.reason + " (the frame goes on without its shadow)");
                 Claim(shadowName);
-            } else if (shadow.status == FrameFileLoad::Status::Loaded &&
-                       (shadow.width != width || shadow.height != height)) {
-                AddFrame(
-                    shadow.path, Severity::Error, "shadow-size",
-                    "is " + SizeText(shadow.width, shadow.height) + " pixels, its frame " + SizeText(width, height));
-                shadowPixels.reset();
+            } else if (const std::optional<FrameFile>& file = shadow.load.Value();
+                       file && (file->width != width || file->height != height)) {
+                AddFrame(shadow.path, Severity::Error, "shadow-size",
+                         "is " + SizeText(file->width, file->height) + " pixels, its frame " + SizeText(width, height));
                 Claim(shadowName);
-            } else if (shadow.status == FrameFileLoad::Status::Loaded) {
+            } else if (file) {
+                shadowPixels = std::move(shadow.load.Value()->pixels);
                 // A half shadow is only read beside a shadow file that is there.
                 halfShadow = CheckHalfFile(shadowName, shadow.path, width, height, files.halfShadow);
             }
@@ -536,8 +325,8 @@ private:
         const bool noneOpaque = std::all_of(pixels, pixels + count, [](uint32_t pixel) {
             return pixel >> 24 == 0;
         });
-        if (coloured == 0 && noneOpaque && EndsWith(path, ".png")) {
-            const std::vector<uint32_t> raw = RawPngPixels(path);
+        if (coloured == 0 && noneOpaque && IsPngFile(path)) {
+            const std::vector<uint32_t> raw = RawPngPixels(Opened(path));
             if (raw.size() == count)
                 coloured = ColoursUnderLostAlpha(raw.data(), count, sprite.whiteTransparent);
         }
@@ -590,7 +379,7 @@ private:
 
         // A TIFF keeps colour under alpha 0 only where its alpha was lost:
         // framesmith refuses it. A PNG's such pixels are clear.
-        const bool tiff = !EndsWith(imageName, ".png");
+        const bool tiff = !IsPngFile(imageName);
         std::optional<std::pair<int, int>> keyPixel;
         std::optional<std::pair<int, int>> alphaless;
         uint32_t alphalessPixel = 0;
@@ -684,103 +473,13 @@ private:
     }
 
     const fs::path& dir_;
+    const std::string folder_;
+    const std::string prefix_; // of what is read from the current folder: "dir/", empty for "."
     const SpriteScript& script_;
     std::vector<CheckDiagnostic>& out_;
     std::set<std::string>* used_;
     const ScriptSpot* block_ = nullptr; // the block of the sprite being checked
 };
-
-// Changes into a folder and back.
-class WorkingFolder {
-public:
-    explicit WorkingFolder(const fs::path& dir) : saved_(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC))
-    {
-        entered_ = saved_ >= 0 && chdir(dir.c_str()) == 0;
-    }
-    ~WorkingFolder()
-    {
-        if (saved_ >= 0) {
-            if (fchdir(saved_) != 0) {
-                // Nothing sensible is left to do; later paths are absolute or fail alike.
-            }
-            close(saved_);
-        }
-    }
-    bool Entered() const { return entered_; }
-
-private:
-    int saved_;
-    bool entered_ = false;
-};
-
-// One run of the group import with the observer in place: what it read, and
-// where in the script each block and ANIM frame list stands.
-struct ImportRun {
-    std::vector<ObservedSprite> sprites;
-    std::vector<ScriptSpot> blocks;
-    std::vector<ScriptSpot> animFrames;
-    std::vector<std::pair<int, std::vector<uint16_t>>> anims; // sprite frames, ANIM frame numbers
-    int result = 0;
-    std::string stopped;
-    std::string printed;
-    std::optional<ScriptErrorRecord> error;
-};
-
-// A path the import named inside `folder` as it is named in the current one:
-// "F/7/a.tif" -> "./7/a.tif" for a frame, "F/gu07.txt" -> "gu07.txt" for a script.
-std::string OutOfFolder(const std::string& path, const std::string& folder, const char* prefix)
-{
-    if (folder.empty() || path.compare(0, folder.size() + 1, folder + "/") != 0)
-        return path;
-    return prefix + path.substr(folder.size() + 1);
-}
-
-// Runs the import of the script in the current folder, or (with `folder`) of
-// the stand-in copy there, naming everything as in the current folder.
-ImportRun RunImport(const SpriteScript& script, const std::string& folder)
-{
-    ImportRun run;
-    Observer observer;
-    const std::string path = folder.empty() ? script.scriptName : folder + "/" + script.scriptName;
-    {
-        LibraryMessageCapture capture;
-        run.blocks = KeywordSpots(path, kw::SPRITE_NUM_FRAMES);
-        run.animFrames = KeywordSpots(path, kw::ANIM_FRAME_DATA);
-        ClearFirstScriptError();
-        ScopedSpriteImportObserver installed(&observer);
-        run.result = ImportGroup(script, folder, &run.stopped, [&](const std::vector<SpriteAnims>& pairs) {
-            for (const SpriteAnims& pair : pairs) {
-                if (pair.sprite == nullptr || pair.anim == nullptr)
-                    continue;
-                std::vector<uint16_t> frames;
-                for (uint16_t step = 0; step < pair.anim->numFrames && pair.anim->frames != nullptr; ++step)
-                    frames.push_back(pair.anim->frames[step]);
-                run.anims.emplace_back(pair.sprite->numFrames, std::move(frames));
-            }
-        });
-        run.printed = capture.Finish();
-    }
-    if (const ScriptErrorRecord* error = FirstScriptError())
-        run.error = *error;
-    run.sprites = std::move(observer.sprites);
-    if (folder.empty())
-        return run;
-    for (ObservedSprite& sprite : run.sprites) {
-        for (auto* lists : {&sprite.images, &sprite.shadows}) {
-            for (std::vector<std::string>& names : *lists) {
-                for (std::string& name : names)
-                    name = OutOfFolder(name, folder, "./");
-            }
-        }
-    }
-    for (auto* spots : {&run.blocks, &run.animFrames}) {
-        for (ScriptSpot& spot : *spots)
-            spot.file = OutOfFolder(spot.file, folder, "");
-    }
-    if (run.error)
-        run.error->file = OutOfFolder(run.error->file, folder, "");
-    return run;
-}
 
 bool Before(const ScriptErrorRecord& first, const ScriptErrorRecord& second)
 {
@@ -860,55 +559,6 @@ bool ReadScriptText(const std::string& path, std::string* text)
     return file.good() || file.eof();
 }
 
-// A folder in which a repaired copy of the script is read in its place:
-// every other entry of the current folder is linked into it, so that the
-// script's imports and frame names resolve as they do here. Removed with it.
-class StandInFolder {
-public:
-    explicit StandInFolder(const std::string& scriptName) : scriptName_(scriptName)
-    {
-        std::string pattern = (fs::temp_directory_path() / "sprtool-check-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
-            return;
-        path_ = pattern;
-        std::error_code error;
-        for (const fs::directory_entry& entry : fs::directory_iterator(".", error)) {
-            const std::string name = entry.path().filename().string();
-            if (name == scriptName_)
-                continue;
-            fs::create_symlink(fs::absolute(entry.path()), fs::path(path_) / name, error);
-            if (error) {
-                path_.clear();
-                return;
-            }
-        }
-        made_ = !error;
-    }
-    ~StandInFolder()
-    {
-        std::error_code error;
-        if (!path_.empty())
-            fs::remove_all(path_, error); // the links, never what they point at
-    }
-    StandInFolder(const StandInFolder&) = delete;
-    StandInFolder& operator=(const StandInFolder&) = delete;
-
-    bool Made() const { return made_; }
-    const std::string& Path() const { return path_; }
-    std::string ScriptPath() const { return path_ + "/" + scriptName_; }
-    bool Write(const std::string& text) const
-    {
-        std::ofstream file(ScriptPath(), std::ios::binary | std::ios::trunc);
-        file << text;
-        return file.good();
-    }
-
-private:
-    std::string scriptName_;
-    std::string path_;
-    bool made_ = false;
-};
-
 } // namespace
 
 std::vector<CheckDiagnostic> CheckSprite(const fs::path& dir, const SpriteScript& script,
@@ -916,14 +566,15 @@ std::vector<CheckDiagnostic> CheckSprite(const fs::path& dir, const SpriteScript
 {
     std::vector<CheckDiagnostic> out;
     std::set<std::string> ownUsed;
-    SpriteChecker checker(dir, script, out, usedFrameFiles != nullptr ? usedFrameFiles : &ownUsed);
-    WorkingFolder folder(dir);
-    if (!folder.Entered()) {
+    const std::string folder = dir.empty() ? std::string(".") : dir.string();
+    SpriteChecker checker(dir, folder, script, out, usedFrameFiles != nullptr ? usedFrameFiles : &ownUsed);
+    // Every file of the sprite is read through the folder.
+    if (access(folder.c_str(), X_OK) != 0) {
         checker.Add(".", nullptr, Severity::Error, "folder-unreadable", "cannot be entered");
         return out;
     }
 
-    ImportRun run = RunImport(script, std::string());
+    ImportRun run = RunImport(script, folder);
     if (run.error) {
         ReportSyntaxError(checker, *run.error);
     } else if (run.result != 1) {
@@ -942,7 +593,7 @@ std::vector<CheckDiagnostic> CheckSprite(const fs::path& dir, const SpriteScript
     }
 
     // One line for a folder that is not there, rather than one per frame.
-    const bool framesFolder = fs::is_directory(script.framesFolder);
+    const bool framesFolder = fs::is_directory(checker.Opened(script.framesFolder));
     if (!framesFolder && !run.sprites.empty())
         checker.Add(script.scriptName, nullptr, Severity::Error, "frames-folder-missing",
                     "its frames folder " + ShownPath(dir, script.framesFolder) + "/ is missing");
@@ -953,22 +604,24 @@ std::vector<CheckDiagnostic> CheckSprite(const fs::path& dir, const SpriteScript
     // for as long as each error is passed.
     std::string text;
     std::optional<StandInFolder> standIn;
-    std::string reading = script.scriptName;
+    std::string reading = checker.Opened(script.scriptName);
+    std::string readingFolder = folder;
     constexpr int kMostResumes = 64;
     for (int resumes = 0; run.error && resumes < kMostResumes; ++resumes) {
         const ScriptErrorRecord error = *run.error;
         std::optional<std::string> repaired;
-        if (error.file == script.scriptName && (!text.empty() || ReadScriptText(script.scriptName, &text)))
-            repaired = WithoutBrokenAction(text, reading, script.kind, error.line, error.column);
+        if (error.file == script.scriptName && (!text.empty() || ReadScriptText(reading, &text)))
+            repaired = WithoutBrokenAction(text, reading, readingFolder, script.kind, error.line, error.column);
         if (repaired && !standIn)
-            standIn.emplace(script.scriptName);
+            standIn.emplace(folder, script.scriptName);
         if (!repaired || !standIn->Made() || !standIn->Write(*repaired)) {
             ReportUnread(checker, error);
             break;
         }
         text = *repaired;
         reading = standIn->ScriptPath();
-        run = RunImport(script, standIn->Path());
+        readingFolder = standIn->Path();
+        run = RunImport(script, readingFolder);
         // The same error again would be read again, without end.
         if (run.error && run.error->file == error.file && !Before(error, *run.error)) {
             ReportUnread(checker, *run.error);

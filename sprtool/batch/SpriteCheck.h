@@ -18,8 +18,8 @@
 // reads them: a frame or shadow, or the PNG read in its place, and the
 // hand-drawn halves beside them (also those it reads only once a frame it
 // refuses is fixed), relative to `dir` ("7/gu07ma1.0.half.tif"). Paths in the diagnostics are shown
-// as `dir` joined with the name ("." left out). Changes and restores the
-// working folder while it runs.
+// as `dir` joined with the name ("." left out). Every file is read through
+// `dir`; the current folder is left as it is.
 std::vector<CheckDiagnostic> CheckSprite(const std::filesystem::path& dir, const SpriteScript& script,
                                          std::set<std::string>* usedFrameFiles);
 

@@ -16,7 +16,7 @@ const CommandSyntax kSyntax{
     "bytes its frames take and the animation record; and the group's fire\n"
     "points, move offsets, shield points and flags.\n"
     "\n"
-    "  --json   one JSON document instead of text (fields listed in the README)\n",
+    "  --json   one JSON document instead of text (fields listed in sprtool(1))\n",
     1,
     {"--json"},
     {}};

@@ -42,6 +42,22 @@ TEST(Result, HoldsTheValueOrTheReason)
     EXPECT_EQ(text.Value(), "a value");
 }
 
+// A failure that tells more than its reason keeps all of it.
+TEST(Result, AFailureOfItsOwnTypeKeepsWhatItTells)
+{
+    struct AtLine : Failure {
+        int line = 0;
+    };
+    const Result<int, AtLine> failed = AtLine{{"no number"}, 12};
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(failed.Reason(), "no number");
+    EXPECT_EQ(failed.Failure().line, 12);
+    const Result<int, AtLine> made = 3;
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made.Value(), 3);
+    EXPECT_EQ(made.Reason(), "");
+}
+
 TEST(Result, VoidIsSuccessOrTheReason)
 {
     const Result<void> fine = Check(true);

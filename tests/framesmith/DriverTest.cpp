@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,23 @@ TEST(Driver, UnknownOptionIsAFailedConversionWithStatus1)
         EXPECT_EQ(result.out, "invalid option used (" + option + ")\nError in conversion process.\n");
         EXPECT_EQ(result.exitCode, 1);
     }
+}
+
+// --version alone is a form of its own; with another argument it is an option
+// like any other, so stored command lines keep their outcome.
+TEST(Driver, VersionAloneAndOtherwiseAnUnknownOption)
+{
+    TempDir dir;
+    RunResult version = RunFramesmith(dir, {"--version"});
+    EXPECT_TRUE(
+        std::regex_match(version.out, std::regex(R"(framesmith \d+\.\d+\.\d+( \(commit [0-9a-f]+(-modified)?\))?\n)")))
+        << version.out;
+    EXPECT_EQ(version.err, "");
+    EXPECT_EQ(version.exitCode, 0);
+
+    RunResult withId = RunFramesmith(dir, {"--version", "5"});
+    EXPECT_EQ(withId.out, "invalid option used (--version)\nError in conversion process.\n");
+    EXPECT_EQ(withId.exitCode, 1);
 }
 
 // A missing script ends the run at once; its name shows which id and kind were chosen.

@@ -475,9 +475,8 @@ TEST(HostileLibrary, TiffFrameAtANamedPipeIsRefusedAtOnce)
         alarm(kSecondsAllowed);
         uint16_t width = 0;
         uint16_t height = 0;
-        std::string reason;
-        const bool refused = LoadTiffFrameExplained(path.c_str(), width, height, reason) == nullptr &&
-                             LoadTiffFrame(path.c_str(), width, height) == nullptr;
+        const bool refused =
+            !LoadTiffFrameExplained(path.c_str()) && LoadTiffFrame(path.c_str(), width, height) == nullptr;
         std::_Exit(refused ? 0 : 1);
     });
     EXPECT_EQ(result.signal, 0);

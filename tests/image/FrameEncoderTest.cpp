@@ -179,6 +179,25 @@ TEST(EncodeFrame, RowOffsetsUpToTheLastUsableWord)
     ReleaseEncodedFrame(frame);
 }
 
+TEST(FrameEncodeBuffer, ReleaseAboveFreesOnlyALargerHolding)
+{
+    PixelFormatGuard guard(1);
+    FrameEncodeBuffer buffer;
+    buffer.Words(1000);
+    buffer.ReleaseAbove(1 << 20);
+    EXPECT_EQ(buffer.HeldBytes(), 2000u);
+    buffer.Words(1 << 20);
+    buffer.ReleaseAbove(1 << 20);
+    EXPECT_EQ(buffer.HeldBytes(), 0u);
+    // The buffer still works after it.
+    std::vector<uint32_t> image(64 * 64, kRed);
+    EncodedFrame* fast = EncodeFrameWhiteTransparent(image.data(), 64, 64, buffer);
+    EncodedFrame* plain = EncodeFramePlain(image.data(), nullptr, 64, 64);
+    EXPECT_EQ(FrameWords(fast), FrameWords(plain));
+    ReleaseEncodedFrame(fast);
+    ReleaseEncodedFrame(plain);
+}
+
 // Each refusal is printed and thrown; the work buffer goes with the throw.
 void ExpectRefused(const std::function<void()>& encode, ConversionError::Cause cause, const std::string& message)
 {

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "support/CapturedMessages.h"
+#include "support/PngFixture.h"
 #include "support/RunProgram.h"
 #include "support/TiffFixture.h"
 
@@ -16,7 +17,6 @@ namespace {
 
 using testing_support::CapturedMessages;
 using testing_support::TempDir;
-using Status = FrameFileLoad::Status;
 
 // Loads path through a message sink, which must stay empty whatever the
 // outcome: every word goes into the reason.
@@ -41,22 +41,35 @@ TEST(FrameFileLoader, AbsentFilesAreMissingWithoutAWord)
     for (const std::string& path : {std::string(), (dir / "none.tif").string(), (dir / "no/dir/x.tif").string()}) {
         SCOPED_TRACE(path);
         const FrameFileLoad load = LoadQuietly(path);
-        EXPECT_EQ(load.status, Status::Missing);
-        EXPECT_EQ(load.pixels, nullptr);
-        EXPECT_EQ(load.reason, "");
+        ASSERT_TRUE(load) << load.Reason();
+        EXPECT_FALSE(load.Value().has_value());
+        EXPECT_EQ(FrameFileRead(load), "");
     }
 }
 
-TEST(FrameFileLoader, AFrameLoadsWithItsSize)
+// A NAME.tif that is not there is read from NAME.png, and the load names the
+// file it read, whether that gave a frame or not.
+TEST(FrameFileLoader, AFrameLoadsWithItsSizeAndTheFileRead)
 {
     TempDir dir;
     WriteFrame(dir, "f.tif");
-    FrameFileLoad load = LoadQuietly((dir / "f.tif").string());
-    testing_support::LoadedImage owned(load.pixels);
-    ASSERT_EQ(load.status, Status::Loaded);
-    EXPECT_EQ(load.width, 3);
-    EXPECT_EQ(load.height, 2);
-    EXPECT_EQ(load.pixels[5], 0xFF0000FFu);
+    testing_support::WritePng(dir / "p.png", 3, 2, std::vector<uint32_t>(6, 0xFF0000FF));
+    dir.WriteFile("bad.png", "0 GOOD_SPRITE {\n");
+    for (const std::string name : {"f.tif", "p.tif"}) {
+        SCOPED_TRACE(name);
+        const std::string path = (dir / name).string();
+        const FrameFileLoad load = LoadQuietly(path);
+        ASSERT_TRUE(load && load.Value()) << load.Reason();
+        const FrameFile& file = *load.Value();
+        EXPECT_EQ(file.width, 3);
+        EXPECT_EQ(file.height, 2);
+        EXPECT_EQ(file.pixels.get()[5], 0xFF0000FFu);
+        EXPECT_EQ(FrameFileRead(load), name == "f.tif" ? path : (dir / "p.png").string());
+    }
+    const FrameFileLoad bad = LoadQuietly((dir / "bad.tif").string());
+    ASSERT_FALSE(bad);
+    EXPECT_EQ(bad.Reason(), "not a PNG file: it is a text file");
+    EXPECT_EQ(FrameFileRead(bad), (dir / "bad.png").string());
 }
 
 // Other kinds of file under a frame's name are told apart by their first bytes.
@@ -80,9 +93,9 @@ TEST(FrameFileLoader, OtherFilesSayWhatTheyAre)
         SCOPED_TRACE(c.reason);
         dir.WriteFile("f.tif", c.bytes);
         const FrameFileLoad load = LoadQuietly((dir / "f.tif").string());
-        EXPECT_EQ(load.status, Status::Unreadable);
-        EXPECT_EQ(load.pixels, nullptr);
-        EXPECT_EQ(load.reason, c.reason);
+        ASSERT_FALSE(load);
+        EXPECT_EQ(load.Reason(), c.reason);
+        EXPECT_EQ(FrameFileRead(load), (dir / "f.tif").string());
     }
 }
 
@@ -112,11 +125,11 @@ TEST(FrameFileLoader, UnusableTiffsGiveTheirReason)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const FrameFileLoad load = LoadQuietly((dir / c.name).string());
-        EXPECT_EQ(load.status, Status::Unreadable);
-        EXPECT_EQ(load.pixels, nullptr);
-        EXPECT_EQ(load.reason.rfind(c.reasonStart, 0), 0u) << load.reason;
+        ASSERT_FALSE(load);
+        const std::string& reason = load.Reason();
+        EXPECT_EQ(reason.rfind(c.reasonStart, 0), 0u) << reason;
         if (c.reasonStart.back() == ' ') {
-            EXPECT_GT(load.reason.size(), c.reasonStart.size()) << "libtiff's reason is missing";
+            EXPECT_GT(reason.size(), c.reasonStart.size()) << "libtiff's reason is missing";
         }
     }
 }

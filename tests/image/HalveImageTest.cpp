@@ -137,8 +137,8 @@ TEST(HalveImage, FrameWithShadowEdgesEncodesAtHalfSize)
 
 TEST(HalveImage, AveragingMatchesAveragePixelsBlockByBlock)
 {
-    // Rows are averaged several blocks at a time where no shadow pixel is near,
-    // one by one elsewhere: every mix of the two must give AveragePixels.
+    // Rows are averaged four blocks at a time, the last few one by one: every
+    // mix of shadow, clear, drawn and refused pixels must give AveragePixels.
     std::mt19937 random(7);
     const auto anyPixel = [&] {
         switch (random() % 8) {
@@ -157,7 +157,7 @@ TEST(HalveImage, AveragingMatchesAveragePixelsBlockByBlock)
     for (const int format565 : {1, 0}) {
         PixelFormatGuard guard(format565);
         for (const uint16_t width : {2, 3, 7, 8, 9, 10, 16, 17, 31, 64, 255, 257})
-            for (const uint16_t height : {2, 3, 5}) {
+            for (const uint16_t height : {2, 3, 5, 16, 41}) {
                 std::vector<uint32_t> image(std::size_t{width} * height);
                 // Long runs of one pixel, so whole groups of blocks may be shadow-free or uniform.
                 uint32_t pixel = 0;

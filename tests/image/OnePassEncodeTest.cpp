@@ -1,6 +1,7 @@
-// The one-pass encoders against the plain path they replace in the imports:
-// half-size images made with HalveImage, the shadow merged with MergeShadow,
-// then EncodeFrame or EncodeFrameWhiteTransparent.
+// The encoders against the plain pixel-by-pixel path: half-size images made
+// with HalveImage, the shadow merged with MergeShadow, then EncodeFramePlain or
+// EncodeFrameWhiteTransparentPlain. The calls without a buffer (a buffer kept
+// per thread) are held to the same words as those given one.
 #include <algorithm>
 #include <cstdlib>
 #include <random>
@@ -134,16 +135,20 @@ TEST(OnePassEncode, MergedAndHalfFramesMatchThePlainPath)
                     const uint32_t* shadowPixels = shadow.empty() ? nullptr : shadow.data();
 
                     Pixels merged = image;
-                    const Words plain = Take(EncodeFrame(merged.data(), shadowPixels, size.width, size.height));
+                    const Words plain = Take(EncodeFramePlain(merged.data(), shadowPixels, size.width, size.height));
                     EXPECT_EQ(Take(EncodeMergedFrame(image.data(), shadowPixels, size.width, size.height, buffer)),
                               plain)
                         << name;
+                    Pixels mergedByDefault = image;
+                    EXPECT_EQ(Take(EncodeFrame(mergedByDefault.data(), shadowPixels, size.width, size.height)), plain)
+                        << name;
+                    EXPECT_EQ(mergedByDefault, merged) << name;
 
                     uint32_t* halfShadow = nullptr;
                     if (shadowPixels != nullptr)
                         HalveImage(shadowPixels, size.width, size.height, halfShadow, false);
                     const Words plainHalf = Halved(image, size.width, size.height, true, [&](uint32_t* half) {
-                        return Take(EncodeFrame(half, halfShadow, size.width >> 1, size.height >> 1));
+                        return Take(EncodeFramePlain(half, halfShadow, size.width >> 1, size.height >> 1));
                     });
                     std::free(halfShadow);
                     EXPECT_EQ(Take(EncodeHalfFrame(image.data(), shadowPixels, size.width, size.height, buffer)),
@@ -172,12 +177,13 @@ TEST(OnePassEncode, WhiteTransparentFramesMatchThePlainPath)
                         continue;
                     const Pixels image = shadowDrawing ? MakeShadow(random, count, variant == 2)
                                                        : MakeImage(random, content, count, format565 != 0);
-                    EXPECT_EQ(Take(EncodeFrameWhiteTransparent(image.data(), size.width, size.height, buffer)),
-                              Take(EncodeFrameWhiteTransparent(image.data(), size.width, size.height)))
+                    const Words plain = Take(EncodeFrameWhiteTransparentPlain(image.data(), size.width, size.height));
+                    EXPECT_EQ(Take(EncodeFrameWhiteTransparent(image.data(), size.width, size.height, buffer)), plain)
                         << name;
+                    EXPECT_EQ(Take(EncodeFrameWhiteTransparent(image.data(), size.width, size.height)), plain) << name;
                     const bool average = !shadowDrawing;
                     const Words plainHalf = Halved(image, size.width, size.height, average, [&](uint32_t* half) {
-                        return Take(EncodeFrameWhiteTransparent(half, size.width >> 1, size.height >> 1));
+                        return Take(EncodeFrameWhiteTransparentPlain(half, size.width >> 1, size.height >> 1));
                     });
                     EXPECT_EQ(
                         Take(EncodeHalfFrameWhiteTransparent(image.data(), size.width, size.height, average, buffer)),
@@ -217,8 +223,9 @@ TEST(OnePassEncode, FixedFramesAndUnchangedImages)
     EXPECT_EQ(shadowCopy, shadow);
 }
 
-// Runs of every kind starting and ending at every place of rows around the
-// encoder's 16-pixel steps and 64-pixel words: row y holds the probe at x = y.
+// Runs of every kind starting and ending at every place of rows of every width
+// up to 200 and around the encoder's 16-pixel steps and 64-pixel words: row y
+// holds the probe at x = y.
 TEST(OnePassEncode, EveryKindAtEveryPlaceMatchesThePlainPath)
 {
     const uint32_t probes[] = {kClear,
@@ -236,7 +243,11 @@ TEST(OnePassEncode, EveryKindAtEveryPlaceMatchesThePlainPath)
     FrameEncodeBuffer buffer;
     for (const int format565 : {1, 0}) {
         PixelFormatGuard guard(format565);
-        for (const uint16_t width : {1, 2, 15, 16, 17, 31, 33, 63, 64, 65, 129, 256, 257, 300})
+        std::vector<uint16_t> widths;
+        for (uint16_t width = 1; width <= 200; ++width)
+            widths.push_back(width);
+        widths.insert(widths.end(), {255, 256, 257, 300});
+        for (const uint16_t width : widths)
             for (const uint32_t ground : grounds)
                 for (const uint32_t probe : probes) {
                     const std::string name = std::to_string(width) + " ground " + std::to_string(ground) + " probe " +
@@ -254,16 +265,19 @@ TEST(OnePassEncode, EveryKindAtEveryPlaceMatchesThePlainPath)
                         const uint32_t* const shadows[] = {nullptr, shadow.data()};
                         for (const uint32_t* shadowPixels : shadows) {
                             Pixels merged = image;
-                            EXPECT_EQ(Take(EncodeMergedFrame(image.data(), shadowPixels, width, height, buffer)),
-                                      Take(EncodeFrame(merged.data(), shadowPixels, width, height)))
+                            const Words plain = Take(EncodeFramePlain(merged.data(), shadowPixels, width, height));
+                            EXPECT_EQ(Take(EncodeMergedFrame(image.data(), shadowPixels, width, height, buffer)), plain)
                                 << name;
+                            merged = image;
+                            EXPECT_EQ(Take(EncodeFrame(merged.data(), shadowPixels, width, height)), plain) << name;
                         }
-                        EXPECT_EQ(Take(EncodeFrameWhiteTransparent(image.data(), width, height, buffer)),
-                                  Take(EncodeFrameWhiteTransparent(image.data(), width, height)))
+                        const Words plain = Take(EncodeFrameWhiteTransparentPlain(image.data(), width, height));
+                        EXPECT_EQ(Take(EncodeFrameWhiteTransparent(image.data(), width, height, buffer)), plain)
                             << name;
+                        EXPECT_EQ(Take(EncodeFrameWhiteTransparent(image.data(), width, height)), plain) << name;
                     }
                 }
-        // A refused pixel is reported at the same place by both.
+        // A refused pixel is reported at the same place by all.
         for (const uint16_t width : {1, 17, 64, 65, 129})
             for (uint16_t x = 0; x < width; ++x) {
                 Pixels image(width, Rgba(90, 40, 200, 255));
@@ -272,11 +286,15 @@ TEST(OnePassEncode, EveryKindAtEveryPlaceMatchesThePlainPath)
                 const testing_support::Stop fast = testing_support::CatchStop([&] {
                     EncodeMergedFrame(image.data(), nullptr, width, 1, buffer);
                 });
-                const testing_support::Stop plain = testing_support::CatchStop([&] {
+                const testing_support::Stop byDefault = testing_support::CatchStop([&] {
                     EncodeFrame(copy.data(), nullptr, width, 1);
+                });
+                const testing_support::Stop plain = testing_support::CatchStop([&] {
+                    EncodeFramePlain(copy.data(), nullptr, width, 1);
                 });
                 EXPECT_TRUE(fast.thrown);
                 EXPECT_EQ(fast.printed, plain.printed) << width << " at " << x;
+                EXPECT_EQ(byDefault.printed, plain.printed) << width << " at " << x;
             }
     }
 }

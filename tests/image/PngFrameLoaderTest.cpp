@@ -126,14 +126,14 @@ std::vector<PngForm> BothInterlacings(PngForm form)
 
 std::vector<uint32_t> LoadPng(const std::filesystem::path& path)
 {
-    const PngFrame frame = LoadPngFrame(path.c_str());
-    testing_support::LoadedImage image(frame.pixels);
-    EXPECT_EQ(frame.status, PngFrameStatus::Loaded) << path << ": " << frame.reason;
-    if (image == nullptr)
+    const Result<std::optional<FrameImage>> load = LoadPngFrame(path.c_str());
+    EXPECT_TRUE(load && load.Value()) << path << ": " << load.Reason();
+    if (!load || !load.Value())
         return {};
+    const FrameImage& frame = *load.Value();
     EXPECT_EQ(frame.width, kWidth);
     EXPECT_EQ(frame.height, kHeight);
-    return std::vector<uint32_t>(image.get(), image.get() + std::size_t{frame.width} * frame.height);
+    return std::vector<uint32_t>(frame.pixels.get(), frame.pixels.get() + std::size_t{frame.width} * frame.height);
 }
 
 std::vector<uint32_t> LoadTiff(const std::filesystem::path& path)
@@ -354,22 +354,21 @@ TEST(PngFrameLoader, DamagedFilesAreRefusedWithTheirReason)
     TempDir dir;
     for (const DamagedPng& c : DamagedPngs()) {
         testing_support::WriteBinaryFile(dir / "frame.png", c.bytes);
-        const PngFrame frame = LoadPngFrame((dir / "frame.png").c_str());
-        EXPECT_EQ(frame.status, PngFrameStatus::Unreadable) << c.name;
-        EXPECT_EQ(frame.pixels, nullptr) << c.name;
-        EXPECT_EQ(frame.reason, c.reason) << c.name;
-        std::free(frame.pixels);
+        const auto frame = LoadPngFrame((dir / "frame.png").c_str());
+        EXPECT_FALSE(frame) << c.name;
+        EXPECT_EQ(frame.Reason(), c.reason) << c.name;
     }
-    const PngFrame missing = LoadPngFrame((dir / "none.png").c_str());
-    EXPECT_EQ(missing.status, PngFrameStatus::Missing);
-    const PngFrame directory = LoadPngFrame(dir.Path().c_str());
-    EXPECT_EQ(directory.status, PngFrameStatus::Unreadable);
-    EXPECT_EQ(directory.reason, "not a regular file");
+    const auto missing = LoadPngFrame((dir / "none.png").c_str());
+    ASSERT_TRUE(missing) << missing.Reason();
+    EXPECT_FALSE(missing.Value().has_value());
+    const auto directory = LoadPngFrame(dir.Path().c_str());
+    EXPECT_FALSE(directory);
+    EXPECT_EQ(directory.Reason(), "not a regular file");
     // Refused at once rather than waiting for a writer.
     ASSERT_EQ(mkfifo((dir / "pipe.png").c_str(), 0600), 0);
-    const PngFrame pipe = LoadPngFrame((dir / "pipe.png").c_str());
-    EXPECT_EQ(pipe.status, PngFrameStatus::Unreadable);
-    EXPECT_EQ(pipe.reason, "not a regular file");
+    const auto pipe = LoadPngFrame((dir / "pipe.png").c_str());
+    EXPECT_FALSE(pipe);
+    EXPECT_EQ(pipe.Reason(), "not a regular file");
 }
 
 // A damaged chunk that cannot change the pixels costs libpng a warning, which
@@ -381,9 +380,8 @@ TEST(PngFrameLoader, WarningsStayQuiet)
     brokenText.back() = static_cast<char>(brokenText.back() ^ 1);
     png.insert(33, brokenText + Chunk("gAMA", "\1\2") + Chunk("ruSt", "private"));
     const auto run = testing_support::RunInChild([&] {
-        const PngFrame frame = DecodePngFrame(reinterpret_cast<const unsigned char*>(png.data()), png.size());
-        std::printf("%s", frame.status == PngFrameStatus::Loaded ? "" : frame.reason.c_str());
-        std::free(frame.pixels);
+        const Result<FrameImage> frame = DecodePngFrame(reinterpret_cast<const unsigned char*>(png.data()), png.size());
+        std::printf("%s", frame.Reason().c_str());
     });
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "");

@@ -72,11 +72,10 @@ TEST(HostTiffHandlers, StayInPlaceAndAreNeverCalledByImportsOrLoads)
 
         for (const fs::path& path : {warns, damaged}) {
             uint16_t width = 0, height = 0;
-            std::string reason;
             LoadedImage image(LoadTiffFrame(path.c_str(), width, height));
             image.reset(LoadTiffFrameRGBA(path.c_str(), width, height));
-            image.reset(LoadTiffFrameExplained(path.c_str(), width, height, reason));
-            image.reset(LoadFrameFile(path.c_str()).pixels);
+            (void)LoadTiffFrameExplained(path.c_str());
+            (void)LoadFrameFile(path.c_str());
         }
     }
     EXPECT_EQ(TIFFSetWarningHandler(previousWarning), &HostWarning);

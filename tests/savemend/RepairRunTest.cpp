@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 using namespace savegame;
 using testing_support::TempDir;
 
@@ -16,6 +18,21 @@ TEST(SavemendRun, NoArgumentsPrintsNothing)
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.exitCode, 0);
+}
+
+TEST(SavemendRun, VersionAloneIsNoPath)
+{
+    TempDir dir;
+    auto version = RunSavemend(dir, {"--version"});
+    EXPECT_TRUE(
+        std::regex_match(version.out, std::regex(R"(savemend \d+\.\d+\.\d+( \(commit [0-9a-f]+(-modified)?\))?\n)")))
+        << version.out;
+    EXPECT_EQ(version.exitCode, 0);
+
+    // Among paths it names a file, as before.
+    auto amongPaths = RunSavemend(dir, {"--version", "--version"});
+    EXPECT_EQ(amongPaths.out, "Fixing --version ...\nFixing --version ...\n");
+    EXPECT_NE(amongPaths.exitCode, 0);
 }
 
 struct LayoutCase {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 
 #include "SprtoolTestSupport.h"
 
@@ -135,6 +136,18 @@ TEST(SprtoolBadInput, UsageErrorsExitWithTwoAndHelpWithZero)
         RunResult overview = RunSprtool({"--help"}, dir.Path());
         EXPECT_NE(overview.out.find("  " + command + " "), std::string::npos) << overview.out;
     }
+}
+
+TEST(SprtoolBadInput, VersionIsNoCommand)
+{
+    TempDir dir;
+    RunResult version = RunSprtool({"--version"}, dir.Path());
+    EXPECT_TRUE(
+        std::regex_match(version.out, std::regex(R"(sprtool \d+\.\d+\.\d+( \(commit [0-9a-f]+(-modified)?\))?\n)")))
+        << version.out;
+    EXPECT_EQ(version.exitCode, 0);
+    RunResult afterCommand = RunSprtool({"info", "--version"}, dir.Path());
+    EXPECT_EQ(afterCommand.exitCode, 2);
 }
 
 } // namespace

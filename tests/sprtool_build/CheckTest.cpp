@@ -633,3 +633,37 @@ TEST(Check, ScriptsGivenByPathAndUsageErrors)
 }
 
 } // namespace
+
+// A folder given by path is read through its path, the current folder left
+// as it is, and reported as from inside it with the folder before the files
+// check names; framesmith's own messages name files as framesmith run in the
+// folder names them.
+TEST(Check, AFolderGivenByPathReportsAsFromInside)
+{
+    TempDir dir;
+    const fs::path sub = dir / "art";
+    sprtool_build_test::WriteSpriteFolder(sub);
+    fs::remove(sub / "7/gu07ma3.0.tif");
+    fs::resize_file(sub / "6/gx06fa.0.tif", 40);
+    sprtool_build_test::WriteFrame(sub / "9/gg09a.0.half.tif", 1); // not half the frame's size
+    dir.WriteFile("art/gp07.txt", "0 PROJECTILE_SPRITE {\n PROJECTILE_SPRITE_MOVE x\n}\n");
+    dir.WriteFile("art/gc008.txt", "0 UNIT_SPRITE {\n import \"gone.txt\"\n}\n");
+    const std::string report =
+        "art/gc008.txt: error: Could not open 'gone.txt'\n"
+        "art/gg09.txt:2:3: error: art/9/gg09a.0.half.tif is 4 x 4 pixels, half of its 4 x 4 frame is 2 x 2 "
+        "(framesmith refuses the sprite)\n"
+        "art/gp07.txt:2:25: error: Expected number not found (expected number, found x)\n"
+        "art/gp07.txt:2:25: warning: the script is not read past this error: frames of later blocks are checked by "
+        "their file names alone\n"
+        "art/gu07.txt:4:3: error: frame file art/7/gu07ma3.0.tif is missing (framesmith stops there)\n"
+        "art/gx06.txt:8:3: error: art/6/gx06fa.0.tif cannot be read: damaged TIFF data: Can not read TIFF directory "
+        "count\n";
+
+    const RunResult outside = RunCheck(dir.Path(), {"art"});
+    EXPECT_EQ(outside.out, report);
+    EXPECT_EQ(outside.exitCode, 1);
+    std::string inside = report;
+    for (std::size_t at = inside.find("art/"); at != std::string::npos; at = inside.find("art/", at))
+        inside.erase(at, 4);
+    EXPECT_EQ(RunCheck(sub, {}).out, inside);
+}

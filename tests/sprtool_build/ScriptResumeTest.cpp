@@ -2,7 +2,6 @@
 // becomes absent, and everything else stays where the tokenizer saw it.
 #include "sprtool/batch/ScriptResume.h"
 
-#include "support/InDirectory.h"
 #include "support/RunProgram.h"
 
 #include <gtest/gtest.h>
@@ -25,8 +24,7 @@ std::optional<std::string> Repaired(const std::string& text, char kind, int line
 {
     TempDir dir;
     dir.WriteFile("script.txt", text);
-    testing_support::InDirectory in(dir.Path());
-    return WithoutBrokenAction(text, "script.txt", kind, line, column);
+    return WithoutBrokenAction(text, (dir / "script.txt").string(), dir.Path().string(), kind, line, column);
 }
 
 TEST(ScriptResume, TheBrokenActionBecomesAbsentAndTheRestStaysInPlace)
