@@ -9,7 +9,7 @@ declare -gA _sprtool_options=(
   [sheet]="--half --ground= --zoom= --border"
   [anim]="--action= --direction= --half --ground="
   [view]="-o="
-  [unpack]="--as= --format= --force"
+  [unpack]="--as= --format= --layout= --force"
   [check]="--json"
   [build]="-j= --force --dry-run --quiet --warnings-as-errors"
 )
@@ -34,6 +34,7 @@ declare -gA _sprtool_values=(
   ["anim --direction"]="0 1 2 3 4 5 6 7"
   ["anim --action"]="Move Attack Idle Victory Work Effect Flash Sprite"
   ["unpack --format"]="tiff png"
+  ["unpack --layout"]="files sheets"
   ["view -o"]="@html"
 )
 

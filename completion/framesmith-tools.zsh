@@ -19,7 +19,7 @@ local -A sprtool_specs=(
   [sheet]="'--half[half-size frames]' '--ground[ground]:ground:(checker none)' '--zoom[zoom]:zoom:(1 2 3 4 5 6 7 8)' '--border[outline each frame]' ':sprite file:_files -g \"*.spr(-.)\"' ':PNG to write:_files -g \"*.png(-.)\"'"
   [anim]="'--action[action]:action:(Move Attack Idle Victory Work Effect Flash Sprite)' '--direction[direction]:direction:(0 1 2 3 4 5 6 7)' '--half[half-size frames]' '--ground[ground]:ground:(checker)' ':sprite file:_files -g \"*.spr(-.)\"' ':WebP to write:_files -g \"*.webp(-.)\"'"
   [view]="'-o[page to write]:HTML page:_files -g \"*.html(-.)\"' '*:sprite file or folder:_files -g \"*.spr(-.)\"'"
-  [unpack]="'--as[name and number]:name:' '--format[frame format]:format:(tiff png)' '--force[replace files]' ':sprite file:_files -g \"*.spr(-.)\"' ':folder:_files -/'"
+  [unpack]="'--as[name and number]:name:' '--format[frame format]:format:(tiff png)' '--layout[a file per frame, or sheets]:layout:(files sheets)' '--force[replace files]' ':sprite file:_files -g \"*.spr(-.)\"' ':folder:_files -/'"
   [check]="'--json[one JSON array]' '*:script or folder:_files -g \"*.txt(-.)\"'"
   [build]="'-j[conversions at once]:number:' '--force[convert every sprite]' '--dry-run[list what would be converted]' '--quiet[only the summary]' '--warnings-as-errors[a warning fails the sprite]' ':folder:_files -/'"
 )

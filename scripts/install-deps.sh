@@ -7,6 +7,8 @@ packages=(cmake ninja-build g++ pkg-config libtiff-dev zlib1g-dev libgtest-dev l
   pandoc groff-base dpkg-dev lintian)
 # The benchmarks' SDL2 reference (bench_sdl_rle) and scripts/bench-framesmith-processes.sh.
 packages+=(libsdl2-dev hyperfine)
+# The sheet tests make sheets with ImageMagick's montage.
+packages+=(imagemagick)
 # The viewer's browser tests run on node; a node installed another way (with
 # its own npm) is left alone, as Debian's npm would conflict with it.
 command -v node >/dev/null || packages+=(nodejs)

@@ -44,7 +44,10 @@ HalfFrameFile ReadHalfFrameFile(const char* frameName, uint16_t width, uint16_t 
     half.path = FrameFileRead(load);
     if (!load) {
         half.result = HalfFrameLoadResult::Refused;
-        half.problem = "cannot be read: " + load.Reason();
+        if (load.Failure().refusedSheet)
+            half.sheetProblem = load.Reason();
+        else
+            half.problem = "cannot be read: " + load.Reason();
         return half;
     }
     if (!load.Value())
@@ -70,7 +73,10 @@ HalfFrameLoadResult LoadHalfFrameFile(const char* label, const char* frameName, 
     path = half.path;
     if (half.result == HalfFrameLoadResult::Refused) {
         EmitMessage(MessageStream::Out, "\n");
-        LogError(label, ": half-size file %s %s.", half.path.c_str(), half.problem.c_str());
+        if (!half.sheetProblem.empty())
+            LogError(label, ": %s.", half.sheetProblem.c_str());
+        else
+            LogError(label, ": half-size file %s %s.", half.path.c_str(), half.problem.c_str());
     }
     return half.result;
 }

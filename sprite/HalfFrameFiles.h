@@ -28,6 +28,7 @@ struct HalfFrameFile {
     std::string name;           // the half-size name beside frameName
     std::string path;           // the file read, Loaded or Refused: name or its PNG, as messages give it
     std::string problem;        // Refused: "is 3 x 2 pixels, half of its 8 x 8 frame is 4 x 4", "cannot be read: ..."
+    std::string sheetProblem;   // Refused by its sheet or map instead: the reason, naming it
 };
 HalfFrameFile ReadHalfFrameFile(const char* frameName, uint16_t width, uint16_t height);
 

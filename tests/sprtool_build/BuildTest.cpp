@@ -160,6 +160,15 @@ TEST(Build, ReconvertsExactlyTheSpritesThatUseAChangedFile)
              SetTimeFromNow(d / "9", -100);
          },
          {"gg09.txt"}},
+        {"a sheet and its frame map",
+         [](const TempDir& d) {
+             d.WriteFile("9/gg09a.sheet.png", "");
+             d.WriteFile("9/gg09a.sheet.json", "");
+             Touch(d / "9/gg09a.sheet.png");
+             Touch(d / "9/gg09a.sheet.json");
+             SetTimeFromNow(d / "9", -100);
+         },
+         {"gg09.txt"}},
         {"a script",
          [](const TempDir& d) {
              Touch(d / "gc008.txt");
