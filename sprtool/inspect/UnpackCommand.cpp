@@ -15,7 +15,8 @@
 namespace {
 
 const CommandSyntax kSyntax{
-    "usage: sprtool unpack FILE.spr DIR [--as NAME] [--format tiff|png] [--layout files|sheets] [--force]\n"
+    "usage: sprtool unpack FILE.spr DIR [--as NAME] [--format tiff|png]\n"
+    "                      [--layout files|sheets] [--force]\n"
     "\n"
     "Writes into DIR everything framesmith needs to build FILE again, byte for\n"
     "byte: the description script (gu03.txt, ...) and, in DIR/<number>/, every\n"
