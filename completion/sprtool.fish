@@ -50,6 +50,7 @@ complete -c sprtool -n '__fish_seen_subcommand_from view' -s o -x -d 'page to wr
 complete -c sprtool -n '__fish_seen_subcommand_from view build serve' -a '(__fish_complete_directories)'
 complete -c sprtool -n '__fish_seen_subcommand_from unpack' -l as -x -d 'name and number, such as gu42'
 complete -c sprtool -n '__fish_seen_subcommand_from unpack' -l format -x -a 'tiff png' -d 'frame file format'
+complete -c sprtool -n '__fish_seen_subcommand_from unpack' -l layout -x -a 'files sheets' -d 'a file per frame, or sheets'
 complete -c sprtool -n '__fish_seen_subcommand_from unpack' -l force -d 'replace files already there'
 complete -c sprtool -n '__fish_seen_subcommand_from unpack' -a '(__fish_complete_directories)'
 complete -c sprtool -n '__fish_seen_subcommand_from check' -l json -d 'one JSON array'

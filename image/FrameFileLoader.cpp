@@ -11,6 +11,7 @@
 
 #include "common/FolderListings.h"
 #include "common/SafeFiles.h"
+#include "image/FrameSheets.h"
 #include "image/PngFrameLoader.h"
 #include "image/TiffFileInMemory.h"
 #include "image/TiffFrameLoader.h"
@@ -68,6 +69,31 @@ FrameFileLoad Loaded(FrameImage image, std::string path)
     return std::optional<FrameFile>(FrameFile{std::move(image), std::move(path)});
 }
 
+// Frames drawn on sheets: a frame without a file of its own is its cell of
+// its action's sheet, so one file overrides one cell.
+FrameFileLoad LoadSheetCellInstead(const char* tiffPath)
+{
+    SheetCellLoad cell = LoadSheetCell(tiffPath);
+    switch (cell.status) {
+    case SheetCellLoad::Status::NotInSheet:
+        return Missing();
+    case SheetCellLoad::Status::Unreadable:
+        return Unreadable(std::move(cell.path), std::move(cell.reason));
+    case SheetCellLoad::Status::Refused: {
+        UnreadableFrameFile refused{{std::move(cell.reason)}, std::move(cell.path)};
+        refused.refusedSheet = true;
+        return refused;
+    }
+    case SheetCellLoad::Status::Loaded:
+        break;
+    }
+    FrameImage image;
+    image.pixels.reset(cell.pixels);
+    image.width = cell.width;
+    image.height = cell.height;
+    return Loaded(std::move(image), std::move(cell.path));
+}
+
 // Frames drawn as PNG: NAME.png is read where NAME.tif does not exist, so a
 // folder that has both converts from its TIFFs, to the same sprite file as
 // without the PNGs.
@@ -75,12 +101,12 @@ FrameFileLoad LoadPngInstead(const char* tiffPath)
 {
     std::string pngPath = PngFrameFileName(tiffPath);
     if (pngPath.empty() || KnownAbsent(pngPath.c_str()))
-        return Missing();
+        return LoadSheetCellInstead(tiffPath);
     Result<std::optional<FrameImage>> png = LoadPngFrame(pngPath.c_str());
     if (!png)
         return Unreadable(std::move(pngPath), png.Reason());
     if (!png.Value())
-        return Missing();
+        return LoadSheetCellInstead(tiffPath);
     return Loaded(std::move(*png.Value()), std::move(pngPath));
 }
 

@@ -22,13 +22,18 @@ struct FrameFile : FrameImage {
 // file; path is the file that was read.
 struct UnreadableFrameFile : Failure {
     std::string path;
+    // The frame's sheet or its frame map does not fit the script
+    // (FrameSheets.h): the reason names it, and the sprite cannot be made.
+    bool refusedSheet = false;
 };
 
 // No file at all is no failure: the value is then empty (Missing), which keeps
 // an absent optional file apart from one that is there and cannot be used.
 using FrameFileLoad = Result<std::optional<FrameFile>, UnreadableFrameFile>;
 
-// A NAME.tif that does not exist is read from NAME.png when that exists.
+// A NAME.tif that does not exist is read from NAME.png when that exists, and
+// without either from its cell of its action's sheet (FrameSheets.h), named as
+// the sheet and the cell: "./5/gu05ma.sheet.png (row 3, column 2)".
 // Missing: nothing at that path (an empty name included). Unreadable: something
 // is there but gives no frame (not a TIFF, and what it is when its first bytes
 // tell; a layout the loader refuses; damaged data, with libtiff's reason).

@@ -9,6 +9,8 @@ packages=(cmake ninja-build g++ pkg-config libtiff-dev zlib1g-dev libgtest-dev l
 packages+=(libsdl2-dev hyperfine)
 # `sprtool render` and its tests; Debian's Blender reads glTF only with numpy.
 packages+=(blender python3-numpy)
+# The sheet tests make sheets with ImageMagick's montage.
+packages+=(imagemagick)
 # The viewer's browser tests run on node; a node installed another way (with
 # its own npm) is left alone, as Debian's npm would conflict with it.
 command -v node >/dev/null || packages+=(nodejs)

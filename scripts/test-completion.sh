@@ -36,10 +36,11 @@ commands=$("$sprtool" --help | sed -n 's/^  \([a-z][a-z-]*\) .*/\1/p' | sort | t
 [ -n "$commands" ] || { echo "FAILED: no commands in sprtool --help"; exit 1; }
 expect "$commands" sprtool ""
 expect "--help --version" sprtool --
-expect "--as --force --format --help" sprtool unpack --
+expect "--as --force --format --help --layout" sprtool unpack --
 expect "checker none" sprtool sheet --ground ""
 expect "checker none" sprtool sheet gu03.spr out.png --ground ""
 expect "png tiff" sprtool unpack gu03.spr out --format ""
+expect "files sheets" sprtool unpack gu03.spr out --layout ""
 expect "art gu03.spr" sprtool info ""
 expect "art/gu04.spr" sprtool info art/
 expect "art" sprtool unpack gu03.spr ""

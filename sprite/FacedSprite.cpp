@@ -7,6 +7,7 @@
 #include "common/ProgressDot.h"
 
 #include "image/FrameEncoder.h"
+#include "image/FrameSheets.h"
 #include "script/KeywordTable.h"
 #include "script/Token.h"
 #include "sprite/FrameImages.h"
@@ -60,6 +61,7 @@ int FacedSprite::Import(uint16_t count, const FrameNameList* imageNames, const F
     FrameSize size{width, height, false};
     FrameEncodeBuffer buffer;
     const ScopedFolderListings listings;
+    const ScopedFrameSheets sheets(SheetLayout{width, height, firstFrame, count, kStoredFacings});
     for (int facing = 0; facing < kStoredFacings; ++facing) {
         facingFrames[facing] = NewFrameArray(count);
         facingHalfFrames[facing] = NewFrameArray(count);

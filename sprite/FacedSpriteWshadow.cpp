@@ -8,6 +8,7 @@
 #include "common/ProgressDot.h"
 
 #include "image/FrameEncoder.h"
+#include "image/FrameSheets.h"
 #include "script/Token.h"
 #include "sprite/FrameImages.h"
 #include "sprite/HalfFrameFiles.h"
@@ -68,6 +69,7 @@ int FacedSpriteWshadow::ImportFrames(uint16_t count, const FrameNameList* imageN
     FrameSize size{width, height, false};
     FrameEncodeBuffer buffer;
     const ScopedFolderListings listings;
+    const ScopedFrameSheets sheets(SheetLayout{width, height, firstFrame, count, kStoredFacings});
     for (int facing = 0; facing < kStoredFacings; ++facing) {
         facingFrames[facing] = NewFrameArray(count);
         facingHalfFrames[facing] = NewFrameArray(count);

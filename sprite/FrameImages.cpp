@@ -28,6 +28,11 @@ FrameLoadResult LoadFrameImages(const char* label, const char* imageName, const 
     out.Release();
     out.reason.clear();
     FrameFileLoad imageLoad = LoadFrameFile(imageName);
+    if (!imageLoad && imageLoad.Failure().refusedSheet) {
+        EmitMessage(MessageStream::Out, "\n");
+        LogError(label, ": %s.", imageLoad.Reason().c_str());
+        return FrameLoadResult::Refused;
+    }
     if (!imageLoad) {
         out.imagePath = imageLoad.Failure().path;
         out.reason = imageLoad.Reason();
@@ -56,6 +61,12 @@ FrameLoadResult LoadFrameImages(const char* label, const char* imageName, const 
     if (shadowName == nullptr)
         return FrameLoadResult::Loaded;
     FrameFileLoad shadowLoad = LoadFrameFile(shadowName);
+    if (!shadowLoad && shadowLoad.Failure().refusedSheet) {
+        EmitMessage(MessageStream::Out, "\n");
+        LogError(label, ": %s.", shadowLoad.Reason().c_str());
+        out.Release();
+        return FrameLoadResult::Refused;
+    }
     if (!shadowLoad) {
         EmitMessage(MessageStream::Out, "\n");
         LogError(label, ": shadow image %s cannot be read: %s. The frame goes on without its shadow.",

@@ -37,8 +37,11 @@ Result<std::optional<HalfFrame>, RefusedHalfFrame> ReadHalfFrameFile(const char*
     // Through the one frame loader, so a half-size file may be of any layout
     // or format a frame file may be.
     FrameFileLoad load = LoadFrameFile(name.c_str());
-    if (!load)
+    if (!load) {
+        if (load.Failure().refusedSheet)
+            return RefusedHalfFrame{{load.Reason()}, load.Failure().path, true};
         return RefusedHalfFrame{{"cannot be read: " + load.Reason()}, load.Failure().path};
+    }
     if (!load.Value())
         return std::optional<HalfFrame>();
     FrameFile& file = *load.Value();
@@ -59,7 +62,10 @@ HalfFrameLoadResult LoadHalfFrameFile(const char* label, const char* frameName, 
     if (!half) {
         path = half.Failure().path;
         EmitMessage(MessageStream::Out, "\n");
-        LogError(label, ": half-size file %s %s.", path.c_str(), half.Reason().c_str());
+        if (half.Failure().refusedSheet)
+            LogError(label, ": %s.", half.Reason().c_str());
+        else
+            LogError(label, ": half-size file %s %s.", path.c_str(), half.Reason().c_str());
         return HalfFrameLoadResult::Refused;
     }
     if (!half.Value())

@@ -27,6 +27,7 @@ struct HalfFrame {
 // name: "is 3 x 2 pixels, half of its 8 x 8 frame is 4 x 4", "cannot be read: ...".
 struct RefusedHalfFrame : Failure {
     std::string path;
+    bool refusedSheet = false; // refused by its sheet or map instead: the reason names it
 };
 
 // The half-size file beside frameName for a frame of width x height, read

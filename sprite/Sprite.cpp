@@ -7,6 +7,7 @@
 #include "common/Messages.h"
 #include "common/ProgressDot.h"
 #include "image/FrameEncoder.h"
+#include "image/FrameSheets.h"
 #include "script/KeywordTable.h"
 #include "script/Token.h"
 #include "sprite/FrameImages.h"
@@ -104,6 +105,7 @@ int Sprite::Import(uint16_t count, const FrameNameList& imageNames, const FrameN
     FrameSize size{width, height, false};
     FrameEncodeBuffer buffer;
     const ScopedFolderListings listings;
+    const ScopedFrameSheets sheets(SheetLayout{width, height, firstFrame, count, 1});
     for (uint16_t i = 0; i < count; ++i) {
         LoadedFrame loaded;
         const FrameLoadResult result = LoadFrameImages("Sprite", imageNames[i], shadowNames[i], size, loaded);

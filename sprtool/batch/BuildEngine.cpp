@@ -38,11 +38,14 @@ CheckReport CheckFindings(const ProcessResult& result, bool warningsAsErrors)
             diagnostic.file = entry.at("file").get<std::string>();
             diagnostic.line = entry.at("line").is_null() ? 0 : entry.at("line").get<int>();
             diagnostic.column = entry.at("column").is_null() ? 0 : entry.at("column").get<int>();
-            diagnostic.severity =
-                entry.at("severity") == "error" ? CheckDiagnostic::Severity::Error : CheckDiagnostic::Severity::Warning;
+            const std::string severity = entry.at("severity").get<std::string>();
+            diagnostic.severity = severity == "error"  ? CheckDiagnostic::Severity::Error
+                                  : severity == "note" ? CheckDiagnostic::Severity::Note
+                                                       : CheckDiagnostic::Severity::Warning;
             diagnostic.message = entry.at("message").get<std::string>();
             report.lines.push_back(FormatDiagnostic(diagnostic));
-            report.failsBuild |= warningsAsErrors || diagnostic.severity == CheckDiagnostic::Severity::Error;
+            report.failsBuild |= diagnostic.severity == CheckDiagnostic::Severity::Error ||
+                                 (warningsAsErrors && diagnostic.severity == CheckDiagnostic::Severity::Warning);
         }
     } catch (const nlohmann::json::exception&) {
         return {{"sprtool check ended without a report" +

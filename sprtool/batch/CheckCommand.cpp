@@ -28,15 +28,15 @@ const char kUsage[] =
     "without converting: every script of DIR (default: the current folder), or\n"
     "the SCRIPTs given (guNN.txt and the like, read in their own folder).\n"
     "Reports every problem found, one a line, as\n"
-    "  FILE:LINE:COLUMN: error|warning: message\n"
+    "  FILE:LINE:COLUMN: error|warning|note: message\n"
     "(lines and columns from 1; a problem of a frame file is given at the\n"
     "script block that names the frame, the file first in the message; a\n"
     "problem of a whole file no block names has no LINE:COLUMN).\n"
     "\n"
     "  --json   one JSON array of {file, line, column, severity, code, message}\n"
     "\n"
-    "Exit status: 0 when no error was found (warnings allowed), 1 when one was,\n"
-    "2 for a usage error.\n";
+    "Exit status: 0 when no error was found (warnings and notes allowed), 1 when\n"
+    "one was, 2 for a usage error.\n";
 
 struct CheckOptions {
     std::vector<std::string> paths;

@@ -8,7 +8,15 @@ namespace {
 
 const char* SeverityName(CheckDiagnostic::Severity severity)
 {
-    return severity == CheckDiagnostic::Severity::Error ? "error" : "warning";
+    switch (severity) {
+    case CheckDiagnostic::Severity::Error:
+        return "error";
+    case CheckDiagnostic::Severity::Warning:
+        return "warning";
+    case CheckDiagnostic::Severity::Note:
+        break;
+    }
+    return "note";
 }
 
 } // namespace

@@ -7,7 +7,9 @@
 // editor does; 0 when the problem is about a whole file (a frame file, a
 // folder) rather than a spot in it.
 struct CheckDiagnostic {
-    enum class Severity { Error, Warning };
+    // A note tells what is meant but easily forgotten (a frame file that
+    // overrides its cell of a sheet); it fails nothing.
+    enum class Severity { Error, Warning, Note };
 
     std::string file;
     int line = 0;
@@ -17,7 +19,8 @@ struct CheckDiagnostic {
     std::string message;
 };
 
-// "FILE:LINE:COLUMN: error: message", or "FILE: warning: message" without a spot.
+// "FILE:LINE:COLUMN: error: message", or "FILE: warning: message" without a spot
+// ("note" for a note).
 std::string FormatDiagnostic(const CheckDiagnostic& diagnostic);
 // One JSON array of {file, line, column, severity, code, message}; line and
 // column are null without a spot.

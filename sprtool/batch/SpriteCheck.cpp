@@ -16,6 +16,7 @@
 #include "common/PathInFolder.h"
 #include "image/FrameEncoder.h"
 #include "image/FrameFileLoader.h"
+#include "image/FrameSheets.h"
 #include "image/PixelFormat.h"
 #include "sprite/HalfFrameFiles.h"
 #include "sprtool/LibraryMessages.h"
@@ -155,6 +156,10 @@ public:
     void CheckSprite(const ObservedSprite& sprite, const ScriptSpot* block)
     {
         block_ = block;
+        // Frames without files of their own are read from their sheets, as framesmith reads them.
+        std::optional<ScopedFrameSheets> sheets;
+        if (const std::optional<SheetLayout> layout = SheetLayoutOf(sprite))
+            sheets.emplace(*layout);
         std::optional<std::pair<int, int>> size;
         for (std::size_t facing = 0; facing < sprite.images.size(); ++facing) {
             for (std::size_t i = 0; i < sprite.images[facing].size(); ++i) {
@@ -162,6 +167,8 @@ public:
                 CheckFrame(sprite, sprite.images[facing][i], shadow, block, size);
             }
         }
+        if (sheets)
+            ReportSheets(*sheets);
         const int width = size ? size->first : sprite.scriptWidth;
         const int height = size ? size->second : sprite.scriptHeight;
         for (std::size_t facing = 0; facing < sprite.hotPoints.size(); ++facing) {
@@ -177,6 +184,70 @@ public:
     }
 
 private:
+    // The layout framesmith gives the sprite's sheets; none for frames no block sizes.
+    static std::optional<SheetLayout> SheetLayoutOf(const ObservedSprite& sprite)
+    {
+        if (sprite.scriptWidth <= 0 || sprite.scriptHeight <= 0 || sprite.images.empty() || sprite.images[0].empty())
+            return std::nullopt;
+        const std::optional<SheetCellName> first = ParseSheetCellName(sprite.images[0][0].c_str());
+        if (!first)
+            return std::nullopt;
+        return SheetLayout{static_cast<uint16_t>(sprite.scriptWidth), static_cast<uint16_t>(sprite.scriptHeight),
+                           static_cast<uint16_t>(first->frameNumber), static_cast<uint16_t>(sprite.images[0].size()),
+                           static_cast<int>(sprite.images.size())};
+    }
+
+    // Each sheet once, however many of its cells were read: it and its map
+    // are the sprite's files, a refusal stops framesmith, and frames of a map
+    // that share pixels are likely placed wrong.
+    void ReportSheets(const ScopedFrameSheets& sheets)
+    {
+        for (const ScopedFrameSheets::SheetRead& sheet : sheets.SheetsRead()) {
+            Read(Named(sheet.path));
+            if (!sheet.mapPath.empty())
+                Read(Named(sheet.mapPath));
+            if (sheet.refused) {
+                const std::string file = Named(sheet.problemFile);
+                const std::string text = sheet.problem + " (framesmith refuses the sprite)";
+                if (sheet.problemLine > 0) {
+                    const ScriptSpot spot{file, sheet.problemLine, sheet.problemColumn};
+                    Add(file, &spot, Severity::Error, "sheet-refused", text);
+                } else {
+                    AddFrame(file, Severity::Error, "sheet-refused", text, file == Named(sheet.path));
+                }
+            }
+            for (const auto& [a, b] : sheet.overlaps)
+                AddFrame(Named(sheet.mapPath), Severity::Warning, "sheet-map-overlap",
+                         "places " + ShownPath(dir_, Named(a)) + " and " + ShownPath(dir_, Named(b)) +
+                             " on pixels they share",
+                         false);
+        }
+    }
+
+    // A frame file beside a sheet that would give its frame: meant, as an
+    // artist redraws one frame so, but easily left behind.
+    void NoteOverriddenCell(const std::string& frameName, const std::string& read)
+    {
+        const std::optional<SheetCellName> cell = ParseSheetCellName(frameName.c_str());
+        if (!cell || IsSheetCell(read))
+            return;
+        for (const char* extension : {".tif", ".png"}) {
+            const std::string sheet = cell->sheetStem + extension;
+            std::error_code error;
+            if (fs::exists(Opened(sheet), error)) {
+                AddFrame(read, Severity::Note, "sheet-cell-overridden",
+                         "is read in place of its cell of " + ShownPath(dir_, sheet));
+                return;
+            }
+        }
+    }
+
+    // A cell is named as its sheet and place: "5/gu05ma.sheet.png (row 3, column 2)".
+    static bool IsSheetCell(const std::string& read)
+    {
+        return !read.empty() && read.back() == ')' && read.find(".sheet.") != std::string::npos;
+    }
+
     // A file framesmith reads, as it names it relative to the script's folder.
     void Read(const std::string& path)
     {
@@ -226,8 +297,10 @@ private:
             const std::string& read = half.Failure().path;
             halfPath = Named(read);
             Read(halfPath);
-            AddFrame(halfPath, Severity::Error, "half-frame-refused",
-                     WithoutOwnName(half.Reason(), read) + " (framesmith refuses the sprite)");
+            // A refused half-size sheet is told once, by ReportSheets.
+            if (!half.Failure().refusedSheet)
+                AddFrame(halfPath, Severity::Error, "half-frame-refused",
+                         WithoutOwnName(half.Reason(), read) + " (framesmith refuses the sprite)");
             return OwnedPixels();
         }
         if (!half.Value()) {
@@ -264,6 +337,9 @@ private:
             Claim(imageName);
             Claim(shadowName);
         }
+        // A refused sheet is told once, by ReportSheets.
+        if (!image.load && image.load.Failure().refusedSheet)
+            return;
         if (!image.load) {
             AddFrame(image.path, Severity::Error, "frame-unreadable", "cannot be read: " + image.reason);
             return;
@@ -277,6 +353,15 @@ private:
         const OwnedPixels pixels = std::move(image.load.Value()->pixels);
         const int width = image.load.Value()->width;
         const int height = image.load.Value()->height;
+        NoteOverriddenCell(imageName, image.path);
+        // A faced action's frame is drawn in every facing; a sheet has no
+        // missing cell, so a cell left blank is a clear frame.
+        if (sprite.images.size() > 1 && IsSheetCell(image.path) &&
+            std::all_of(pixels.get(), pixels.get() + static_cast<std::size_t>(width) * height, [](uint32_t pixel) {
+                return pixel >> 24 == 0;
+            }))
+            AddFrame(image.path, Severity::Warning, "sheet-cell-empty",
+                     "is empty: the frame shows nothing in this facing (draw it, or check the sheet's layout)");
         if (!size) {
             size = std::make_pair(width, height);
             if (sprite.scriptWidth >= 0 && (width != sprite.scriptWidth || height != sprite.scriptHeight))
@@ -307,7 +392,9 @@ private:
             FrameRead shadow = LoadFrame(shadowName);
             Read(shadow.path);
             files.shadow = shadow.path;
-            if (!shadow.load) {
+            if (!shadow.load && shadow.load.Failure().refusedSheet) {
+                // Told once, by ReportSheets.
+            } else if (!shadow.load) {
                 AddFrame(shadow.path, Severity::Warning, "shadow-unreadable",
                          "cannot be read: " + shadow.reason + " (the frame goes on without its shadow)");
                 Claim(shadowName);

@@ -1,5 +1,6 @@
 #include "sprtool/inspect/SpriteUnpacker.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "common/ConversionError.h"
+#include "common/InputBudget.h"
 #include "group/Anim.h"
 #include "group/ProjectileSpriteGroup.h"
 #include "group/UnitSpriteGroup.h"
@@ -79,12 +81,13 @@ struct SpriteUnpacker::ActionFiles {
 };
 
 SpriteUnpacker::SpriteUnpacker(const AnySpriteFile& file, const SpriteScript& script, const std::string& dir,
-                               FrameFileFormat format, StagedFiles& staged)
+                               FrameFileFormat format, FrameLayout layout, StagedFiles& staged)
     : file_(file),
       script_(script),
       dir_(dir),
       framesDir_(dir + "/" + script.framesFolder),
       format_(format),
+      layout_(layout),
       staged_(staged)
 {
 }
@@ -243,6 +246,23 @@ void SpriteUnpacker::StageScript()
     });
 }
 
+// One frame of an action as framesmith names its files, with what the sprite stores for it.
+struct SpriteUnpacker::Cell {
+    std::string label;
+    std::string imageStem;
+    std::string shadowStem; // empty: the frame reads no shadow file
+    const EncodedFrame* full;
+    const EncodedFrame* half;
+};
+
+// The files of one frame, checked to encode to what the sprite stores.
+struct SpriteUnpacker::CellFiles {
+    bool present = false;
+    bool shadowFile = false;
+    bool halfFile = false;
+    std::vector<uint32_t> image, shadow, halfImage, halfShadow;
+};
+
 void SpriteUnpacker::StageSprite(const ActionFiles& files, const Sprite& sprite)
 {
     if (sprite.GetSpriteType() != SpriteTypeOf(files.shape))
@@ -259,13 +279,14 @@ void SpriteUnpacker::StageSprite(const ActionFiles& files, const Sprite& sprite)
         return name + "." + std::to_string(sprite.GetFirstFrame() + frame);
     };
     const uint16_t frames = sprite.GetNumFrames();
+    std::vector<Cell> cells;
     switch (files.shape) {
     case SpriteShape::Plain:
         for (uint16_t i = 0; i < frames; ++i) {
-            StageMergedFrame(files.action + " frame " + std::to_string(i), stem(files.imageCode, files.fixedFacing, i),
-                             stem(files.shadowCode, files.fixedFacing, i), sprite.GetFrame(i), sprite.GetHalfFrame(i),
-                             width, height);
+            cells.push_back({files.action + " frame " + std::to_string(i), stem(files.imageCode, files.fixedFacing, i),
+                             stem(files.shadowCode, files.fixedFacing, i), sprite.GetFrame(i), sprite.GetHalfFrame(i)});
         }
+        StageMergedCells(files, cells, 1, frames, width, height);
         break;
     case SpriteShape::Faced: {
         const auto& faced = static_cast<const FacedSprite&>(sprite);
@@ -276,10 +297,11 @@ void SpriteUnpacker::StageSprite(const ActionFiles& files, const Sprite& sprite)
                 const EncodedFrame* half = faced.GetFacingHalfFrame(facing, i);
                 if (full == nullptr || half == nullptr)
                     Refuse(label + " is missing, and framesmith stops at a missing frame of a faced sprite");
-                StageMergedFrame(label, stem(files.imageCode, facing + 1, i), stem(files.shadowCode, facing + 1, i),
-                                 full, half, width, height);
+                cells.push_back(
+                    {label, stem(files.imageCode, facing + 1, i), stem(files.shadowCode, facing + 1, i), full, half});
             }
         }
+        StageMergedCells(files, cells, kStoredFacings, frames, width, height);
         break;
     }
     case SpriteShape::FacedWithShadowFrames: {
@@ -291,11 +313,10 @@ void SpriteUnpacker::StageSprite(const ActionFiles& files, const Sprite& sprite)
         if (faced.GetHasShadows() != 1)
             Refuse(files.action + "'s shadow flag is " + std::to_string(faced.GetHasShadows()) +
                    ", and framesmith always writes 1");
+        std::vector<Cell> shadows;
         for (uint16_t facing = 0; facing < kStoredFacings; ++facing) {
             for (uint16_t i = 0; i < frames; ++i) {
                 const std::string label = FacingFrameLabel(files.action, facing, i);
-                const std::string imageStem = stem(files.imageCode, facing + 1, i);
-                const std::string shadowStem = stem(files.shadowCode, facing + 1, i);
                 const EncodedFrame* image = faced.GetFacingFrame(facing, i);
                 const EncodedFrame* halfImage = faced.GetFacingHalfFrame(facing, i);
                 const EncodedFrame* shadow = faced.GetFacingShadow(facing, i);
@@ -303,10 +324,12 @@ void SpriteUnpacker::StageSprite(const ActionFiles& files, const Sprite& sprite)
                 if ((image == nullptr) != (halfImage == nullptr) || (shadow == nullptr) != (halfShadow == nullptr) ||
                     (image == nullptr && shadow != nullptr))
                     Refuse(label + " lacks a frame or half-size frame that framesmith would have made with it");
-                StageWhiteRuleFrame(label, imageStem, image, halfImage, width, height, true);
-                StageWhiteRuleFrame(label + " shadow", shadowStem, shadow, halfShadow, width, height, false);
+                cells.push_back({label, stem(files.imageCode, facing + 1, i), "", image, halfImage});
+                shadows.push_back({label + " shadow", stem(files.shadowCode, facing + 1, i), "", shadow, halfShadow});
             }
         }
+        StageWhiteRuleCells(files.imageCode, cells, kStoredFacings, frames, width, height, true);
+        StageWhiteRuleCells(files.shadowCode, shadows, kStoredFacings, frames, width, height, false);
         break;
     }
     }
@@ -320,17 +343,98 @@ void SpriteUnpacker::Decode(const std::string& label, const EncodedFrame* frame,
         throw CommandFailure(file_.Path(), "damaged: " + label + ": " + reason);
 }
 
-void SpriteUnpacker::StageMergedFrame(const std::string& label, const std::string& imageStem,
-                                      const std::string& shadowStem, const EncodedFrame* full, const EncodedFrame* half,
-                                      uint16_t width, uint16_t height)
+namespace {
+
+template <typename Cells>
+bool EveryCellThere(const Cells& cells)
 {
-    if (full == nullptr && half == nullptr) {
-        // A frame missing at conversion: no file, so the rebuild misses it again.
-        RemoveStale(imageStem);
-        if (!shadowStem.empty())
-            RemoveStale(shadowStem);
-        return;
+    return !cells.empty() && std::all_of(cells.begin(), cells.end(), [](const auto& cell) {
+        return cell.full != nullptr;
+    });
+}
+
+} // namespace
+
+void SpriteUnpacker::StageMergedCells(const ActionFiles& files, const std::vector<Cell>& cells, int rows,
+                                      uint16_t frames, uint16_t width, uint16_t height)
+{
+    const bool shadows = files.shadowCode != nullptr;
+    const std::string imageSheet = script_.baseName + files.imageCode + ".sheet";
+    const std::string shadowSheet = shadows ? script_.baseName + files.shadowCode + ".sheet" : "";
+    if (layout_ == FrameLayout::Sheets && EveryCellThere(cells)) {
+        std::vector<CellFiles> made;
+        for (const Cell& cell : cells)
+            made.push_back(MergedCellFiles(cell, width, height, shadows ? ShadowFile::WhenNeeded : ShadowFile::Never));
+        // A shadow sheet has a cell for every frame: those without shadow pixels get a plain white one.
+        const bool shadowSheetNeeded = std::any_of(made.begin(), made.end(), [](const CellFiles& cell) {
+            return cell.shadowFile;
+        });
+        for (std::size_t i = 0; i < cells.size() && shadowSheetNeeded; ++i) {
+            if (!made[i].shadowFile)
+                made[i] = MergedCellFiles(cells[i], width, height, ShadowFile::Always);
+        }
+        const bool halfSheet = made.front().halfFile;
+        StageSheet(imageSheet, made, &CellFiles::image, rows, frames, width, height);
+        if (halfSheet)
+            StageSheet(script_.baseName + files.imageCode + ".half.sheet", made, &CellFiles::halfImage, rows, frames,
+                       width >> 1, height >> 1);
+        if (shadowSheetNeeded) {
+            StageSheet(shadowSheet, made, &CellFiles::shadow, rows, frames, width, height);
+            if (halfSheet)
+                StageSheet(script_.baseName + files.shadowCode + ".half.sheet", made, &CellFiles::halfShadow, rows,
+                           frames, width >> 1, height >> 1);
+        }
+        // A single file would be read in place of its cell.
+        for (const Cell& cell : cells) {
+            RemoveStale(cell.imageStem);
+            if (shadows)
+                RemoveStale(cell.shadowStem);
+        }
+    } else {
+        for (const Cell& cell : cells)
+            StageCellFiles(MergedCellFiles(cell, width, height, shadows ? ShadowFile::WhenNeeded : ShadowFile::Never),
+                           cell.imageStem, cell.shadowStem, width, height);
     }
+    // A sheet would give the frames and shadows no file is written for.
+    RemoveStaleSheet(imageSheet);
+    RemoveStaleSheet(script_.baseName + files.imageCode + ".half.sheet");
+    if (shadows) {
+        RemoveStaleSheet(shadowSheet);
+        RemoveStaleSheet(script_.baseName + files.shadowCode + ".half.sheet");
+    }
+}
+
+void SpriteUnpacker::StageWhiteRuleCells(const std::string& code, const std::vector<Cell>& cells, int rows,
+                                         uint16_t frames, uint16_t width, uint16_t height, bool average)
+{
+    const std::string sheet = script_.baseName + code + ".sheet";
+    const std::string halfSheet = script_.baseName + code + ".half.sheet";
+    if (layout_ == FrameLayout::Sheets && EveryCellThere(cells)) {
+        std::vector<CellFiles> made;
+        for (const Cell& cell : cells)
+            made.push_back(WhiteRuleCellFiles(cell, width, height, average));
+        StageSheet(sheet, made, &CellFiles::image, rows, frames, width, height);
+        if (made.front().halfFile)
+            StageSheet(halfSheet, made, &CellFiles::halfImage, rows, frames, width >> 1, height >> 1);
+        for (const Cell& cell : cells)
+            RemoveStale(cell.imageStem);
+    } else {
+        for (const Cell& cell : cells)
+            StageCellFiles(WhiteRuleCellFiles(cell, width, height, average), cell.imageStem, "", width, height);
+    }
+    RemoveStaleSheet(sheet);
+    RemoveStaleSheet(halfSheet);
+}
+
+SpriteUnpacker::CellFiles SpriteUnpacker::MergedCellFiles(const Cell& cell, uint16_t width, uint16_t height,
+                                                          ShadowFile shadow)
+{
+    CellFiles files;
+    const std::string& label = cell.label;
+    const EncodedFrame* full = cell.full;
+    const EncodedFrame* half = cell.half;
+    if (full == nullptr && half == nullptr)
+        return files; // a frame missing at conversion: no file, so the rebuild misses it again
     if (full == nullptr || half == nullptr)
         Refuse(label + " has a full-size or a half-size frame without the other");
     const uint16_t halfWidth = width >> 1;
@@ -343,56 +447,46 @@ void SpriteUnpacker::StageMergedFrame(const std::string& label, const std::strin
     Decode(label, full, width, height, fullPixels);
     Decode(label + " (half size)", half, halfWidth, halfHeight, halfPixels);
 
-    const bool halfFile = halfWidth != 0 && halfHeight != 0;
-    const bool shadowFile = !shadowStem.empty() && (NeedsShadowFile(fullPixels) || NeedsShadowFile(halfPixels));
-    const std::vector<uint32_t> image = MergedFrameImage(fullPixels, shadowFile);
-    const std::vector<uint32_t> shadow = shadowFile ? MergedFrameShadow(fullPixels) : std::vector<uint32_t>();
-    std::vector<uint32_t> halfImage;
-    std::vector<uint32_t> halfShadow;
-    if (halfFile) {
-        halfImage = MergedFrameImage(halfPixels, shadowFile);
+    files.present = true;
+    files.halfFile = halfWidth != 0 && halfHeight != 0;
+    files.shadowFile = shadow == ShadowFile::Always || (shadow == ShadowFile::WhenNeeded &&
+                                                        (NeedsShadowFile(fullPixels) || NeedsShadowFile(halfPixels)));
+    const bool shadowFile = files.shadowFile;
+    files.image = MergedFrameImage(fullPixels, shadowFile);
+    if (shadowFile)
+        files.shadow = MergedFrameShadow(fullPixels);
+    if (files.halfFile) {
+        files.halfImage = MergedFrameImage(halfPixels, shadowFile);
         if (shadowFile)
-            halfShadow = MergedFrameShadow(halfPixels);
+            files.halfShadow = MergedFrameShadow(halfPixels);
     }
 
     // framesmith's own encoding of these files must give the stored frames.
-    const uint32_t* shadowPixels = shadowFile ? shadow.data() : nullptr;
+    const uint32_t* shadowPixels = shadowFile ? files.shadow.data() : nullptr;
     try {
-        std::vector<uint32_t> scratch = image;
+        std::vector<uint32_t> scratch = files.image;
         std::unique_ptr<EncodedFrame, void (*)(EncodedFrame*)> again(
             EncodeMergedFrame(scratch.data(), shadowPixels, width, height, buffer_), ReleaseEncodedFrame);
         if (!SameEncodedFrame(again.get(), full))
             Refuse(label + " is not stored as framesmith encodes its pixels");
-        again.reset(EncodeMergedHalfFrame(image.data(), shadowPixels, halfFile ? halfImage.data() : nullptr,
-                                          halfFile && shadowFile ? halfShadow.data() : nullptr, width, height,
-                                          buffer_));
+        again.reset(EncodeMergedHalfFrame(
+            files.image.data(), shadowPixels, files.halfFile ? files.halfImage.data() : nullptr,
+            files.halfFile && shadowFile ? files.halfShadow.data() : nullptr, width, height, buffer_));
         if (!SameEncodedFrame(again.get(), half))
             Refuse(label + ": the half-size frame is not stored as framesmith encodes its pixels");
     } catch (const ConversionError&) {
         Refuse(label + " holds pixels framesmith refuses");
     }
-
-    StageImage(imageStem, width, height, image);
-    if (halfFile)
-        StageImage(imageStem + ".half", halfWidth, halfHeight, halfImage);
-    RemoveStale(imageStem);
-    if (shadowStem.empty())
-        return;
-    if (shadowFile) {
-        StageImage(shadowStem, width, height, shadow);
-        if (halfFile)
-            StageImage(shadowStem + ".half", halfWidth, halfHeight, halfShadow);
-    }
-    RemoveStale(shadowStem);
+    return files;
 }
 
-void SpriteUnpacker::StageWhiteRuleFrame(const std::string& label, const std::string& stem, const EncodedFrame* full,
-                                         const EncodedFrame* half, uint16_t width, uint16_t height, bool average)
+SpriteUnpacker::CellFiles SpriteUnpacker::WhiteRuleCellFiles(const Cell& cell, uint16_t width, uint16_t height,
+                                                             bool average)
 {
-    if (full == nullptr) {
-        RemoveStale(stem);
-        return;
-    }
+    CellFiles files;
+    const std::string& label = cell.label;
+    if (cell.full == nullptr)
+        return files;
     if (width == 0 || height == 0)
         Refuse(label + " is " + std::to_string(width) + " x " + std::to_string(height) +
                " pixels, and no frame file can be that small");
@@ -400,30 +494,74 @@ void SpriteUnpacker::StageWhiteRuleFrame(const std::string& label, const std::st
     const uint16_t halfHeight = height >> 1;
     std::vector<FramePixel> fullPixels;
     std::vector<FramePixel> halfPixels;
-    Decode(label, full, width, height, fullPixels);
-    Decode(label + " (half size)", half, halfWidth, halfHeight, halfPixels);
-    const bool halfFile = halfWidth != 0 && halfHeight != 0;
-    const std::vector<uint32_t> image = WhiteRuleFrameImage(fullPixels);
-    const std::vector<uint32_t> halfImage = halfFile ? WhiteRuleFrameImage(halfPixels) : std::vector<uint32_t>();
+    Decode(label, cell.full, width, height, fullPixels);
+    Decode(label + " (half size)", cell.half, halfWidth, halfHeight, halfPixels);
+    files.present = true;
+    files.halfFile = halfWidth != 0 && halfHeight != 0;
+    files.image = WhiteRuleFrameImage(fullPixels);
+    if (files.halfFile)
+        files.halfImage = WhiteRuleFrameImage(halfPixels);
     try {
         std::unique_ptr<EncodedFrame, void (*)(EncodedFrame*)> again(
-            EncodeFrameWhiteTransparent(image.data(), width, height, buffer_), ReleaseEncodedFrame);
-        if (!SameEncodedFrame(again.get(), full))
+            EncodeFrameWhiteTransparent(files.image.data(), width, height, buffer_), ReleaseEncodedFrame);
+        if (!SameEncodedFrame(again.get(), cell.full))
             Refuse(label + " is not stored as framesmith encodes its pixels");
-        again.reset(EncodeWhiteTransparentHalfFrame(image.data(), halfFile ? halfImage.data() : nullptr, width, height,
-                                                    average, buffer_));
-        if (!SameEncodedFrame(again.get(), half))
+        again.reset(EncodeWhiteTransparentHalfFrame(
+            files.image.data(), files.halfFile ? files.halfImage.data() : nullptr, width, height, average, buffer_));
+        if (!SameEncodedFrame(again.get(), cell.half))
             Refuse(label + ": the half-size frame is not stored as framesmith encodes its pixels");
     } catch (const ConversionError&) {
         Refuse(label + " holds pixels framesmith refuses");
     }
-    StageImage(stem, width, height, image);
-    if (halfFile)
-        StageImage(stem + ".half", halfWidth, halfHeight, halfImage);
-    RemoveStale(stem);
+    return files;
 }
 
-void SpriteUnpacker::StageImage(const std::string& stem, uint16_t width, uint16_t height,
+void SpriteUnpacker::StageCellFiles(const CellFiles& files, const std::string& imageStem, const std::string& shadowStem,
+                                    uint16_t width, uint16_t height)
+{
+    const uint16_t halfWidth = width >> 1;
+    const uint16_t halfHeight = height >> 1;
+    if (files.present) {
+        StageImage(imageStem, width, height, files.image);
+        if (files.halfFile)
+            StageImage(imageStem + ".half", halfWidth, halfHeight, files.halfImage);
+    }
+    RemoveStale(imageStem);
+    if (shadowStem.empty())
+        return;
+    if (files.shadowFile) {
+        StageImage(shadowStem, width, height, files.shadow);
+        if (files.halfFile)
+            StageImage(shadowStem + ".half", halfWidth, halfHeight, files.halfShadow);
+    }
+    RemoveStale(shadowStem);
+}
+
+void SpriteUnpacker::StageSheet(const std::string& stem, const std::vector<CellFiles>& cells,
+                                std::vector<uint32_t> CellFiles::*part, int rows, uint16_t frames, uint16_t width,
+                                uint16_t height)
+{
+    const uint64_t sheetWidth = uint64_t{width} * frames;
+    const uint64_t sheetHeight = uint64_t{height} * static_cast<uint64_t>(rows);
+    // framesmith reads a sheet as it reads a frame file, within a frame file's sizes.
+    if (sheetWidth > 65535 || sheetHeight > 65535 || !FrameWithinBudget(sheetWidth, sheetHeight))
+        Refuse("its sheet " + stem + " would be " + std::to_string(sheetWidth) + " x " + std::to_string(sheetHeight) +
+               " pixels, more than framesmith reads from one file (unpack it with --layout files)");
+    std::vector<uint32_t> pixels(static_cast<std::size_t>(sheetWidth * sheetHeight));
+    for (int row = 0; row < rows; ++row) {
+        for (uint16_t column = 0; column < frames; ++column) {
+            const std::vector<uint32_t>& cell = cells[static_cast<std::size_t>(row) * frames + column].*part;
+            for (uint16_t y = 0; y < height; ++y)
+                std::copy_n(cell.begin() + static_cast<std::ptrdiff_t>(std::size_t{y} * width), width,
+                            pixels.begin() +
+                                static_cast<std::ptrdiff_t>((static_cast<std::size_t>(row) * height + y) * sheetWidth +
+                                                            std::size_t{column} * width));
+        }
+    }
+    StageImage(stem, static_cast<uint32_t>(sheetWidth), static_cast<uint32_t>(sheetHeight), pixels);
+}
+
+void SpriteUnpacker::StageImage(const std::string& stem, uint32_t width, uint32_t height,
                                 const std::vector<uint32_t>& pixels)
 {
     staged_.Add(framesDir_ + "/" + stem + FrameFileExtension(format_),
@@ -445,4 +583,18 @@ void SpriteUnpacker::RemoveStale(const std::string& stem)
         if (!staged_.Adds(png))
             staged_.RemoveStale(png, "framesmith would read it for this sprite");
     }
+}
+
+void SpriteUnpacker::RemoveStaleSheet(const std::string& sheetStem)
+{
+    // Read as a frame file is, .tif before .png; a frame map beside it would
+    // place the cells instead of the grid.
+    const std::string stem = framesDir_ + "/" + sheetStem;
+    const std::string why = "framesmith would read this sprite's frames from it";
+    staged_.RemoveStale(stem + ".json", why);
+    if (staged_.Adds(stem + ".tif"))
+        return;
+    staged_.RemoveStale(stem + ".tif", why);
+    if (!staged_.Adds(stem + ".png"))
+        staged_.RemoveStale(stem + ".png", why);
 }

@@ -15,7 +15,8 @@
 namespace {
 
 const CommandSyntax kSyntax{
-    "usage: sprtool unpack FILE.spr DIR [--as NAME] [--format tiff|png] [--force]\n"
+    "usage: sprtool unpack FILE.spr DIR [--as NAME] [--format tiff|png]\n"
+    "                      [--layout files|sheets] [--force]\n"
     "\n"
     "Writes into DIR everything framesmith needs to build FILE again, byte for\n"
     "byte: the description script (gu03.txt, ...) and, in DIR/<number>/, every\n"
@@ -29,6 +30,11 @@ const CommandSyntax kSyntax{
     "  --as NAME   the sprite's name, such as gu42 or gc007, when FILE's name\n"
     "              is not one (gu03.spr names unit 3)\n"
     "  --format    tiff (default) or png frame files\n"
+    "  --layout    files (default): a file per frame; sheets: one sheet per\n"
+    "              action and kind of file (gu03ma.sheet.tif: a row per\n"
+    "              facing, a column per frame; gu03ms.sheet.tif its shadows,\n"
+    "              gu03ma.half.sheet.tif its half-size frames), single files\n"
+    "              for an action with a missing frame\n"
     "  --force     replace files that are there, and remove frame files of the\n"
     "              sprite that framesmith would read but the file does not hold\n"
     "\n"
@@ -36,7 +42,7 @@ const CommandSyntax kSyntax{
     "one framesmith could not have made, leaves DIR as it was.\n",
     2,
     {"--force"},
-    {"--as", "--format"}};
+    {"--as", "--format", "--layout"}};
 
 std::string FileName(const std::string& path)
 {
@@ -72,6 +78,10 @@ int Run(const std::vector<std::string>& args)
         if (formatName != "tiff" && formatName != "png")
             throw UsageError("--format is tiff or png, not " + formatName);
         const FrameFileFormat format = formatName == "png" ? FrameFileFormat::Png : FrameFileFormat::Tiff;
+        const std::string layoutName = parsed.Value("--layout", "files");
+        if (layoutName != "files" && layoutName != "sheets")
+            throw UsageError("--layout is files or sheets, not " + layoutName);
+        const FrameLayout layout = layoutName == "sheets" ? FrameLayout::Sheets : FrameLayout::Files;
 
         SpriteScript script;
         const bool named = parsed.values.count("--as") != 0;
@@ -93,7 +103,7 @@ int Run(const std::vector<std::string>& args)
 
         RequireDecodableFrames(*file);
         StagedFiles staged(parsed.Has("--force"));
-        SpriteUnpacker unpacker(*file, script, dir, format, staged);
+        SpriteUnpacker unpacker(*file, script, dir, format, layout, staged);
         unpacker.CheckRebuildable();
         unpacker.Stage();
         staged.Commit();

@@ -132,6 +132,19 @@ std::vector<MessageCase> Cases()
             testing_support::WritePng(dir / name, side, side, pixels);
         };
     };
+    // A good's sheet of two 8 x 8 frames, width pixels wide, and its frame map.
+    const auto sheet = [](uint32_t width, std::string map) {
+        return [width, map](const TempDir& dir) {
+            dir.WriteFile("gg05.txt", Good(2));
+            std::filesystem::create_directories(dir / "5");
+            testing_support::WritePng(dir / "5/gg05a.sheet.png", width, 8,
+                                      std::vector<uint32_t>(width * 8, 0xFF2040C0));
+            if (map == "/")
+                std::filesystem::create_directories(dir / "5/gg05a.sheet.json");
+            else if (!map.empty())
+                dir.WriteFile("5/gg05a.sheet.json", map);
+        };
+    };
     std::vector<uint8_t> greyInBlackShadow = Filled(8, 8, 0xFF000000);
     greyInBlackShadow[4 * 1 + 0] = greyInBlackShadow[4 * 1 + 1] = greyInBlackShadow[4 * 1 + 2] = 90;
     std::vector<MessageCase> cases = {
@@ -288,6 +301,29 @@ std::vector<MessageCase> Cases()
          goodWith(both(goodFrame, script("5/gg05a.0.half.tif", "a note, not a frame"))),
          1,
          "ERR: Sprite: half-size file ./5/gg05a.0.half.tif cannot be read: "},
+        {"ERR: <label>: sheet <file> is <w> x <h> pixels, the script asks for <w> x <h> (<rows> of <n> frames of <w> "
+         "x <h>).",
+         {"-g", "5"},
+         sheet(12, ""),
+         1,
+         " [Idle\nERR: Sprite: sheet ./5/gg05a.sheet.png is 12 x 8 pixels, the script asks for 16 x 8 (1 row of 2 "
+         "frames of 8 x 8).\n"},
+        {"ERR: <label>: frame map <file>:<line>:<column>: broken JSON: <what>.",
+         {"-g", "5"},
+         sheet(16, "{ \"frames\": [\n  ]]"),
+         1,
+         "ERR: Sprite: frame map ./5/gg05a.sheet.json:2:4: broken JSON: "},
+        {"ERR: <label>: frame map <file>: <problem>.",
+         {"-g", "5"},
+         sheet(16, R"({"frames": [{"frame": {"x": 0, "y": 0, "w": 8, "h": 8}, "rotated": true}]})"),
+         1,
+         "ERR: Sprite: frame map ./5/gg05a.sheet.json: frame 0 is rotated, which framesmith does not read: export the "
+         "sheet without rotated frames.\n"},
+        {"ERR: <label>: frame map <file> cannot be read: <reason>.",
+         {"-g", "5"},
+         sheet(16, "/"),
+         1,
+         "ERR: Sprite: frame map ./5/gg05a.sheet.json cannot be read: it is a directory.\n"},
         {"ERR: <label>: shadow image <file> cannot be read: <reason>. The frame goes on without its shadow.",
          {"-g", "5"},
          goodWith(both(goodFrame, script("5/gg05s.0.tif", "shadow to be drawn"))),

@@ -52,26 +52,29 @@ std::map<std::string, std::string> Snapshot(const fs::path& dir)
     return files;
 }
 
-// Unpacks built/stem.spr into out, converts it there with framesmith and
-// expects the same bytes; then the same again from the rebuilt file, with the
-// frames as PNG files.
+// Unpacks built/stem.spr into a folder of work, converts it there with
+// framesmith and expects the same bytes; then the same again from the rebuilt
+// file, in each frame format and layout.
 void ExpectRoundTrip(const fs::path& built, char kind, int number, const std::string& stem, const fs::path& work)
 {
     const std::string original = ReadBinaryFile(built / (stem + ".spr"));
     ASSERT_FALSE(original.empty());
     fs::path from = built;
     for (const char* format : {"tiff", "png"}) {
-        SCOPED_TRACE(std::string("frames as ") + format);
-        const fs::path out = work / format;
-        const RunResult unpacked =
-            RunSprtool({"unpack", (from / (stem + ".spr")).string(), out.string(), "--format", format}, work);
-        ASSERT_EQ(unpacked.exitCode, 0) << unpacked.err;
-        EXPECT_EQ(unpacked.err, "");
-        fs::remove(out / (stem + ".spr"));
-        const RunResult rebuilt = RunFramesmith(out, kind, number);
-        ASSERT_TRUE(Converted(rebuilt)) << rebuilt.out << rebuilt.err;
-        ASSERT_EQ(ReadBinaryFile(out / (stem + ".spr")), original) << stem << " in " << out;
-        from = out;
+        for (const char* layout : {"files", "sheets"}) {
+            SCOPED_TRACE(std::string("frames as ") + format + " " + layout);
+            const fs::path out = work / (std::string(format) + "-" + layout);
+            const RunResult unpacked = RunSprtool(
+                {"unpack", (from / (stem + ".spr")).string(), out.string(), "--format", format, "--layout", layout},
+                work);
+            ASSERT_EQ(unpacked.exitCode, 0) << unpacked.err;
+            EXPECT_EQ(unpacked.err, "");
+            fs::remove(out / (stem + ".spr"));
+            const RunResult rebuilt = RunFramesmith(out, kind, number);
+            ASSERT_TRUE(Converted(rebuilt)) << rebuilt.out << rebuilt.err;
+            ASSERT_EQ(ReadBinaryFile(out / (stem + ".spr")), original) << stem << " in " << out;
+            from = out;
+        }
     }
 }
 
@@ -82,6 +85,9 @@ TEST(SprtoolUnpack, EveryExampleRebuildsByteForByte)
         SCOPED_TRACE(example.spr);
         TempDir work;
         ExpectRoundTrip(examples.Path(), example.kind, example.number, example.stem, work.Path());
+        // No example misses a frame: every frame is on a sheet.
+        for (const auto& [name, bytes] : Snapshot(work / "png-sheets" / std::to_string(example.number)))
+            EXPECT_NE(name.find(".sheet.png"), std::string::npos) << name;
     }
 }
 
@@ -317,6 +323,9 @@ private:
 
 TEST(SprtoolUnpack, GeneratedSpritesOfEveryKindRebuildByteForByte)
 {
+    // Actions on sheets, and actions with a missing frame as single files, both met.
+    bool sheets = false;
+    bool singleFiles = false;
     for (unsigned seed = 1; seed <= 4; ++seed) {
         for (char kind : {'u', 'c', 'g', 'x', 'p'}) {
             SCOPED_TRACE(std::string("kind ") + kind + ", seed " + std::to_string(seed));
@@ -327,8 +336,15 @@ TEST(SprtoolUnpack, GeneratedSpritesOfEveryKindRebuildByteForByte)
             ASSERT_TRUE(Converted(built)) << built.out << built.err;
             TempDir work;
             ExpectRoundTrip(source.Path(), kind, maker.Number(), maker.Stem(), work.Path());
+            for (const auto& [name, bytes] : Snapshot(work.Path() / "tiff-sheets" / std::to_string(maker.Number()))) {
+                const bool sheet = name.find(".sheet.") != std::string::npos;
+                sheets = sheets || sheet;
+                singleFiles = singleFiles || !sheet;
+            }
         }
     }
+    EXPECT_TRUE(sheets);
+    EXPECT_TRUE(singleFiles);
 }
 
 std::string SpriteFileBytes(const std::string& kind, uint8_t fileKind, const std::string& body)

@@ -1,4 +1,5 @@
 #include "sprtool_build/SpriteFolderFixture.h"
+#include "support/PngFixture.h"
 #include "support/TiffFixture.h"
 
 #include <gtest/gtest.h>
@@ -157,6 +158,15 @@ TEST(Build, ReconvertsExactlyTheSpritesThatUseAChangedFile)
          [](const TempDir& d) {
              d.WriteFile("9/gg09a.1.png", "");
              Touch(d / "9/gg09a.1.png");
+             SetTimeFromNow(d / "9", -100);
+         },
+         {"gg09.txt"}},
+        {"a sheet and its frame map",
+         [](const TempDir& d) {
+             d.WriteFile("9/gg09a.sheet.png", "");
+             d.WriteFile("9/gg09a.sheet.json", "");
+             Touch(d / "9/gg09a.sheet.png");
+             Touch(d / "9/gg09a.sheet.json");
              SetTimeFromNow(d / "9", -100);
          },
          {"gg09.txt"}},
@@ -426,6 +436,17 @@ TEST(Build, WarningsFailTheBuildOnlyWhenAsked)
     // The other sprites check clean, and every sprite is written.
     EXPECT_EQ(strict.out.find("check failed: unit"), std::string::npos) << strict.out;
     EXPECT_NE(strict.out.find("sprtool build: 5 converted, 0 skipped, 0 failed"), std::string::npos) << strict.out;
+
+    // A note is shown and fails nothing: a frame file read in place of its cell of a sheet.
+    TempDir noted;
+    WriteSpriteFolder(noted.Path());
+    noted.WriteFile("gg09.txt", GoodScript(2));
+    testing_support::WritePng(noted / "9/gg09a.sheet.png", 8, 4, std::vector<uint32_t>(32, 0));
+    RunResult withNote = RunBuild(noted.Path(), {"--quiet", "--warnings-as-errors"});
+    EXPECT_EQ(withNote.exitCode, 0) << withNote.out;
+    EXPECT_NE(withNote.out.find("note: 9/gg09a.0.tif is read in place of its cell of 9/gg09a.sheet.png"),
+              std::string::npos)
+        << withNote.out;
 }
 
 TEST(Build, ATruncatedScriptFailsAndIsNamedWithItsSpot)

@@ -347,6 +347,60 @@ TEST(Check, EachMistakeIsReportedWhereItIs)
          },
          "gg09.txt:4:5: error: 9/gg09a.1.tif: Pixel with no associated alpha at x 0, y 0: colour (255, 255, 255) "
          "with alpha 0"},
+        {"a sheet of another size than the script's cells",
+         [](const TempDir& d) {
+             fs::remove(d / "9/gg09a.0.tif");
+             fs::remove(d / "9/gg09a.1.tif");
+             WritePngImage(d / "9/gg09a.sheet.png", 10, 8, FramedOf(10, 8));
+         },
+         "gg09.txt:4:5: error: 9/gg09a.sheet.png is 10 x 8 pixels, the script asks for 16 x 8 (1 row of 2 frames of "
+         "8 x 8) (framesmith refuses the sprite)"},
+        {"a frame map of broken JSON, at its line and column",
+         [](const TempDir& d) {
+             fs::remove(d / "9/gg09a.0.tif");
+             fs::remove(d / "9/gg09a.1.tif");
+             WritePngImage(d / "9/gg09a.sheet.png", 16, 8, FramedOf(16, 8));
+             d.WriteFile("9/gg09a.sheet.json", "{ \"frames\": [\n  ]]");
+         },
+         "9/gg09a.sheet.json:2:4: error: broken JSON: syntax error while parsing object - unexpected ']'; expected '}' "
+         "(framesmith refuses the sprite)"},
+        {"a frame map whose frames share pixels",
+         [](const TempDir& d) {
+             fs::remove(d / "9/gg09a.0.tif");
+             fs::remove(d / "9/gg09a.1.tif");
+             WritePngImage(d / "9/gg09a.sheet.png", 12, 8, [](int, int) {
+                 return std::vector<uint8_t>(4, 0);
+             });
+             d.WriteFile("9/gg09a.sheet.json", R"({"frames": [{"frame": {"x": 0, "y": 0, "w": 8, "h": 8}},
+                 {"frame": {"x": 4, "y": 0, "w": 8, "h": 8}}]})");
+         },
+         "gg09.txt:4:5: warning: 9/gg09a.sheet.json: places 9/gg09a.sheet.png (row 1, column 1) and "
+         "9/gg09a.sheet.png (row 1, column 2) on pixels they share"},
+        {"a frame file beside its sheet",
+         [](const TempDir& d) {
+             fs::remove(d / "9/gg09a.1.tif");
+             WritePngImage(d / "9/gg09a.sheet.png", 16, 8, [](int x, int y) {
+                 return Framed(x % 8, y);
+             });
+         },
+         "gg09.txt:4:5: note: 9/gg09a.0.tif is read in place of its cell of 9/gg09a.sheet.png"},
+        {"an empty cell of a faced action",
+         [](const TempDir& d) {
+             d.WriteFile(
+                 "gp09.txt",
+                 "0 PROJECTILE_SPRITE { PROJECTILE_SPRITE_MOVE 1\n"
+                 "{ SPRITE_NUM_FRAMES 1 SPRITE_FIRST_FRAME 0 SPRITE_WIDTH 8 SPRITE_HEIGHT 8\n"
+                 "  SPRITE_HOT_POINTS 4 4 4 4 4 4 4 4 4 4 }\n"
+                 "ANIM 1 { ANIM_TYPE 0 ANIM_NUM_FRAMES 1 ANIM_PLAYBACK_TIME 100 ANIM_DELAY 0 ANIM_FRAME_DATA 0\n"
+                 "  ANIM_MOVE_DELTAS 0 ANIM_TRANSPARENCIES 0 }\n"
+                 "PROJECTILE_SPRITE_FIREPOINTS 0 PROJECTILE_SPRITE_MOVEOFFSETS 0 }\n");
+             // Facing 3 left clear.
+             WritePngImage(d / "9/gp09ma.sheet.png", 8, 40, [](int x, int y) {
+                 return y / 8 == 2 ? std::vector<uint8_t>{0, 0, 0, 0} : Framed(x, y % 8);
+             });
+         },
+         "gp09.txt:2:3: warning: 9/gp09ma.sheet.png (row 3, column 1) is empty: the frame shows nothing in this "
+         "facing (draw it, or check the sheet's layout)"},
         {"a script name framesmith ignores",
          [](const TempDir& d) {
              d.WriteFile("GU43.txt", "");
@@ -375,17 +429,20 @@ TEST(Check, EachMistakeIsReportedWhereItIs)
 
 TEST(Check, UnpackedExamplesCheckClean)
 {
-    // unpack writes every frame's stored half beside it, as TIFF or PNG: a
-    // unit's merged shadows split out, a projectile's shadow frames.
+    // unpack writes every frame's stored half beside it, as TIFF or PNG, or
+    // on sheets: a unit's merged shadows split out, a projectile's shadow frames.
     TempDir dir;
     fs::copy(EXAMPLES_DIR, dir / "examples", fs::copy_options::recursive);
     for (const auto& [option, id, stem] : {std::tuple{"-u", "3", "gu03"}, std::tuple{"-p", "5", "gp05"}}) {
         const RunResult built = RunProgram(FRAMESMITH_EXE, {option, id}, dir / "examples");
         ASSERT_EQ(built.exitCode, 0) << built.out;
-        for (const char* format : {"tiff", "png"}) {
-            const std::string out = std::string(stem) + "-" + format;
+        for (const auto& [format, layout] :
+             {std::pair{"tiff", "files"}, std::pair{"png", "files"}, std::pair{"png", "sheets"}}) {
+            const std::string out = std::string(stem) + "-" + format + "-" + layout;
             const RunResult unpacked = RunProgram(
-                SPRTOOL_EXE, {"unpack", "examples/" + std::string(stem) + ".spr", out, "--format", format}, dir.Path());
+                SPRTOOL_EXE,
+                {"unpack", "examples/" + std::string(stem) + ".spr", out, "--format", format, "--layout", layout},
+                dir.Path());
             ASSERT_EQ(unpacked.exitCode, 0) << unpacked.err;
             const RunResult checked = RunCheck(dir / out, {});
             EXPECT_EQ(checked.exitCode, 0) << out << "\n" << checked.out;
