@@ -141,10 +141,6 @@ ordered_json SizeModel(const AnySpriteFile& file, const GroupAction& action, boo
 
     ordered_json stepVariants;
     const std::vector<Variant> variants = ShownVariants(action, stepVariants);
-    const int layers = LayersOf(sprite);
-    const int64_t stripWidth = int64_t{cell.cellWidth} * static_cast<int64_t>(variants.size());
-    const int64_t stripHeight = int64_t{cell.cellHeight} * directions * layers;
-    std::vector<uint8_t> strip(static_cast<std::size_t>(stripWidth * stripHeight) * 4, 0);
     ordered_json bounds = ordered_json::array(), missing = ordered_json::array(), rowY = ordered_json::array();
     for (int direction = 0; direction < directions; ++direction) {
         const FrameRect rect = DrawnFrameRect(sprite, direction, half, cell.hotX, cell.hotY);
@@ -154,21 +150,6 @@ ordered_json SizeModel(const AnySpriteFile& file, const GroupAction& action, boo
         for (uint16_t frame = 0; frame < sprite.GetNumFrames(); ++frame)
             missingFrames.push_back(IsFrameMissing(sprite, direction, frame, half));
         missing.push_back(missingFrames);
-        for (std::size_t v = 0; v < variants.size(); ++v) {
-            const auto effects =
-                ProbeActionFrame(sprite, variants[v].frame, cell.hotX, cell.hotY, direction, half, cell.cellWidth,
-                                 cell.cellHeight, variants[v].level, variants[v].flags);
-            for (int layer = 0; layer < static_cast<int>(effects.size()); ++layer) {
-                std::vector<uint8_t> rgba;
-                for (const PixelEffect& effect : effects[layer])
-                    AppendEffectRgba(effect, rgba);
-                const int64_t top = int64_t{cell.cellHeight} * (layer * directions + direction);
-                for (int32_t y = 0; y < cell.cellHeight; ++y)
-                    std::copy_n(&rgba[static_cast<std::size_t>(y) * cell.cellWidth * 4], cell.cellWidth * 4,
-                                &strip[static_cast<std::size_t>(
-                                    ((top + y) * stripWidth + int64_t{cell.cellWidth} * static_cast<int64_t>(v)) * 4)]);
-            }
-        }
     }
     ordered_json variantList = ordered_json::array();
     for (const Variant& variant : variants)
@@ -186,9 +167,45 @@ ordered_json SizeModel(const AnySpriteFile& file, const GroupAction& action, boo
                         {"variants", variantList},
                         {"stepVariants", stepVariants},
                         {"stepDeltas", deltas},
-                        {"layers", layers},
-                        {"png", Base64(PngBytes(file.Path(), static_cast<uint32_t>(stripWidth),
-                                                static_cast<uint32_t>(stripHeight), strip))}};
+                        {"layers", LayersOf(sprite)}};
+}
+
+// The strip of an action's pictures at one size, every variant across and
+// every direction (and layer) down, as a base64 PNG of draw effects.
+std::string StripPicture(const AnySpriteFile& file, const GroupAction& action, bool half)
+{
+    Sprite& sprite = *action.sprite;
+    const int directions = IsFaced(sprite) ? 8 : 1;
+    const CellGeometry cell = CellFor(sprite, half);
+    ordered_json stepVariants;
+    const std::vector<Variant> variants = ShownVariants(action, stepVariants);
+    const int layers = LayersOf(sprite);
+    const int64_t stripWidth = int64_t{cell.cellWidth} * static_cast<int64_t>(variants.size());
+    const int64_t stripHeight = int64_t{cell.cellHeight} * directions * layers;
+    std::vector<uint8_t> strip(static_cast<std::size_t>(stripWidth * stripHeight) * 4, 0);
+    for (int direction = 0; direction < directions; ++direction) {
+        for (std::size_t v = 0; v < variants.size(); ++v) {
+            const auto effects =
+                ProbeActionFrame(sprite, variants[v].frame, cell.hotX, cell.hotY, direction, half, cell.cellWidth,
+                                 cell.cellHeight, variants[v].level, variants[v].flags);
+            for (int layer = 0; layer < static_cast<int>(effects.size()); ++layer) {
+                std::vector<uint8_t> rgba;
+                for (const PixelEffect& effect : effects[layer])
+                    AppendEffectRgba(effect, rgba);
+                const int64_t top = int64_t{cell.cellHeight} * (layer * directions + direction);
+                for (int32_t y = 0; y < cell.cellHeight; ++y)
+                    std::copy_n(&rgba[static_cast<std::size_t>(y) * cell.cellWidth * 4], cell.cellWidth * 4,
+                                &strip[static_cast<std::size_t>(
+                                    ((top + y) * stripWidth + int64_t{cell.cellWidth} * static_cast<int64_t>(v)) * 4)]);
+            }
+        }
+    }
+    return Base64(PngBytes(file.Path(), static_cast<uint32_t>(stripWidth), static_cast<uint32_t>(stripHeight), strip));
+}
+
+bool IsShown(const GroupAction& action)
+{
+    return action.sprite != nullptr && action.sprite->GetNumFrames() != 0;
 }
 
 ordered_json AnimModel(const GroupAction& action)
@@ -208,13 +225,13 @@ ordered_json AnimModel(const GroupAction& action)
 
 } // namespace
 
-ordered_json ViewerModel(const AnySpriteFile& file, const std::string& name)
+ordered_json ViewerOutline(const AnySpriteFile& file, const std::string& name)
 {
     ordered_json actions = ordered_json::array();
     RequirePreviewWithinBudget(file.Path(), "the viewer page's pictures of it", PicturePixels(file), kMaxViewerPixels);
     int32_t sheetY[2] = {0, 0};
     for (const GroupAction& action : file.Actions()) {
-        if (action.sprite == nullptr || action.sprite->GetNumFrames() == 0)
+        if (!IsShown(action))
             continue;
         Sprite& sprite = *action.sprite;
         const int directions = IsFaced(sprite) ? 8 : 1;
@@ -241,4 +258,27 @@ ordered_json ViewerModel(const AnySpriteFile& file, const std::string& name)
     }
     return ordered_json{
         {"name", name}, {"kind", file.KindName()}, {"actions", actions}, {"info", SpriteFileReport(file)}};
+}
+
+ordered_json ViewerModel(const AnySpriteFile& file, const std::string& name)
+{
+    ordered_json model = ViewerOutline(file, name);
+    std::size_t at = 0;
+    for (const GroupAction& action : file.Actions()) {
+        if (!IsShown(action))
+            continue;
+        ordered_json& sizes = model["actions"][at++]["sizes"];
+        for (int half = 0; half < 2; ++half)
+            sizes[half]["png"] = StripPicture(file, action, half != 0);
+    }
+    return model;
+}
+
+std::optional<std::string> ViewerActionPicture(const AnySpriteFile& file, const std::string& actionName, bool half)
+{
+    for (const GroupAction& action : file.Actions()) {
+        if (IsShown(action) && action.name == actionName)
+            return StripPicture(file, action, half);
+    }
+    return std::nullopt;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -12,3 +13,9 @@ class AnySpriteFile;
 // frame rectangles, the missing frames, the animation steps and the pass the
 // game plays, and the `info --json` report. name is what the page calls it.
 nlohmann::ordered_json ViewerModel(const AnySpriteFile& file, const std::string& name);
+// The same without the pictures (each size's "png"), for a page that fetches
+// them one action at a time.
+nlohmann::ordered_json ViewerOutline(const AnySpriteFile& file, const std::string& name);
+// The "png" of one action at one size, as ViewerModel has it; nullopt when the
+// file has no shown action of that name.
+std::optional<std::string> ViewerActionPicture(const AnySpriteFile& file, const std::string& actionName, bool half);

@@ -74,6 +74,18 @@ void AddPreviewRoutes(httplib::Server& server, SpriteCatalog& catalog, ChangeFee
             return Refuse(response, 404, "no sprite of that name here");
         SendAsIs(response, std::move(*json), "application/json");
     });
+    server.Get("/action.json", [&catalog](const httplib::Request& request, httplib::Response& response) {
+        const std::string name = request.get_param_value("file");
+        const std::string half = request.get_param_value("half");
+        if (!IsPlainSpriteName(name) || (half != "0" && half != "1"))
+            return Refuse(response, 400, "a picture is named by the sprite's file name, an action and half=0 or 1");
+        // The action is only looked up among the sprite's own, never used as a path.
+        std::optional<std::string> json = catalog.ActionJson(name, request.get_param_value("action"), half == "1",
+                                                             request.get_param_value("revision"));
+        if (!json)
+            return Refuse(response, 404, "no such action in this revision of the sprite");
+        SendAsIs(response, std::move(*json), "application/json");
+    });
     server.Get("/events", [&feed](const httplib::Request&, httplib::Response& response) {
         response.set_chunked_content_provider("text/event-stream", [&feed, seen = feed.Latest(), greeted = false](
                                                                        std::size_t, httplib::DataSink& sink) mutable {

@@ -48,6 +48,11 @@ SpriteCatalog::~SpriteCatalog()
         close(dirFd_);
 }
 
+std::string SpriteCatalog::RevisionOf(const Stamp& stamp)
+{
+    return std::to_string(stamp.mtimeNs) + "-" + std::to_string(stamp.size) + "-" + std::to_string(stamp.inode);
+}
+
 SpriteCatalog::Stamp SpriteCatalog::StampOf(const std::string& fileName) const
 {
     struct stat status {};
@@ -94,6 +99,8 @@ std::vector<std::string> SpriteCatalog::Refresh(const std::map<std::string, Find
             // What was made and found before stays until something new replaces it.
             entry.findings = kept->second.findings;
             entry.model = std::move(kept->second.model);
+            entry.modelFile = std::move(kept->second.modelFile);
+            entry.pictures = std::move(kept->second.pictures);
             entry.modelStamp = kept->second.modelStamp;
             entry.problem = kept->second.problem;
         }
@@ -137,6 +144,7 @@ std::optional<std::string> SpriteCatalog::SpriteJson(const std::string& name)
             stamp = {}; // kept: nothing to make
     }
     std::string model, problem;
+    std::shared_ptr<const AnySpriteFile> modelFile;
     if (stamp.inode != 0) {
         const std::string fileName = name + ".spr";
         const char* refusal = nullptr;
@@ -149,12 +157,14 @@ std::optional<std::string> SpriteCatalog::SpriteJson(const std::string& name)
         } else {
             try {
                 // The file opened without following a link, read through its descriptor.
-                auto file = LoadSpriteFile("/proc/self/fd/" + std::to_string(fd));
+                std::shared_ptr<const AnySpriteFile> file = LoadSpriteFile("/proc/self/fd/" + std::to_string(fd));
                 LibraryMessageCapture capture;
-                nlohmann::ordered_json data = ViewerModel(*file, name);
+                // The pictures are made when the page asks for them, one action and size at a time.
+                nlohmann::ordered_json data = ViewerOutline(*file, name);
                 capture.Finish();
                 data["info"]["file"] = fileName;
                 model = JsonText(data);
+                modelFile = std::move(file);
             } catch (const CommandFailure& failure) {
                 // The reason without the descriptor's path it names.
                 const std::string what = failure.what();
@@ -172,6 +182,8 @@ std::optional<std::string> SpriteCatalog::SpriteJson(const std::string& name)
     Entry& entry = it->second;
     if (!model.empty()) {
         entry.model = std::move(model);
+        entry.modelFile = std::move(modelFile);
+        entry.pictures.clear();
         entry.modelStamp = stamp;
         entry.problem.clear();
     } else if (stamp.inode != 0) {
@@ -182,9 +194,44 @@ std::optional<std::string> SpriteCatalog::SpriteJson(const std::string& name)
     const nlohmann::ordered_json head{{"name", name},
                                       {"findings", entry.findings.lines},
                                       {"failed", entry.findings.failed},
-                                      {"problem", entry.problem}};
+                                      {"problem", entry.problem},
+                                      {"revision", entry.model.empty() ? "" : RevisionOf(entry.modelStamp)}};
     std::string text = JsonText(head);
     text.pop_back();
     text += ",\"model\":" + (entry.model.empty() ? std::string("null") : entry.model) + "}";
+    return text;
+}
+
+std::optional<std::string> SpriteCatalog::ActionJson(const std::string& name, const std::string& action, bool half,
+                                                     const std::string& revision)
+{
+    std::lock_guard making(makeMutex_);
+    std::shared_ptr<const AnySpriteFile> file;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = entries_.find(name);
+        if (it == entries_.end() || it->second.model.empty() || RevisionOf(it->second.modelStamp) != revision)
+            return std::nullopt;
+        if (auto kept = it->second.pictures.find({action, half}); kept != it->second.pictures.end())
+            return kept->second;
+        file = it->second.modelFile;
+    }
+    std::optional<std::string> png;
+    try {
+        LibraryMessageCapture capture;
+        png = ViewerActionPicture(*file, action, half);
+        capture.Finish();
+    } catch (const CommandFailure&) {
+        return std::nullopt; // the outline was made from this file: only writing the PNG can fail here
+    }
+    if (!png)
+        return std::nullopt;
+    std::string text = "{\"png\":\"" + *png + "\"}";
+
+    std::lock_guard lock(mutex_);
+    auto it = entries_.find(name);
+    // Kept only while the model it belongs to is.
+    if (it != entries_.end() && it->second.modelFile == file)
+        it->second.pictures[{action, half}] = text;
     return text;
 }

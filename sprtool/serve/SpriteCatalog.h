@@ -3,10 +3,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
+
+class AnySpriteFile;
 
 // The sprites of a served folder: every description script (by the name of
 // the .spr it makes) and every other .spr file in it, the last conversion's
@@ -37,9 +40,16 @@ public:
 
     // {"sprites": [{"name", "kind", "script"}...]} as JSON text.
     std::string IndexJson();
-    // {"name", "findings", "failed", "problem", "model"} as JSON text, the
-    // model made now unless kept; nullopt for a name that is not listed.
+    // {"name", "findings", "failed", "problem", "revision", "model"} as JSON
+    // text, the model (without its pictures) made now unless kept; nullopt for
+    // a name that is not listed.
     std::optional<std::string> SpriteJson(const std::string& name);
+    // {"png"} of one action at one size of the kept model, as JSON text, made
+    // now unless kept; nullopt when the sprite, its revision (the model's
+    // "revision", so the picture matches the outline the page holds) or the
+    // action is not there.
+    std::optional<std::string> ActionJson(const std::string& name, const std::string& action, bool half,
+                                          const std::string& revision);
 
 private:
     struct Stamp {
@@ -53,11 +63,14 @@ private:
         std::string script; // "" for a .spr without one
         Stamp stamp;        // of the .spr now
         Findings findings;
-        Stamp modelStamp;    // of the .spr the kept model was made from
-        std::string model;   // JSON text, "" until made
-        std::string problem; // why the .spr now cannot be shown, "" if it can
+        Stamp modelStamp;                                             // of the .spr the kept model was made from
+        std::string model;                                            // JSON text, "" until made
+        std::shared_ptr<const AnySpriteFile> modelFile;               // what the model was made from, for its pictures
+        std::map<std::pair<std::string, bool>, std::string> pictures; // by action and half size
+        std::string problem;                                          // why the .spr now cannot be shown, "" if it can
     };
 
+    static std::string RevisionOf(const Stamp& stamp);
     Stamp StampOf(const std::string& fileName) const;
     std::map<std::string, Entry> ListFolder() const;
 

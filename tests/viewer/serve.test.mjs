@@ -130,7 +130,9 @@ test('it listens on 127.0.0.1 only and refuses foreign hosts, paths out of DIR a
     assert.equal((await request('/index.json', host)).status, 403, `Host: ${host}`);
   for (const target of ['/../etc/passwd', '/..%2f..%2fetc/passwd', '//etc/passwd', '/etc/passwd', '/gg01.txt',
     '/sprite.json?file=../art/gg01', '/sprite.json?file=%2Fetc%2Fpasswd', '/sprite.json?file=outside',
-    '/sprite.json?file=.built-from']) {
+    '/sprite.json?file=.built-from', '/action.json?file=../art/gg01&action=Idle&half=0',
+    '/action.json?file=gg01&action=..%2F..%2Fetc%2Fpasswd&half=0', '/action.json?file=gg01&action=Idle&half=2',
+    '/action.json?file=gg01&action=Idle&half=0&revision=0-0-0']) {
     const answer = await request(target);
     assert.ok(answer.status === 400 || answer.status === 404, `${target}: ${answer.status}`);
     assert.ok(!answer.body.includes('not for the browser'), target);

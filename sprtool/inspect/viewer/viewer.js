@@ -4,8 +4,10 @@
 // pixel), which this script lays over the chosen ground with the library's
 // own 5:6:5 arithmetic, so a paused view at zoom 1 is the sheet's cell exactly.
 // Served by `sprtool serve`, the block holds only {"served": true}: the index
-// and each file's data are fetched from the server, and its change stream
-// tells when a file was rebuilt, which is then redrawn in place.
+// and each file's data are fetched from the server (its outline first, then
+// each action's strip at each size when it is shown, the rest after the first
+// picture), and its change stream tells when a file was rebuilt, which is then
+// redrawn in place.
 'use strict';
 
 const DIRECTION_NAMES = ['up', 'up-right', 'right', 'down-right', 'down', 'down-left', 'left', 'up-left'];
@@ -87,8 +89,23 @@ async function decodePng(base64) {
 
 const strips = new Map();
 function stripFor(size) {
-  if (!strips.has(size)) strips.set(size, decodePng(size.png));
+  if (!strips.has(size)) {
+    const strip = pngOf(size).then(decodePng);
+    // A strip that could not be fetched is asked for again the next time.
+    strip.catch(() => { if (strips.get(size) === strip) strips.delete(size); });
+    strips.set(size, strip);
+  }
   return strips.get(size);
+}
+
+// A size's strip as base64 PNG: in the written page's data, or fetched from
+// the server for the revision of the file the page holds.
+async function pngOf(size) {
+  if (size.png === undefined) {
+    const { name, action, half, revision } = size.source;
+    size.png = (await fetchJson('action.json?' + new URLSearchParams({ file: name, action, half, revision }).toString())).png;
+  }
+  return size.png;
 }
 
 // ---- The library's pixel arithmetic --------------------------------------
@@ -777,7 +794,20 @@ async function fetchFile(name) {
     : 'sprtool check found:';
   $('findings-text').textContent = lines.join('\n');
   const entry = catalogue.find((f) => f.name === name);
+  for (const action of sprite.model ? sprite.model.actions : [])
+    action.sizes.forEach((size, half) => { size.source = { name, action: action.name, half: String(half), revision: sprite.revision }; });
   return sprite.model ?? { name, kind: entry ? entry.kind : '', actions: [], info: {} };
+}
+
+// After the first picture, the strips of the file's other actions and sizes,
+// one at a time, so another action shows at once when chosen.
+async function fetchOtherStrips(file) {
+  for (const action of file.actions) {
+    for (const size of action.sizes) {
+      if (state.file !== file) return;
+      await pngOf(size).catch(() => {});
+    }
+  }
 }
 
 let revision = 0;
@@ -804,6 +834,7 @@ async function reloadFile() {
   await render();
   schedule();
   document.body.dataset.revision = String(++revision);
+  if (file.actions.length > 0) fetchOtherStrips(file);
 }
 
 function followChanges() {
@@ -838,6 +869,7 @@ async function start() {
   await render();
   schedule();
   document.body.dataset.ready = '1';
+  if (served) fetchOtherStrips(state.file);
 }
 
 start();
