@@ -66,16 +66,8 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
         argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
 
-    // A parent that takes its stop signals through a blocked mask (serve)
-    // must not hand that mask on: the child would then ignore the stop.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
-    const int spawnError = posix_spawn(&pid_, program.c_str(), &actions, &attributes, argv.data(), environ);
-    posix_spawnattr_destroy(&attributes);
+    const UnblockedSpawnAttributes attributes;
+    const int spawnError = posix_spawn(&pid_, program.c_str(), &actions, attributes.Get(), argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(outPipe[1]);
     close(errPipe[1]);
@@ -125,4 +117,18 @@ void ChildProcess::Reap()
     } else if (WIFSIGNALED(status)) {
         result_.signal = WTERMSIG(status);
     }
+}
+
+UnblockedSpawnAttributes::UnblockedSpawnAttributes()
+{
+    posix_spawnattr_init(&attributes_);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes_, &none);
+    posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK);
+}
+
+UnblockedSpawnAttributes::~UnblockedSpawnAttributes()
+{
+    posix_spawnattr_destroy(&attributes_);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <spawn.h>
+
 #include <filesystem>
 #include <string>
 #include <sys/types.h>
@@ -55,3 +57,19 @@ private:
 
 // A monotonic clock in seconds, for elapsed times.
 double MonotonicSeconds();
+
+// Spawn attributes that start a child with no signal blocked. A parent that
+// takes its stop signals through a blocked mask (serve) must not hand that
+// mask on: the child would then ignore the stop.
+class UnblockedSpawnAttributes {
+public:
+    UnblockedSpawnAttributes();
+    ~UnblockedSpawnAttributes();
+    UnblockedSpawnAttributes(const UnblockedSpawnAttributes&) = delete;
+    UnblockedSpawnAttributes& operator=(const UnblockedSpawnAttributes&) = delete;
+
+    const posix_spawnattr_t* Get() const { return &attributes_; }
+
+private:
+    posix_spawnattr_t attributes_;
+};

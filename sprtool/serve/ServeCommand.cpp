@@ -68,17 +68,11 @@ int ParsePort(const std::string& text)
 // The desktop's browser, started and left alone: it is no child to wait for.
 void OpenInBrowser(const std::string& url)
 {
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    const UnblockedSpawnAttributes attributes;
     char* argv[] = {const_cast<char*>("xdg-open"), const_cast<char*>(url.c_str()), nullptr};
     pid_t pid = 0;
-    if (posix_spawnp(&pid, "xdg-open", nullptr, &attributes, argv, environ) != 0)
+    if (posix_spawnp(&pid, "xdg-open", nullptr, attributes.Get(), argv, environ) != 0)
         std::fprintf(stderr, "sprtool serve: cannot start xdg-open; open %s yourself\n", url.c_str());
-    posix_spawnattr_destroy(&attributes);
 }
 
 // Stop signals arrive through a descriptor read in the main loop, never in a
