@@ -9,6 +9,7 @@ import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { decodePng } from './png.mjs';
+import { openPage, stagePixels } from './pageView.mjs';
 
 const [sprtool, examplesDir] = process.argv.slice(2);
 if (!sprtool || !examplesDir) throw new Error('usage: node serve.test.mjs SPRTOOL EXAMPLES_DIR');
@@ -54,18 +55,9 @@ function request(requestPath, host = `127.0.0.1:${port}`) {
   });
 }
 
-async function open(params) {
-  await page.goto(`http://127.0.0.1:${port}/` + (params ? '?' + new URLSearchParams(params) : ''));
-  await page.waitForSelector('body[data-ready="1"]', { state: 'attached' });
-}
+const open = (params) => openPage(page, `http://127.0.0.1:${port}/` + (params ? '?' + new URLSearchParams(params) : ''));
 
-async function stage() {
-  return page.evaluate(() => {
-    const canvas = document.getElementById('stage');
-    const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-    return { width: canvas.width, height: canvas.height, pixels: Array.from(pixels), data: { ...canvas.dataset } };
-  });
-}
+const stage = () => stagePixels(page);
 const revision = () => page.evaluate(() => Number(document.body.dataset.revision || 0));
 
 // The cell of `sprtool sheet` for a file's action, direction and frame, as RGB rows.

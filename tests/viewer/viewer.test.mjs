@@ -10,6 +10,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { decodePng } from './png.mjs';
+import { openPage, stagePixels } from './pageView.mjs';
 
 const [sprtool, examplesDir, screenshotPath] = process.argv.slice(2);
 if (!sprtool || !examplesDir) throw new Error('usage: node viewer.test.mjs SPRTOOL EXAMPLES_DIR [SCREENSHOT.png]');
@@ -46,18 +47,9 @@ let browser, page, profile;
 const events = { requests: [], consoleErrors: [], dialogs: [] };
 const pageUrl = (params) => pathToFileURL(path.join(work, 'index.html')).href + (params ? '?' + new URLSearchParams(params) : '');
 
-async function open(params) {
-  await page.goto(pageUrl(params));
-  await page.waitForSelector('body[data-ready="1"]', { state: 'attached' });
-}
+const open = (params) => openPage(page, pageUrl(params));
 
-async function stage() {
-  return page.evaluate(() => {
-    const canvas = document.getElementById('stage');
-    const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-    return { width: canvas.width, height: canvas.height, pixels: Array.from(pixels), data: { ...canvas.dataset } };
-  });
-}
+const stage = () => stagePixels(page);
 
 const stagePixel = (shot, x, y) => shot.pixels.slice((y * shot.width + x) * 4, (y * shot.width + x) * 4 + 3);
 const info = (name) => JSON.parse(run(['info', `${name}.spr`, '--json']));
