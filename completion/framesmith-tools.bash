@@ -13,7 +13,7 @@ declare -gA _sprtool_options=(
   [check]="--json"
   [build]="-j= --force --dry-run --quiet --warnings-as-errors"
   [serve]="--port= --host= --open"
-  [render]="--as= --action= --frames= --size= --elevation= --samples= --blender= --keep-script"
+  [render]="--as= --action= --frames= --size= --elevation= --samples= --layout= --blender= --keep-script"
 )
 # What each command's arguments are, in order: spr (a sprite file), dir (a
 # folder), file (any file), script (a description script or a folder); a
@@ -40,6 +40,7 @@ declare -gA _sprtool_values=(
   ["unpack --format"]="tiff png"
   ["unpack --layout"]="files sheets"
   ["view -o"]="@html"
+  ["render --layout"]="files sheets"
   ["render --action"]="Move= Attack= Idle= Victory= Work="
   ["render --blender"]="@file"
 )

@@ -25,7 +25,7 @@ local -A sprtool_specs=(
   [check]="'--json[one JSON array]' '*:script or folder:_files -g \"*.txt(-.)\"'"
   [build]="'-j[conversions at once]:number:' '--force[convert every sprite]' '--dry-run[list what would be converted]' '--quiet[only the summary]' '--warnings-as-errors[a warning fails the sprite]' ':folder:_files -/'"
   [serve]="'--port[the port to listen on]:port:' '--host[the address to listen on]:address:' '--open[open the index in a browser]' ':folder:_files -/'"
-  [render]="'--as[unit name, such as gu42]:name:' '--action[action=animation]:mapping:' '--frames[frames an action]:number:' '--size[frame size WxH]:size:' '--elevation[camera angle]:degrees:' '--samples[Cycles samples]:number:' '--blender[Blender program]:program:_files' '--keep-script[keep an edited script]' ':model:_files -g \"*.(glb|gltf|blend)(-.)\"' ':folder:_files -/'"
+  [render]="'--as[unit name, such as gu42]:name:' '--action[action=animation]:mapping:' '--frames[frames an action]:number:' '--size[frame size WxH]:size:' '--elevation[camera angle]:degrees:' '--samples[Cycles samples]:number:' '--layout[a file per frame, or sheets]:layout:(files sheets)' '--blender[Blender program]:program:_files' '--keep-script[keep an edited script]' ':model:_files -g \"*.(glb|gltf|blend)(-.)\"' ':folder:_files -/'"
 )
 
 case $service in

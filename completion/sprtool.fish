@@ -69,6 +69,7 @@ complete -c sprtool -n '__fish_seen_subcommand_from render' -l frames -x -d 'fra
 complete -c sprtool -n '__fish_seen_subcommand_from render' -l size -x -d 'frame size WxH'
 complete -c sprtool -n '__fish_seen_subcommand_from render' -l elevation -x -d 'camera angle in degrees'
 complete -c sprtool -n '__fish_seen_subcommand_from render' -l samples -x -d 'Cycles samples'
+complete -c sprtool -n '__fish_seen_subcommand_from render' -l layout -x -a 'files sheets' -d 'a file per frame, or sheets'
 complete -c sprtool -n '__fish_seen_subcommand_from render' -l blender -r -F -d 'Blender program'
 complete -c sprtool -n '__fish_seen_subcommand_from render' -l keep-script -d 'keep an edited script'
 complete -c sprtool -n '__fish_seen_subcommand_from render' -a '(__sprtool_files_with_suffix .glb; __sprtool_files_with_suffix .gltf; __sprtool_files_with_suffix .blend)'

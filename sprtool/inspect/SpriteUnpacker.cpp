@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "common/ConversionError.h"
-#include "common/InputBudget.h"
 #include "group/Anim.h"
 #include "group/ProjectileSpriteGroup.h"
 #include "group/UnitSpriteGroup.h"
@@ -19,6 +18,7 @@
 #include "sprtool/CommandLine.h"
 #include "sprtool/LibraryMessages.h"
 #include "sprtool/inspect/FramePixels.h"
+#include "sprtool/inspect/SheetGrid.h"
 #include "sprtool/inspect/SpriteFileActions.h"
 #include "sprtool/inspect/StagedFiles.h"
 
@@ -541,24 +541,16 @@ void SpriteUnpacker::StageSheet(const std::string& stem, const std::vector<CellF
                                 std::vector<uint32_t> CellFiles::*part, int rows, uint16_t frames, uint16_t width,
                                 uint16_t height)
 {
-    const uint64_t sheetWidth = uint64_t{width} * frames;
-    const uint64_t sheetHeight = uint64_t{height} * static_cast<uint64_t>(rows);
     // framesmith reads a sheet as it reads a frame file, within a frame file's sizes.
-    if (sheetWidth > 65535 || sheetHeight > 65535 || !FrameWithinBudget(sheetWidth, sheetHeight))
-        Refuse("its sheet " + stem + " would be " + std::to_string(sheetWidth) + " x " + std::to_string(sheetHeight) +
+    if (!SheetWithinReadLimits(rows, frames, width, height))
+        Refuse("its sheet " + stem + " would be " + std::to_string(uint64_t{width} * frames) + " x " +
+               std::to_string(uint64_t{height} * static_cast<uint64_t>(rows)) +
                " pixels, more than framesmith reads from one file (unpack it with --layout files)");
-    std::vector<uint32_t> pixels(static_cast<std::size_t>(sheetWidth * sheetHeight));
-    for (int row = 0; row < rows; ++row) {
-        for (uint16_t column = 0; column < frames; ++column) {
-            const std::vector<uint32_t>& cell = cells[static_cast<std::size_t>(row) * frames + column].*part;
-            for (uint16_t y = 0; y < height; ++y)
-                std::copy_n(cell.begin() + static_cast<std::ptrdiff_t>(std::size_t{y} * width), width,
-                            pixels.begin() +
-                                static_cast<std::ptrdiff_t>((static_cast<std::size_t>(row) * height + y) * sheetWidth +
-                                                            std::size_t{column} * width));
-        }
-    }
-    StageImage(stem, static_cast<uint32_t>(sheetWidth), static_cast<uint32_t>(sheetHeight), pixels);
+    std::vector<const std::vector<uint32_t>*> parts;
+    for (const CellFiles& cell : cells)
+        parts.push_back(&(cell.*part));
+    StageImage(stem, uint32_t{width} * frames, uint32_t{height} * static_cast<uint32_t>(rows),
+               AssembleSheet(parts, rows, frames, width, height));
 }
 
 void SpriteUnpacker::StageImage(const std::string& stem, uint32_t width, uint32_t height,

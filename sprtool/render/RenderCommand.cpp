@@ -18,9 +18,11 @@
 #include "sprtool/batch/ChildProcess.h"
 #include "sprtool/batch/ParallelProcesses.h"
 #include "sprtool/batch/ProgramLookup.h"
+#include "sprtool/inspect/SheetGrid.h"
 #include "sprtool/inspect/StagedFiles.h"
 #include "sprtool/render/BlenderRender.h"
 #include "sprtool/render/RenderedScript.h"
+#include "sprtool/render/RenderedSheets.h"
 
 namespace {
 
@@ -29,14 +31,15 @@ namespace fs = std::filesystem;
 const CommandSyntax kSyntax{
     "usage: sprtool render MODEL --as NAME DIR [--action ACTION=NAME[,...]]\n"
     "                      [--frames N] [--size WxH] [--elevation DEGREES]\n"
-    "                      [--samples N] [--blender PATH] [--keep-script]\n"
+    "                      [--samples N] [--layout files|sheets]\n"
+    "                      [--blender PATH] [--keep-script]\n"
     "\n"
     "Renders a unit (--as guNN), a good (ggNN) or an effect (gxNN) from a 3D\n"
     "model (glTF: .glb or .gltf, or a .blend file) with Blender and writes into\n"
     "DIR the description script (NAME.txt), every frame and shadow file under\n"
-    "framesmith's names (DIR/NN/, PNG), the sprite file built from them as\n"
-    "`sprtool build` builds it, its sheet (NAME-sheet.png) and its viewer page\n"
-    "(NAME-view.html).\n"
+    "framesmith's names (DIR/NN/, PNG; or sheets, with --layout), the sprite\n"
+    "file built from them as `sprtool build` builds it, its sheet\n"
+    "(NAME-sheet.png) and its viewer page (NAME-view.html).\n"
     "\n"
     "The model's animations are matched to the actions by name, in any case:\n"
     "a unit's Move (required), Attack, Idle, Victory and Work, a good's Idle,\n"
@@ -52,6 +55,10 @@ const CommandSyntax kSyntax{
     "  --size WxH       the frame size in pixels (default 96x96)\n"
     "  --elevation D    the camera's angle above the ground (default 30)\n"
     "  --samples N      Cycles samples a pixel (default 16)\n"
+    "  --layout L       files (default): a file per frame and shadow; sheets:\n"
+    "                   one sheet per action for its frames and one for its\n"
+    "                   shadows (gu42ma.sheet.png: a row per facing, a column\n"
+    "                   per frame), the same sprite file\n"
     "  --blender PATH   the Blender program (default: blender on PATH)\n"
     "  --keep-script    keep DIR/NAME.txt if it is there, with its edits\n"
     "\n"
@@ -59,7 +66,7 @@ const CommandSyntax kSyntax{
     "same files. On any error DIR is left as it was.\n",
     2,
     {"--keep-script"},
-    {"--as", "--action", "--frames", "--size", "--elevation", "--samples", "--blender"}};
+    {"--as", "--action", "--frames", "--size", "--elevation", "--samples", "--layout", "--blender"}};
 
 // The actions a kind renders, the first required.
 std::vector<std::string> KindActions(char kind)
@@ -244,6 +251,16 @@ int Run(const std::vector<std::string>& args)
         request.requiredAction = KindActions(script.kind).front();
         request.prefix = script.baseName;
         request.kind = script.kind;
+        const std::string layout = parsed.Value("--layout", "files");
+        if (layout != "files" && layout != "sheets")
+            throw UsageError("--layout is files or sheets, not " + layout);
+        const bool sheets = layout == "sheets";
+        if (sheets &&
+            !SheetWithinReadLimits(script.kind == 'u' ? 5 : 1, static_cast<uint32_t>(request.frames),
+                                   static_cast<uint32_t>(request.width), static_cast<uint32_t>(request.height)))
+            throw UsageError("a sheet of " + std::to_string(request.frames) + " frames of " + size +
+                             " is larger than framesmith reads from one file: use fewer frames, a smaller "
+                             "--size or --layout files");
 
         const std::string extension = Lower(model.extension().string());
         if (extension != ".glb" && extension != ".gltf" && extension != ".blend")
@@ -280,6 +297,9 @@ int Run(const std::vector<std::string>& args)
         std::fflush(stdout);
         const RenderedSprite sprite = RunBlenderRender(request);
 
+        if (sheets)
+            GatherRenderedSheets(request.framesDir);
+
         const fs::path scriptPath = work.Path() / script.scriptName;
         if (keepScript) {
             if (!fs::copy_file(dir + "/" + script.scriptName, scriptPath, error))
@@ -301,9 +321,9 @@ int Run(const std::vector<std::string>& args)
         std::size_t frameFiles = 0;
         for (const RenderedAction& action : sprite.actions)
             frameFiles += static_cast<std::size_t>(action.frames) * (action.faced ? 5 : 1);
-        std::printf("sprtool render: %s/%s, %zu actions, %zu frames with shadows in %s/%s/, in %.1fs\n", dir.c_str(),
-                    script.outputName.c_str(), sprite.actions.size(), frameFiles, dir.c_str(),
-                    script.framesFolder.c_str(), MonotonicSeconds() - started);
+        std::printf("sprtool render: %s/%s, %zu actions, %zu frames with shadows in %s%s/%s/, in %.1fs\n", dir.c_str(),
+                    script.outputName.c_str(), sprite.actions.size(), frameFiles, sheets ? "sheets in " : "",
+                    dir.c_str(), script.framesFolder.c_str(), MonotonicSeconds() - started);
         std::printf("sheet:  %s/%s\nviewer: %s/%s\n", dir.c_str(), sheet.c_str(), dir.c_str(), viewer.c_str());
         return 0;
     });

@@ -271,21 +271,29 @@ TEST(Render3d, GltfAnimationsOfOtherNamesMakeAUnitAGoodAndAnEffectWithAction)
     EXPECT_EQ(broken.err, "sprtool: broken.glb: Blender's glTF importer cannot read it\n");
     EXPECT_EQ(Listing(temp / "out"), std::vector<std::string>{"gu07.txt"});
 
+    // Rendered into sheets: a sheet of frames and one of shadows per action,
+    // a row per facing, and no single files.
     const RunResult mapped = Render(
-        temp.Path(), With({"figure.glb", "--as", "gu07", "--action", "move=Walk,Attack=strike"}, With(small, {"out"})));
+        temp.Path(), With({"figure.glb", "--as", "gu07", "--action", "move=Walk,Attack=strike", "--layout", "sheets"},
+                          With(small, {"out"})));
     ASSERT_EQ(mapped.exitCode, 0) << mapped.out << mapped.err;
     const std::string script = temp.ReadFile("out/gu07.txt");
     EXPECT_NE(script.find("UNIT_SPRITE_MOVE\t1\t# from animation \"Walk\""), std::string::npos) << script;
     EXPECT_NE(script.find("UNIT_SPRITE_ATTACK\t1\t# from animation \"Strike\""), std::string::npos) << script;
-    EXPECT_TRUE(temp.Exists("out/gu07.spr"));
-    EXPECT_TRUE(temp.Exists("out/7/gu07as5.1.png"));
+    EXPECT_EQ(Listing(temp / "out/7"), (std::vector<std::string>{"gu07aa.sheet.png", "gu07as.sheet.png",
+                                                                 "gu07ma.sheet.png", "gu07ms.sheet.png"}));
+    const Image sheet = ReadImage(temp / "out/7/gu07as.sheet.png");
+    EXPECT_EQ(sheet.width, 2 * 32);
+    EXPECT_EQ(sheet.height, 5 * 32);
+    const std::string fromSheets = ReadBinaryFile(temp / "out/gu07.spr");
     const RunResult check = RunProgram(SPRTOOL_EXE, {"check"}, temp / "out");
     EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
 
-    // Rendered again over it: an edited script stays with --keep-script, and
-    // an earlier render's frame that is not made again goes.
+    // Rendered again over it as files: an edited script stays with
+    // --keep-script, the sprite file is the sheets' to the byte, and an
+    // earlier render's sheets and frames that are not made again go.
     temp.WriteFile("out/gu07.txt", "# edited\n" + script);
-    testing_support::WriteBinaryFile(temp / "out/7/gu07ma1.2.png", ReadBinaryFile(temp / "out/7/gu07ma1.1.png"));
+    testing_support::WriteBinaryFile(temp / "out/7/gu07ma1.2.png", ReadBinaryFile(temp / "out/7/gu07ma.sheet.png"));
     const RunResult again =
         Render(temp.Path(), With({"figure.glb", "--as", "gu07", "--action", "Move=Walk,Attack=Strike", "--keep-script"},
                                  With(small, {"out"})));
@@ -293,21 +301,31 @@ TEST(Render3d, GltfAnimationsOfOtherNamesMakeAUnitAGoodAndAnEffectWithAction)
     EXPECT_EQ(temp.ReadFile("out/gu07.txt"), "# edited\n" + script);
     EXPECT_FALSE(temp.Exists("out/7/gu07ma1.2.png"));
     EXPECT_TRUE(temp.Exists("out/7/gu07ma1.1.png"));
+    EXPECT_TRUE(temp.Exists("out/7/gu07as5.1.png"));
+    EXPECT_FALSE(temp.Exists("out/7/gu07ma.sheet.png"));
+    EXPECT_FALSE(temp.Exists("out/7/gu07as.sheet.png"));
+    EXPECT_TRUE(ReadBinaryFile(temp / "out/gu07.spr") == fromSheets) << "sheets and files build different sprites";
 
-    // A good and an effect of the same number share the folder; neither
-    // takes the unit's frames for an earlier render's.
-    for (const auto& [name, mapping, header] :
-         {std::tuple{"gg07", "Idle=walk", "GOOD_SPRITE"}, std::tuple{"gx07", "effect=Strike", "EFFECT_SPRITE"}}) {
+    // A good and an effect (in sheets of one row) of the same number share
+    // the folder; neither takes the unit's frames for an earlier render's.
+    for (const auto& [name, mapping, header, layout] :
+         {std::tuple{"gg07", "Idle=walk", "GOOD_SPRITE", "files"},
+          std::tuple{"gx07", "effect=Strike", "EFFECT_SPRITE", "sheets"}}) {
         const RunResult plain =
-            Render(temp.Path(), With({"figure.glb", "--as", name, "--action", mapping}, With(small, {"out"})));
+            Render(temp.Path(),
+                   With({"figure.glb", "--as", name, "--action", mapping, "--layout", layout}, With(small, {"out"})));
         ASSERT_EQ(plain.exitCode, 0) << plain.out << plain.err;
         EXPECT_NE(temp.ReadFile("out/" + std::string(name) + ".txt").find(std::string("0\n") + header + "\n{"),
                   std::string::npos)
             << name;
     }
-    for (const char* file : {"out/7/gg07a.1.png", "out/7/gg07s.1.png", "out/7/gx07ea.1.png", "out/7/gx07es.1.png",
-                             "out/7/gu07ma1.1.png", "out/gg07.spr", "out/gx07.spr"})
+    for (const char* file :
+         {"out/7/gg07a.1.png", "out/7/gg07s.1.png", "out/7/gu07ma1.1.png", "out/gg07.spr", "out/gx07.spr"})
         EXPECT_TRUE(temp.Exists(file)) << file;
+    EXPECT_FALSE(temp.Exists("out/7/gx07ea.1.png"));
+    const Image effect = ReadImage(temp / "out/7/gx07es.sheet.png");
+    EXPECT_EQ(effect.width, 2 * 32);
+    EXPECT_EQ(effect.height, 32);
     const RunResult all = RunProgram(SPRTOOL_EXE, {"check"}, temp / "out");
     EXPECT_EQ(all.exitCode, 0) << all.out << all.err;
 }
@@ -336,6 +354,14 @@ TEST(Render3d, ErrorsLeaveTheFolderAsItWas)
     EXPECT_EQ(noBlender.err,
               "sprtool render: Blender is not on PATH: install it (apt-get install blender) or name "
               "it with --blender PATH\n");
+
+    // Sheets framesmith could not read, told before anything is rendered.
+    const RunResult tooLarge = Render(temp.Path(), {"figure.glb", "--as", "gu05", "--layout", "sheets", "--size",
+                                                    "1024x1024", "--frames", "70", "out"});
+    EXPECT_EQ(tooLarge.exitCode, 2);
+    EXPECT_EQ(tooLarge.err.substr(0, tooLarge.err.find('\n')),
+              "sprtool: a sheet of 70 frames of 1024x1024 is larger than framesmith reads from one file: use fewer "
+              "frames, a smaller --size or --layout files");
     EXPECT_TRUE(Contents(temp.Path()) == before);
 }
 
