@@ -120,17 +120,21 @@ std::vector<std::pair<std::string, std::string>> ActionNames(char kind, const st
     return names;
 }
 
-// A folder beside DIR that the render fills and that is removed at the end,
-// whatever happens: DIR only ever receives finished files.
+// A folder in the system's temporary folder (TMPDIR) that the render fills
+// and that is removed at the end, whatever happens: DIR only ever receives
+// finished files, and nothing is written beside it.
 class WorkFolder {
 public:
-    explicit WorkFolder(const fs::path& dir)
+    WorkFolder()
     {
-        const fs::path parent = dir.parent_path().empty() ? fs::path(".") : dir.parent_path();
-        std::string pattern = (parent / ("." + dir.filename().string() + ".render-XXXXXX")).string();
+        std::error_code error;
+        const fs::path parent = fs::temp_directory_path(error);
+        if (error)
+            throw CommandFailure("TMPDIR", "no temporary folder: " + error.message());
+        std::string pattern = (parent / "sprtool-render-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr)
             throw CommandFailure(parent.string(), std::string("cannot make a work folder: ") + std::strerror(errno));
-        path_ = fs::absolute(pattern);
+        path_ = pattern;
     }
     ~WorkFolder()
     {
@@ -286,7 +290,7 @@ int Run(const std::vector<std::string>& args)
             throw CommandFailure(SelfPath(), "framesmith-render.py is neither beside sprtool nor in share/framesmith");
 
         const bool keepScript = parsed.Has("--keep-script") && fs::is_regular_file(dir + "/" + script.scriptName);
-        WorkFolder work(dir);
+        WorkFolder work;
         request.model = fs::absolute(model);
         request.shownModel = model.string();
         request.framesDir = work.Path() / script.framesFolder;

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -62,6 +63,30 @@ std::map<std::string, std::string> Contents(const fs::path& dir)
             files[fs::relative(entry.path(), dir).string()] = ReadBinaryFile(entry.path());
     return files;
 }
+
+// Points TMPDIR, which sprtool render and its children inherit, at a folder
+// for the life of the object.
+class ScopedTmpdir {
+public:
+    explicit ScopedTmpdir(const fs::path& folder)
+    {
+        if (const char* old = std::getenv("TMPDIR"))
+            saved_ = old;
+        setenv("TMPDIR", folder.c_str(), 1);
+    }
+    ~ScopedTmpdir()
+    {
+        if (saved_)
+            setenv("TMPDIR", saved_->c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+    }
+    ScopedTmpdir(const ScopedTmpdir&) = delete;
+    ScopedTmpdir& operator=(const ScopedTmpdir&) = delete;
+
+private:
+    std::optional<std::string> saved_;
+};
 
 // The folder's entries, so that a render's work folder left behind shows.
 std::vector<std::string> Listing(const fs::path& dir)
@@ -251,6 +276,9 @@ TEST(Render3d, GltfAnimationsOfOtherNamesMakeAUnitAGoodAndAnEffectWithAction)
 {
     TempDir temp;
     MakeModel(temp / "figure.glb", {"--names", "Walk,Strike"});
+    // The render's work folder goes to TMPDIR, where one left behind shows.
+    fs::create_directory(temp / "tmp");
+    const ScopedTmpdir tmpdir(temp / "tmp");
     const std::vector<std::string> small{"--size", "32x32", "--samples", "2", "--frames", "2"};
 
     // Without a mapping there is no Move: the unit cannot be made.
@@ -261,7 +289,8 @@ TEST(Render3d, GltfAnimationsOfOtherNamesMakeAUnitAGoodAndAnEffectWithAction)
     EXPECT_NE(unmapped.err.find("no animation named Move for Move (the model's animations: Strike, Walk)"),
               std::string::npos)
         << unmapped.err;
-    EXPECT_EQ(Listing(temp.Path()), (std::vector<std::string>{"figure.glb", "out"})) << "no work folder left";
+    EXPECT_EQ(Listing(temp.Path()), (std::vector<std::string>{"figure.glb", "out", "tmp"})) << "nothing beside DIR";
+    EXPECT_TRUE(Listing(temp / "tmp").empty()) << "no work folder left";
     EXPECT_EQ(Listing(temp / "out"), std::vector<std::string>{"gu07.txt"});
 
     // A file that only looks like glTF by its name.
