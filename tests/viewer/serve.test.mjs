@@ -9,17 +9,10 @@ import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { decodePng } from './png.mjs';
-import { openPage, stagePixels } from './pageView.mjs';
+import { launchChromium, openPage, stagePixels } from './pageView.mjs';
 
 const [sprtool, examplesDir] = process.argv.slice(2);
 if (!sprtool || !examplesDir) throw new Error('usage: node serve.test.mjs SPRTOOL EXAMPLES_DIR');
-
-let chromium;
-try {
-  ({ chromium } = await import('playwright-core'));
-} catch {
-  throw new Error('playwright-core is missing: run `npm ci` in tests/viewer (scripts/test.sh does)');
-}
 
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'sprtool-serve-'));
 const dir = path.join(work, 'art');
@@ -88,14 +81,7 @@ before(async () => {
   port = Number((await until('the address', () => /http:\/\/127\.0\.0\.1:(\d+)\//.exec(output), 10000))[1]);
   await until('the first build', () => builds() >= 1, 60000);
 
-  profile = fs.mkdtempSync(path.join(os.tmpdir(), 'sprtool-serve-profile-'));
-  browser = await chromium.launchPersistentContext(profile, {
-    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-    headless: true,
-    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-      '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-  });
-  page = browser.pages()[0] ?? await browser.newPage();
+  ({ browser, page, profile } = await launchChromium('sprtool-serve-profile-'));
   page.on('request', (r) => { if (!r.url().startsWith(`http://127.0.0.1:${port}/`) && !r.url().startsWith('blob:')) outsideRequests.push(r.url()); });
   page.on('console', (message) => { if (message.type() === 'error') consoleErrors.push(message.text()); });
   page.on('pageerror', (error) => consoleErrors.push(String(error)));

@@ -10,17 +10,10 @@ import os from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { decodePng } from './png.mjs';
-import { openPage, stagePixels } from './pageView.mjs';
+import { launchChromium, openPage, stagePixels } from './pageView.mjs';
 
 const [sprtool, examplesDir, screenshotPath] = process.argv.slice(2);
 if (!sprtool || !examplesDir) throw new Error('usage: node viewer.test.mjs SPRTOOL EXAMPLES_DIR [SCREENSHOT.png]');
-
-let chromium;
-try {
-  ({ chromium } = await import('playwright-core'));
-} catch {
-  throw new Error('playwright-core is missing: run `npm ci` in tests/viewer (scripts/test.sh does)');
-}
 
 const HOSTILE = '<img src=x onerror=alert(1)>';
 const GROUNDS = ['checker', '336699'];
@@ -59,15 +52,7 @@ before(async () => {
   run(['build', '--quiet']);
   fs.copyFileSync(path.join(work, 'gg01.spr'), path.join(work, `${HOSTILE}.spr`));
   run(['view', '.', '-o', 'index.html']);
-  // A new, empty profile; playwright-core passes it as --user-data-dir.
-  profile = fs.mkdtempSync(path.join(os.tmpdir(), 'sprtool-view-profile-'));
-  browser = await chromium.launchPersistentContext(profile, {
-    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-    headless: true,
-    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-      '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-  });
-  page = browser.pages()[0] ?? await browser.newPage();
+  ({ browser, page, profile } = await launchChromium('sprtool-view-profile-'));
   page.on('request', (request) => events.requests.push(request.url()));
   page.on('console', (message) => { if (message.type() === 'error') events.consoleErrors.push(message.text()); });
   page.on('pageerror', (error) => events.consoleErrors.push(String(error)));
